@@ -1,0 +1,70 @@
+#pragma once
+// Contract shared by the display (limit lines), the markers (marker and delta
+// lines) and the presets (preset marker lines). Implemented in InfiniteLine.cpp.
+#include <QColor>
+#include <QObject>
+#include <QPen>
+#include <QPointer>
+#include <QString>
+
+class QCustomPlot;
+
+namespace orvanta {
+
+// An infinite vertical or horizontal line on a QCustomPlot, optionally
+// draggable with the mouse, with an optional label that can be dragged along
+// the line and an optional glyph (triangle or arrow) on it. GUI thread only.
+// The line removes its plot items when destroyed.
+class InfiniteLine : public QObject {
+    Q_OBJECT
+public:
+    enum class Orientation { Vertical, Horizontal };
+
+    // pos: x (vertical line) or y (horizontal line) in plot coordinates.
+    InfiniteLine(QCustomPlot *plot, Orientation orientation, double pos, const QPen &pen,
+                 bool movable, QObject *parent = nullptr);
+    ~InfiniteLine() override;
+
+    QCustomPlot *plot() const;
+    Orientation orientation() const;
+    double position() const;
+    // Emits positionChanged only when the value really changes.
+    void setPosition(double pos);
+    QPen pen() const;
+    void setPen(const QPen &pen);
+    bool isMovable() const;
+    void setMovable(bool movable);
+    bool isVisible() const;
+    void setVisible(bool visible);
+
+    // Label: text in colour, at `place` (0 = lower/left end, 1 = upper/right
+    // end of the visible length), draggable along the line when asked.
+    void setLabel(const QString &text, const QColor &colour, double place, bool draggable = true);
+    QString labelText() const;
+    void setLabelText(const QString &text);  // may hold a line break
+    double labelPlace() const;
+    void setLabelPlace(double place);
+    void setLabelRotation(double degrees);  // 90: reads upwards
+    // Anchor of the label box relative to its point on the line, in fractions
+    // of the box: (0, 0) is the box's top-left corner on the point.
+    void setLabelAnchor(double fx, double fy);
+
+    // Glyph codes: "|>" and "<|" a triangle on one side or the other of the
+    // line, "<|>" on both sides, "^" an upward arrow. place as for the label.
+    void setGlyph(const QString &code, double place, int sizePixels = 10);
+
+    // Requests a repaint of the plot (queued, so several changes coalesce).
+    void replot();
+
+signals:
+    // Position changed, by a drag or by setPosition.
+    void positionChanged(double pos);
+    // A mouse click on the line (press and release without a drag).
+    void clicked();
+
+private:
+    struct Impl;
+    Impl *d;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,185 @@
+#include "link/PosixSerialPort.h"
+
+#include <QElapsedTimer>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace orvanta {
+
+namespace {
+speed_t speedFor(int baud) {
+    switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 576000: return B576000;
+    case 921600: return B921600;
+    default: return B115200;
+    }
+}
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+}  // namespace
+
+PosixSerialPort::~PosixSerialPort() { close(); }
+
+bool PosixSerialPort::open(const QString &device, int baud, QString *error) {
+    close();
+    const QByteArray path = device.toLocal8Bit();
+    int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = errnoText();
+        return false;
+    }
+    termios tio{};
+    if (tcgetattr(fd, &tio) == 0) {
+        cfmakeraw(&tio);
+        tio.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS | CSIZE);
+        tio.c_cflag |= CS8 | CLOCAL | CREAD;
+        tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        cfsetispeed(&tio, speedFor(baud));
+        cfsetospeed(&tio, speedFor(baud));
+        tcsetattr(fd, TCSANOW, &tio);  // a pseudo-terminal ignores the speed
+    }
+    fd_ = fd;
+    device_ = device;
+    buf_.clear();
+    pos_ = 0;
+    return true;
+}
+
+void PosixSerialPort::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    buf_.clear();
+    pos_ = 0;
+}
+
+void PosixSerialPort::write(const QByteArray &bytes) {
+    if (fd_ < 0) throw SerialError("port not open");
+    const char *p = bytes.constData();
+    qint64 left = bytes.size();
+    QElapsedTimer clock;
+    clock.start();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, size_t(left));
+        if (n > 0) {
+            p += n;
+            left -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Output full: wait for room, but never longer than 5 s in all.
+            if (clock.elapsed() > 5000) throw SerialError("write timed out");
+            pollfd pfd{fd_, POLLOUT, 0};
+            ::poll(&pfd, 1, 50);
+            continue;
+        }
+        throw SerialError(("write failed: " + errnoText()).toStdString());
+    }
+}
+
+bool PosixSerialPort::fill(int remainingMs) {
+    if (fd_ < 0) throw SerialError("port not open");
+    if (pos_ > 0 && pos_ == buf_.size()) {
+        buf_.clear();
+        pos_ = 0;
+    } else if (pos_ > 65536) {
+        buf_.remove(0, pos_);
+        pos_ = 0;
+    }
+    pollfd pfd{fd_, POLLIN, 0};
+    for (;;) {
+        const int r = ::poll(&pfd, 1, remainingMs);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw SerialError(("poll failed: " + errnoText()).toStdString());
+        }
+        if (r == 0) return false;
+        break;
+    }
+    if (pfd.revents & (POLLERR | POLLNVAL)) throw SerialError("device error");
+    char chunk[16384];
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n > 0) {
+        buf_.append(chunk, int(n));
+        return true;
+    }
+    if (n == 0 || (pfd.revents & POLLHUP)) throw SerialError("device disconnected");
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
+    throw SerialError(("read failed: " + errnoText()).toStdString());
+}
+
+QByteArray PosixSerialPort::take(int n) {
+    QByteArray out = buf_.mid(pos_, n);
+    pos_ += out.size();
+    return out;
+}
+
+namespace {
+// Milliseconds left of a wait that started at clock, or -1 for no bound.
+int remaining(const QElapsedTimer &clock, double timeoutSeconds) {
+    if (timeoutSeconds < 0) return -1;
+    const qint64 left = qint64(timeoutSeconds * 1000.0) - clock.elapsed();
+    return left > 0 ? int(left) : 0;
+}
+}  // namespace
+
+QByteArray PosixSerialPort::read(int n) {
+    QElapsedTimer clock;
+    clock.start();
+    while (buf_.size() - pos_ < n) {
+        const int ms = remaining(clock, timeout_);
+        if (timeout_ >= 0 && ms == 0) {
+            fill(0);  // take what is there without waiting, then give up
+            break;
+        }
+        fill(ms);
+    }
+    return take(qMin(n, buf_.size() - pos_));
+}
+
+QByteArray PosixSerialPort::readUntil(const QByteArray &terminator) {
+    QElapsedTimer clock;
+    clock.start();
+    // Bytes after pos_ already searched; fill() keeps unread bytes in order
+    // from pos_, so this offset stays valid when it compacts the buffer.
+    int scanned = 0;
+    for (;;) {
+        const int at = buf_.indexOf(terminator, pos_ + scanned);
+        if (at >= 0) return take(at + terminator.size() - pos_);
+        scanned = qMax(0, buf_.size() - pos_ - terminator.size() + 1);
+        const int ms = remaining(clock, timeout_);
+        if (timeout_ >= 0 && ms == 0) {
+            // Deadline passed: one last look at what is there, then give up
+            // (a device that streams without end must not hold us forever).
+            fill(0);
+            const int last = buf_.indexOf(terminator, pos_ + scanned);
+            return take(last >= 0 ? last + terminator.size() - pos_ : buf_.size() - pos_);
+        }
+        fill(ms);
+    }
+}
+
+QByteArray PosixSerialPort::readLine() { return readUntil(QByteArrayLiteral("\n")); }
+
+qint64 PosixSerialPort::bytesWaiting() {
+    if (fd_ < 0) throw SerialError("port not open");
+    int pending = 0;
+    if (::ioctl(fd_, FIONREAD, &pending) < 0) pending = 0;
+    return qint64(buf_.size() - pos_) + pending;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,46 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+namespace orvanta {
+
+// Raised by a SerialStream when the device fails (vanished, I/O error, not
+// open). A read that merely runs out of time is not an error: it returns what
+// has arrived.
+class SerialError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Blocking byte stream to the instrument, usable from any thread (but from one
+// thread at a time: the GUI thread outside runs, the measurement worker during
+// a run). Reads are bounded by the current read time-out.
+class SerialStream {
+public:
+    virtual ~SerialStream() = default;
+
+    // Opens device at baud, 8N1, no flow control. Returns false and fills
+    // *error when the device cannot be opened.
+    virtual bool open(const QString &device, int baud, QString *error) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual QString device() const = 0;
+
+    // Writes all bytes or throws SerialError.
+    virtual void write(const QByteArray &bytes) = 0;
+    // Reads exactly n bytes unless the time-out ends the wait first; returns
+    // what has arrived (possibly fewer, possibly none).
+    virtual QByteArray read(int n) = 0;
+    // Reads up to and including '\n', or what arrived before the time-out.
+    virtual QByteArray readLine() = 0;
+    // Reads up to and including terminator, or what arrived before the time-out.
+    virtual QByteArray readUntil(const QByteArray &terminator) = 0;
+    // Bytes that can be read at once without waiting (buffered + in the device).
+    virtual qint64 bytesWaiting() = 0;
+    // Read time-out in seconds; a negative value waits without bound.
+    virtual void setTimeout(double seconds) = 0;
+    virtual double timeout() const = 0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,72 @@
+#include "TestSupport.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QtGlobal>
+#include <cstdio>
+
+namespace orvanta::test {
+
+TempHome::TempHome() : oldHome_(qgetenv("HOME")), oldXdg_(qgetenv("XDG_CONFIG_HOME")) {
+    qputenv("HOME", dir_.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", configHome().toLocal8Bit());
+}
+
+TempHome::~TempHome() {
+    qputenv("HOME", oldHome_);
+    if (oldXdg_.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", oldXdg_);
+}
+
+QString TempHome::configHome() const { return dir_.path() + QStringLiteral("/.config"); }
+
+namespace {
+QMutex logMutex;
+QStringList logLines;
+QtMessageHandler previousHandler = nullptr;
+
+void captureHandler(QtMsgType type, const QMessageLogContext &, const QString &msg) {
+    if (type == QtDebugMsg) return;
+    {
+        QMutexLocker lock(&logMutex);
+        logLines.append(msg);
+    }
+    const QByteArray t = msg.toLocal8Bit();
+    std::fprintf(stderr, "%s\n", t.constData());
+}
+}  // namespace
+
+LogCapture::LogCapture() {
+    clear();
+    previousHandler = qInstallMessageHandler(captureHandler);
+}
+LogCapture::~LogCapture() { qInstallMessageHandler(previousHandler); }
+QStringList LogCapture::lines() const {
+    QMutexLocker lock(&logMutex);
+    return logLines;
+}
+void LogCapture::clear() {
+    QMutexLocker lock(&logMutex);
+    logLines.clear();
+}
+
+PopUpRecorder::PopUpRecorder(QMessageBox::StandardButton answer) : answer_(answer) {
+    setPopUpHandler([this](const PopUpRequest &r) {
+        requests.append(r);
+        if (!queued_.isEmpty()) return queued_.takeFirst();
+        return answer_;
+    });
+}
+PopUpRecorder::~PopUpRecorder() { setPopUpHandler({}); }
+QStringList PopUpRecorder::messages() const {
+    QStringList out;
+    for (const auto &r : requests) out << r.message;
+    return out;
+}
+
+QString sourcePath(const QString &relative) {
+    return QString::fromLocal8Bit(qgetenv("ORVANTA_SOURCE_DIR")) + QLatin1Char('/') + relative;
+}
+QString resourceDir() { return QString::fromLocal8Bit(qgetenv("ORVANTA_RESOURCE_DIR")); }
+
+}  // namespace orvanta::test

@@ -1,0 +1,57 @@
+#pragma once
+// Shared fixtures for the Qt Test executables.
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "app/PopUp.h"
+
+namespace orvanta::test {
+
+// Points HOME and XDG_CONFIG_HOME at a fresh temporary directory, so that a
+// test never touches the real per-user configuration. Keep it alive for the
+// whole test (construct it before any application object).
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return dir_.path(); }
+    QString configHome() const;  // XDG_CONFIG_HOME
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldHome_, oldXdg_;
+};
+
+// Captures log lines (qInfo and above, bare text) while alive.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const;
+    bool contains(const QString &line) const { return lines().contains(line); }
+    void clear();
+};
+
+// Answers every popUp() with `answer` and records the requests while alive.
+class PopUpRecorder {
+public:
+    explicit PopUpRecorder(QMessageBox::StandardButton answer = QMessageBox::Ok);
+    ~PopUpRecorder();
+    void setAnswer(QMessageBox::StandardButton a) { answer_ = a; }
+    // Answers in order; when used up, `answer` applies.
+    void queueAnswers(QList<QMessageBox::StandardButton> answers) { queued_ = answers; }
+    QList<PopUpRequest> requests;
+    QStringList messages() const;
+
+private:
+    QMessageBox::StandardButton answer_;
+    QList<QMessageBox::StandardButton> queued_;
+};
+
+// Path of a file under the source tree / the build's resource directory.
+QString sourcePath(const QString &relative);
+QString resourceDir();
+
+}  // namespace orvanta::test
