@@ -1,5 +1,6 @@
 #include "app/Log.h"
 
+#include <QDebug>
 #include <QtGlobal>
 #include <cstdio>
 
