@@ -1,0 +1,233 @@
+#include "app/Application.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QIcon>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSpinBox>
+#include <QThread>
+#include <cstdio>
+
+#include "app/AppInfo.h"
+#include "app/CustomDialogue.h"
+#include "app/FormLoader.h"
+#include "app/Log.h"
+#include "app/PopUp.h"
+#include "app/SignalQuit.h"
+#include "link/Analyser.h"
+
+namespace orvanta {
+
+namespace {
+const char *const kFormFiles[] = {"spectrum.ui", "bands.ui", "settings.ui", "filebrowse.ui",
+                                  "phasenoise.ui", "fading.ui", "pattern.ui", "offset.ui"};
+
+QString requireForm(const char *file) {
+    const QString path = app_dir(QString::fromLatin1(file));
+    if (path.isEmpty())
+        throw FormError(std::string("form file ") + file + " not found in " +
+                        resourceDirectory().toStdString());
+    return path;
+}
+}  // namespace
+
+Application::Application(AppOptions options) : options_(std::move(options)) {
+    // Step 7 of the start-up happens here: the one Analyser.
+    tinySA = new Analyser(this);
+    if (options_.extraPorts) {
+        PortEnumerator extra = options_.extraPorts;
+        const bool replace = options_.replaceSystemPorts;
+        tinySA->enumerate = [extra, replace] {
+            QList<PortInfo> all = replace ? QList<PortInfo>{} : systemPorts();
+            all += extra();
+            return all;
+        };
+    }
+}
+
+Application::~Application() = default;
+
+void Application::loadWindows() {
+    // Every form must be there before any window is made.
+    for (const char *f : kFormFiles) requireForm(f);
+    iconPath = app_dir(QStringLiteral("tinySAsmall.png"));
+    FormLoader loader;
+    QWidget *w = loader.loadFile(requireForm("spectrum.ui"));
+    auto *main = qobject_cast<QMainWindow *>(w);
+    if (!main) throw FormError("spectrum.ui is not a main window");
+    windows.main = main;
+    windows.presetFreqs = new CustomDialogue(requireForm("bands.ui"), iconPath);
+    windows.settings = new CustomDialogue(requireForm("settings.ui"), iconPath);
+    windows.filebrowse = new CustomDialogue(requireForm("filebrowse.ui"), iconPath);
+    windows.phasenoise = new CustomDialogue(requireForm("phasenoise.ui"), iconPath);
+    windows.fading = new CustomDialogue(requireForm("fading.ui"), iconPath);
+    windows.pattern = new CustomDialogue(requireForm("pattern.ui"), iconPath);
+    windows.offset = new CustomDialogue(requireForm("offset.ui"), iconPath);
+}
+
+void Application::start() {
+    loadWindows();  // step 9
+
+    QMainWindow *main = windows.main;
+    LinkControls &lc = tinySA->controls;
+    lc.mainWindow = main;
+    lc.deviceBox = control<QComboBox>(windows.settings, "deviceBox");
+    lc.maxFreqBox = control<QSpinBox>(windows.settings, "maxFreqBox");
+    lc.syncTime = control<QCheckBox>(windows.settings, "syncTime");
+    lc.battery = control<QLabel>(main, "battery");
+    lc.version = control<QLabel>(main, "version");
+    lc.spur_box = control<QComboBox>(main, "spur_box");
+    lc.lna_box = control<QAbstractButton>(main, "lna_box");
+    lc.atten_box = control<QSpinBox>(main, "atten_box");
+    lc.atten_auto = control<QCheckBox>(main, "atten_auto");
+    lc.sampleRepeat = control<QSpinBox>(main, "sampleRepeat");
+
+    logLine(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));  // step 13
+
+    fillSpurBox();  // step 15 (between the checkboxes mapper and rbwtext)
+
+    main->show();  // step 16
+    main->setWindowTitle(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));  // step 17
+    if (!iconPath.isEmpty()) main->setWindowIcon(QIcon(iconPath));
+
+    connectPassive();  // step 18
+    setGUI();          // step 19
+
+    usbCheck = new QTimer(this);  // step 20
+    connect(usbCheck, &QTimer::timeout, tinySA, &Analyser::isConnected);
+    connect(tinySA, &Analyser::stopPolling, usbCheck, &QTimer::stop);
+    usbCheck->start(500);
+
+    signalQuit_ = std::make_unique<SignalQuit>([this] { quit(); });
+}
+
+void Application::fillSpurBox() {
+    QComboBox *box = tinySA->controls.spur_box;
+    box->clear();
+    box->addItems({QStringLiteral("off"), QStringLiteral("on"), QStringLiteral("auto")});
+    box->setCurrentIndex(2);
+}
+
+void Application::setGUI() {
+    connectActive();  // step 7
+    tinySA->fifoTimer = new QTimer(tinySA);  // step 8
+    connect(tinySA->fifoTimer, &QTimer::timeout, this, &Application::timerTasks);
+    tinySA->fifoTimer->start(200);
+}
+
+void Application::connectPassive() {
+    QMainWindow *main = windows.main;
+    auto action = [main](const char *name) { return control<QAction>(main, name); };
+    connect(action("actionQuit"), &QAction::triggered, this, &Application::quit);
+    auto showing = [](QWidget *w) {
+        return [w] {
+            w->show();
+            w->raise();
+            w->activateWindow();
+        };
+    };
+    connect(action("actionSettings"), &QAction::triggered, this, showing(windows.settings));
+    connect(action("actionPresets"), &QAction::triggered, this, showing(windows.presetFreqs));
+    connect(action("actionCorrection"), &QAction::triggered, this, showing(windows.offset));
+    connect(action("actionPhNoise"), &QAction::triggered, this, showing(windows.phasenoise));
+    connect(action("actionFading"), &QAction::triggered, this, showing(windows.fading));
+    connect(action("actionPattern"), &QAction::triggered, this, showing(windows.pattern));
+    connect(action("actionBrowse_TinySA"), &QAction::triggered, this, showing(windows.filebrowse));
+    connect(action("actionAbout_Orvanta"), &QAction::triggered, this, &Application::about);
+    connect(tinySA->controls.deviceBox, QOverload<int>::of(&QComboBox::activated), tinySA,
+            &Analyser::testComPort);
+}
+
+void Application::connectActive() {
+    LinkControls &lc = tinySA->controls;
+    connect(lc.atten_box, QOverload<int>::of(&QSpinBox::valueChanged), tinySA, &Analyser::attenuator);
+    connect(lc.atten_auto, &QCheckBox::clicked, tinySA, &Analyser::attenuator);
+    connect(lc.spur_box, QOverload<int>::of(&QComboBox::currentIndexChanged), tinySA, &Analyser::spur);
+    connect(lc.lna_box, &QAbstractButton::clicked, tinySA, &Analyser::lna);
+    connect(lc.sampleRepeat, QOverload<int>::of(&QSpinBox::valueChanged), tinySA, &Analyser::sampleRep);
+}
+
+void Application::timerTasks() {
+    if (tinySA->isOpen()) {
+        try {
+            tinySA->usbSend();
+        } catch (const SerialError &) {
+            logLine(QStringLiteral("serial port exception"));
+            tinySA->closePort();
+        }
+    }
+}
+
+QString Application::configPath() const { return QString(); }
+
+void Application::about() {
+    const QString text = QStringLiteral("Orvanta: a graphical control programme for the tinySA Ultra, built on Qt 5\n") +
+                         QStringLiteral("By the Orvanta developers\n") + QStringLiteral("\n") +
+                         QStringLiteral("Version: ") + QString::fromLatin1(kAppVersion) + QStringLiteral(" \n") +
+                         QStringLiteral("Config: ") + configPath();
+    popUp(windows.main, text, QStringLiteral("Ok"), QStringLiteral("Info"));
+}
+
+void Application::quit() {
+    QApplication::closeAllWindows();
+    // Closing the last window ends the loop; make sure of it even if a window
+    // refused to close.
+    QCoreApplication::quit();
+}
+
+void Application::exit_handler() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    if (usbCheck) usbCheck->stop();
+    if (tinySA->fifoTimer) tinySA->fifoTimer->stop();
+    if (!tinySA->ports.isEmpty()) {
+        if (tinySA->sweeping) tinySA->sweeping = false;
+        while (tinySA->threadRunning) QThread::msleep(50);
+        tinySA->resume();
+        if (tinySA->isOpen()) {
+            try {
+                tinySA->usbSend();
+            } catch (const SerialError &) {
+                logLine(QStringLiteral("serial port exception"));
+            }
+            tinySA->closePort();
+        }
+    }
+    threadpool.waitForDone();
+    logLine(QStringLiteral("Orvanta Closed"));
+}
+
+int runApplication(int argc, char **argv, AppOptions options) {
+#ifdef Q_OS_LINUX
+    qputenv("XDG_CONFIG_DIRS", "/etc:/usr/local/etc");  // step 1
+    qputenv("XDG_DATA_DIRS", "/usr/share:/usr/local/share");
+#endif
+    QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);  // step 2
+    installLogHandler();                                      // step 3
+    Application shell(std::move(options));                    // steps 4 to 7
+    QApplication app(argc, argv);                             // step 8
+    QApplication::setApplicationName(QString::fromLatin1(kAppName));
+    QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
+    try {
+        shell.start();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Orvanta cannot start: %s\n", e.what());
+        return 1;
+    }
+    int status = 0;
+    try {
+        status = app.exec();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("Orvanta stopped by an error: %1").arg(QString::fromLocal8Bit(e.what())));
+        status = 1;
+    }
+    shell.exit_handler();
+    return status;
+}
+
+}  // namespace orvanta

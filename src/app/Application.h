@@ -1,0 +1,72 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/Windows.h"
+#include "link/PortInfo.h"
+
+class QApplication;
+
+namespace orvanta {
+
+class Analyser;
+class SignalQuit;
+
+// What a caller of the application may change: the demo adds simulated
+// instruments to the port enumeration; tests look inside after start-up.
+struct AppOptions {
+    // Ports offered in addition to the system's serial ports (the demo's
+    // simulated instruments); replaceSystemPorts hides the system's own.
+    PortEnumerator extraPorts;
+    bool replaceSystemPorts = false;
+};
+
+// The application shell: start-up sequence, the windows, both timers, the two
+// wiring phases and the shutdown. One instance per process; GUI thread only.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    explicit Application(AppOptions options = {});
+    ~Application() override;
+
+    // Start-up steps after the application object exists (forms to the start
+    // of usbCheck). Throws FormError / MissingControl on a packaging fault.
+    void start();
+    // The shutdown (exit_handler); runs once.
+    void exit_handler();
+
+    // Operations of the shell.
+    void setGUI();
+    void connectPassive();
+    void connectActive();
+    void timerTasks();
+    void about();
+    void quit();  // actionQuit: closes every window
+
+    QThreadPool threadpool;
+    Analyser *tinySA = nullptr;
+    Windows windows;
+    QTimer *usbCheck = nullptr;
+    QString iconPath;
+
+private:
+    void loadWindows();
+    void fillSpurBox();
+    QString configPath() const;
+
+    AppOptions options_;
+    bool shutDown_ = false;
+    std::unique_ptr<SignalQuit> signalQuit_;
+};
+
+// Prepares the process (environment, OpenGL attribute, logging), creates the
+// application object, runs start-up, the event loop and the shutdown. Returns
+// the process exit status; a missing form ends start-up with a message on the
+// error stream and status 1 before any window shows.
+int runApplication(int argc, char **argv, AppOptions options);
+
+}  // namespace orvanta
