@@ -337,6 +337,17 @@ private slots:
         QVERIFY2(inMenu, "reachable from the menu bar");
     }
 
+    // The application binds Ctrl+R to Run for the whole window; a second
+    // binding of the key in the form would make both ambiguous, so neither fires.
+    void runKeyIsLeftToTheApplication() {
+        const QKeySequence run(QStringLiteral("Ctrl+R"));
+        QWidget *w = form("spectrum.ui");
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+            QVERIFY2(b->shortcut() != run, qPrintable(b->objectName()));
+        for (QAction *a : w->findChildren<QAction *>())
+            QVERIFY2(!a->shortcuts().contains(run), qPrintable(a->objectName()));
+    }
+
     void presetLabelIsTristate() {
         auto *box = control<QCheckBox>("spectrum.ui", "presetLabel");
         QVERIFY(box);
