@@ -8,8 +8,15 @@
 #include <QString>
 
 class QCustomPlot;
+class QCPItemStraightLine;
 
 namespace orvanta {
+
+class AnchoredText;
+class LineGlyph;
+namespace detail {
+class LineDispatcher;
+}
 
 // An infinite vertical or horizontal line on a QCustomPlot, optionally
 // draggable with the mouse, with an optional label that can be dragged along
@@ -53,6 +60,15 @@ public:
     // line, "<|>" on both sides, "^" an upward arrow. place as for the label.
     void setGlyph(const QString &code, double place, int sizePixels = 10);
 
+    QString glyphCode() const;
+    double glyphPlace() const;
+
+    // The plot items, for tests and screenshots; owned by the plot, removed
+    // with the line.
+    QCPItemStraightLine *lineItem() const;
+    AnchoredText *labelItem() const;
+    LineGlyph *glyphItem() const;
+
     // Requests a repaint of the plot (queued, so several changes coalesce).
     void replot();
 
@@ -62,8 +78,11 @@ signals:
     // A mouse click on the line (press and release without a drag).
     void clicked();
 
+public:
+    struct Impl;  // opaque; public only so that the per-plot mouse dispatcher can name it
+
 private:
-    struct Impl;
+    friend class detail::LineDispatcher;
     Impl *d;
 };
 

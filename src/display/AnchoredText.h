@@ -1,0 +1,36 @@
+#pragma once
+#include <qcustomplot.h>
+
+namespace orvanta {
+
+// A text item whose box is placed by fractions of its own size: anchor
+// (fx, fy) is the point of the box that sits on the item's position, (0, 0)
+// the top-left corner, (1, 1) the bottom-right one; values outside 0..1 move
+// the box away from the position (-1 puts its top-left one width to the
+// right). The anchor is taken in the text's own frame, so a rotated label
+// turns about its anchor. Plot-owned like every QCP item.
+class AnchoredText : public QCPItemText {
+    Q_OBJECT
+public:
+    explicit AnchoredText(QCustomPlot *plot);
+
+    void setAnchorFraction(double fx, double fy);
+    double anchorX() const { return fx_; }
+    double anchorY() const { return fy_; }
+
+    // Size of the box (text plus padding) in pixels, unrotated.
+    QSizeF boxSize() const;
+    // The box's corners in widget pixels as drawn (rotation included).
+    QPolygonF boxPolygon() const;
+
+    double selectTest(const QPointF &pos, bool onlySelectable, QVariant *details = nullptr) const override;
+
+protected:
+    void draw(QCPPainter *painter) override;
+
+private:
+    QPointF shift() const;  // pixels added to the position before drawing
+    double fx_ = 0, fy_ = 0;
+};
+
+}  // namespace orvanta
