@@ -1,0 +1,302 @@
+#include "sweep/SweepControls.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "app/Log.h"
+#include "app/PopUp.h"
+#include "link/Analyser.h"
+#include "link/Commands.h"
+#include "sweep/SweepMath.h"
+#include "sweep/SweepSettings.h"
+#include "sweep/Worker.h"
+
+namespace orvanta {
+
+const QString SweepControls::kNotFound = QStringLiteral("TinySA not found");
+
+namespace {
+const QString kMixerStyle = QStringLiteral("background-color:lightGreen");
+const QString kRunShortcut = QStringLiteral("Ctrl+R");
+constexpr double kMixerMaxMHz = 100000;
+}  // namespace
+
+SweepControls::SweepControls(const SweepWidgets &widgets, Analyser &analyser, SweepSettings &settings,
+                             QThreadPool *pool, QObject *parent)
+    : QObject(parent),
+      w_(widgets),
+      a_(analyser),
+      settings_(settings),
+      pool_(pool ? pool : QThreadPool::globalInstance()),
+      measurement_(analyser, settings, signals_),
+      timeSeries_(settings.get().timePoints) {
+    // The notifications the sweep engine itself handles; connected once, here.
+    connect(&signals_, &WorkerSignals::sweepEnds, this, &SweepControls::sweepComplete);
+    connect(&signals_, &WorkerSignals::finished, this, &SweepControls::threadEnds);
+    connect(&signals_, &WorkerSignals::resetGUI, this,
+            [this](const QVector<qint64> &, const SweepHistory &) { timeSeries_.reset(settings_.get().timePoints); });
+    connect(&signals_, &WorkerSignals::offsetError, this,
+            [this](const QString &message) { popUp(w_.mainWindow, message, QStringLiteral("Ok"), QStringLiteral("Critical")); });
+}
+
+SweepControls::~SweepControls() {
+    if (jobActive_) {
+        a_.sweeping = false;
+        while (jobActive_) QThread::msleep(5);
+    }
+}
+
+// ---------------------------------------------------------------- wiring
+
+void SweepControls::connectPassive() {
+    if (w_.memBox) connect(w_.memBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &SweepControls::memChanged);
+    for (QAbstractButton *b : {w_.scan_button, w_.run3D}) {
+        if (!b) continue;
+        connect(b, &QAbstractButton::clicked, this, &SweepControls::scan);
+        const QString tip = b->toolTip();
+        if (!tip.contains(kRunShortcut))
+            b->setToolTip(tip.isEmpty() ? QStringLiteral("Run or stop sweeping (%1)").arg(kRunShortcut)
+                                        : QStringLiteral("%1 (%2)").arg(tip, kRunShortcut));
+    }
+    if (w_.mainWindow && !runShortcut_) {
+        runShortcut_ = new QShortcut(QKeySequence(kRunShortcut), w_.mainWindow);
+        connect(runShortcut_, &QShortcut::activated, this, &SweepControls::scan);
+    }
+    // Values that only the worker reads: keep the snapshot current.
+    for (QSpinBox *s : {w_.rbw_x, w_.minPoints, w_.maxPoints, w_.timePoints, w_.intervalBox})
+        if (s) connect(s, QOverload<int>::of(&QSpinBox::valueChanged), this, &SweepControls::refreshSnapshot);
+    if (w_.spur_box)
+        connect(w_.spur_box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &SweepControls::refreshSnapshot);
+}
+
+void SweepControls::connectActive() {
+    for (QDoubleSpinBox *f : {w_.start_freq, w_.stop_freq})
+        if (f) connect(f, &QDoubleSpinBox::editingFinished, this, [this] { freq_changed(false); });
+    for (QDoubleSpinBox *f : {w_.centre_freq, w_.span_freq})
+        if (f) connect(f, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] { freq_changed(true); });
+    if (w_.setRange) connect(w_.setRange, &QAbstractButton::clicked, this, &SweepControls::mouseScaled);
+    if (w_.rbw_box)
+        connect(w_.rbw_box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SweepControls::rbwChanged);
+    if (w_.rbw_auto) connect(w_.rbw_auto, &QAbstractButton::clicked, this, &SweepControls::rbwChanged);
+    if (w_.points_auto) connect(w_.points_auto, &QCheckBox::stateChanged, this, &SweepControls::pointsChanged);
+    if (w_.points_box) connect(w_.points_box, &QSpinBox::editingFinished, this, &SweepControls::pointsChanged);
+}
+
+// ---------------------------------------------------------------- settings
+
+void SweepControls::refreshSnapshot() {
+    SweepSnapshot s = settings_.get();
+    if (w_.start_freq) s.startMHz = w_.start_freq->value();
+    if (w_.stop_freq) s.stopMHz = w_.stop_freq->value();
+    if (w_.span_freq) s.spanMHz = w_.span_freq->value();
+    if (w_.points_box) s.pointsBox = w_.points_box->value();
+    if (w_.points_auto) s.pointsAuto = w_.points_auto->isChecked();
+    if (w_.rbw_box) s.rbwText = w_.rbw_box->currentText();
+    if (w_.rbw_auto) s.rbwAuto = w_.rbw_auto->isChecked();
+    if (w_.rbw_x) s.rbwX = w_.rbw_x->value();
+    if (w_.minPoints) s.minPoints = w_.minPoints->value();
+    if (w_.maxPoints) s.maxPoints = w_.maxPoints->value();
+    if (w_.timePoints) s.timePoints = w_.timePoints->value();
+    if (w_.spur_box) s.spurMode = w_.spur_box->currentText();
+    if (w_.intervalBox) s.intervalMs = w_.intervalBox->value();
+    s.scanMemory = a_.scanMemory;
+    s.loHz = loHz_;
+    settings_.set(s);
+}
+
+void SweepControls::setStartFreq() {
+    if (!w_.start_freq || !w_.stop_freq) return;
+    const double start = w_.start_freq->value();
+    const sweepmath::StartStop ss = sweepmath::orderedStartStop(start, w_.stop_freq->value());
+    if (ss.stop != w_.stop_freq->value()) w_.stop_freq->setValue(ss.stop);
+    const sweepmath::CentreSpan cs = sweepmath::centreSpan(ss.start, ss.stop);
+    if (w_.centre_freq) w_.centre_freq->setValue(cs.centre);
+    if (w_.span_freq) w_.span_freq->setValue(cs.span);
+    setGraphFreq(ss.start, ss.stop);
+}
+
+void SweepControls::setCentreFreq() {
+    if (!w_.centre_freq || !w_.span_freq) return;
+    const sweepmath::StartStop ss = sweepmath::startStop(w_.centre_freq->value(), w_.span_freq->value());
+    if (w_.start_freq) w_.start_freq->setValue(ss.start);
+    if (w_.stop_freq) w_.stop_freq->setValue(ss.stop);
+    setGraphFreq(ss.start, ss.stop);
+}
+
+void SweepControls::setGraphFreq(double startMHz, double stopMHz) {
+    if (hooks.setGraphRange) hooks.setGraphRange(startMHz * 1e6, stopMHz * 1e6);
+    const double span = w_.span_freq ? w_.span_freq->value() : stopMHz - startMHz;
+    const sweepmath::EdgeLines e = sweepmath::edgeLines(startMHz, stopMHz, span);
+    if (e.valid && hooks.moveEdgeLines) hooks.moveEdgeLines(e.lowHz, e.highHz);
+}
+
+void SweepControls::freq_changed(bool centre) {
+    if (centre) setCentreFreq();
+    else setStartFreq();
+    refreshSnapshot();  // before the command: a running worker rebuilds from the snapshot
+    a_.resume();
+}
+
+void SweepControls::mouseScaled() {
+    if (!hooks.visibleRange) return;
+    const auto [a, b] = hooks.visibleRange();
+    if (w_.start_freq) w_.start_freq->setValue(a / 1e6);
+    if (w_.stop_freq) w_.stop_freq->setValue(b / 1e6);
+    freq_changed(false);
+}
+
+void SweepControls::rbwChanged() {
+    const bool autoRbw = w_.rbw_auto && w_.rbw_auto->isChecked();
+    if (autoRbw) {
+        if (w_.rbw_box) w_.rbw_box->setEnabled(false);
+        if (w_.points_auto) {
+            w_.points_auto->setChecked(false);  // fires pointsChanged once wired
+            w_.points_auto->setEnabled(false);
+        }
+    } else {
+        if (w_.rbw_box) w_.rbw_box->setEnabled(true);
+        if (w_.points_auto) w_.points_auto->setEnabled(true);
+    }
+    refreshSnapshot();
+    setRBW();
+}
+
+void SweepControls::setRBW() {
+    const bool autoRbw = w_.rbw_auto && w_.rbw_auto->isChecked();
+    const QString text = w_.rbw_box ? w_.rbw_box->currentText() : settings_.get().rbwText;
+    a_.fifo.put(sweepmath::rbwCommand(autoRbw, text));
+}
+
+void SweepControls::pointsChanged() {
+    if (w_.points_auto && w_.points_auto->isChecked()) {
+        if (w_.points_box) w_.points_box->setEnabled(false);
+        if (w_.rbw_box) w_.rbw_box->setEnabled(true);
+    } else if (w_.points_box) {
+        w_.points_box->setEnabled(true);
+    }
+    refreshSnapshot();
+    a_.resume();
+}
+
+void SweepControls::memChanged() {
+    if (!w_.memBox) return;
+    const int depth = w_.memBox->value();
+    if (w_.avgBox && depth < w_.avgBox->value()) w_.avgBox->setValue(depth);
+    a_.scanMemory = depth;
+    refreshSnapshot();
+    a_.resume();
+}
+
+void SweepControls::isMixerMode(double loHz, double maxF) {
+    loHz_ = loHz;
+    const bool mixer = loHz != 0;
+    if (w_.mixerMode) w_.mixerMode->setVisible(mixer);
+    for (QDoubleSpinBox *f : {w_.start_freq, w_.stop_freq, w_.centre_freq}) {
+        if (!f) continue;
+        f->setStyleSheet(mixer ? kMixerStyle : QString());
+        f->setMaximum(mixer ? kMixerMaxMHz : maxF);
+    }
+    refreshSnapshot();
+}
+
+// ---------------------------------------------------------------- run
+
+void SweepControls::scan() {
+    // A port whose version text was not accepted counts as no instrument.
+    if (!a_.isOpen() || a_.tinySA4 == ModelFlag::Undetermined || !commands::isUsableFirmware(a_.firmware)) {
+        popUp(w_.mainWindow, kNotFound, QStringLiteral("Ok"), QStringLiteral("Critical"));
+        return;
+    }
+    if (a_.sweeping) {
+        a_.sweeping = false;  // the worker ends the run at its next point check
+        for (QAbstractButton *b : {w_.scan_button, w_.run3D})
+            if (b) b->setEnabled(false);
+        return;
+    }
+    // A job still ending (or queued on the pool and not yet running) starts nothing.
+    if (a_.threadRunning || jobActive_) return;
+    try {
+        if (a_.fifoTimer) a_.fifoTimer->stop();
+        a_.clearBuffer();
+        a_.attenuator();
+        a_.lna();
+        a_.spur();
+        refreshSnapshot();
+        setRBW();
+        runButton(QStringLiteral("Stop"));
+        a_.usbSend();
+        startMeasurement();
+    } catch (const SerialError &) {
+        logLine(Measurement::kSerialException);
+        a_.ports.clear();
+        a_.closePort();
+        // No run started: leave the controls as after a run.
+        runButton(QStringLiteral("Run"));
+        if (a_.fifoTimer) a_.fifoTimer->start(kFifoPeriodAfterRunMs);
+    }
+}
+
+void SweepControls::startMeasurement() {
+    refreshSnapshot();
+    SweepBuffers buffers = settings_.set_arrays();
+    timeSeries_.reset(settings_.get().timePoints);
+    a_.sweeping = true;
+    const QVector<qint64> freqs = buffers.frequencies();
+    if (hooks.createTimeSpectrum || hooks.createWaterfall) {
+        const SweepHistory h = buffers.history();
+        if (hooks.createTimeSpectrum) hooks.createTimeSpectrum(freqs, h);
+        if (hooks.createWaterfall) hooks.createWaterfall(freqs, h);
+    }
+    if (hooks.reset3D) hooks.reset3D();
+    jobActive_ = true;
+    pool_->start(new Worker(QStringLiteral("measurement"), [this, buffers]() mutable {
+        measurement_.measurement(std::move(buffers));
+        jobActive_ = false;
+    }));
+}
+
+void SweepControls::threadEnds() {
+    if (a_.firmwareBuild() >= Measurement::kStreamingBuild) {
+        try {
+            a_.serialWrite(QStringLiteral("abort\r"));
+        } catch (const SerialError &) {
+            logLine(Measurement::kSerialException);
+        }
+    }
+    runButton(QStringLiteral("Run"));
+    if (a_.fifoTimer) a_.fifoTimer->start(kFifoPeriodAfterRunMs);
+}
+
+void SweepControls::runButton(const QString &text) {
+    for (QAbstractButton *b : {w_.scan_button, w_.run3D}) {
+        if (!b) continue;
+        b->setText(text);
+        b->setStyleSheet(QStringLiteral("background-color: "));
+        b->setEnabled(true);
+    }
+}
+
+void SweepControls::sweepComplete(const QVector<qint64> &frequencies) {
+    if (!frequencies.isEmpty() && frequencies.first() != frequencies.last()) {
+        if (hooks.updateMarkers) hooks.updateMarkers();
+        if (hooks.levelMonitorShown && hooks.levelMonitorShown()) {
+            const double t = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+            if (hooks.updateMarkerTimePlot) hooks.updateMarkerTimePlot(t);
+            timeSeries_.advance();
+        }
+    }
+    if (hooks.phaseNoiseShown && hooks.phaseNoiseShown() && hooks.phaseNoise) hooks.phaseNoise();
+}
+
+}  // namespace orvanta

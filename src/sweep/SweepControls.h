@@ -1,0 +1,143 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <atomic>
+#include <functional>
+#include <utility>
+
+#include "sweep/Measurement.h"
+#include "sweep/MarkerTimeSeries.h"
+#include "sweep/SweepHistory.h"
+#include "sweep/WorkerSignals.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QShortcut;
+class QSpinBox;
+class QThreadPool;
+class QWidget;
+
+namespace orvanta {
+
+class Analyser;
+class SweepSettings;
+
+// The controls of the sweep settings and the run, looked up once at start-up.
+// Any may be null in tests that do not need them.
+struct SweepWidgets {
+    QWidget *mainWindow = nullptr;
+    QDoubleSpinBox *start_freq = nullptr;  // MHz
+    QDoubleSpinBox *stop_freq = nullptr;
+    QDoubleSpinBox *centre_freq = nullptr;
+    QDoubleSpinBox *span_freq = nullptr;
+    QComboBox *rbw_box = nullptr;          // kHz as text
+    QCheckBox *rbw_auto = nullptr;
+    QSpinBox *points_box = nullptr;
+    QCheckBox *points_auto = nullptr;
+    QSpinBox *memBox = nullptr;
+    QSpinBox *avgBox = nullptr;
+    QLabel *mixerMode = nullptr;
+    QAbstractButton *setRange = nullptr;
+    QAbstractButton *scan_button = nullptr;
+    QAbstractButton *run3D = nullptr;
+    QComboBox *spur_box = nullptr;
+    // settings dialog
+    QSpinBox *rbw_x = nullptr;
+    QSpinBox *minPoints = nullptr;
+    QSpinBox *maxPoints = nullptr;
+    QSpinBox *timePoints = nullptr;
+    QSpinBox *intervalBox = nullptr;  // ms
+};
+
+// What other subsystems plug into the sweep engine (all optional).
+struct SweepHooks {
+    // Spectrum graph x range, Hz.
+    std::function<void(double startHz, double stopHz)> setGraphRange;
+    // lowF and highF limit lines, Hz.
+    std::function<void(double lowHz, double highHz)> moveEdgeLines;
+    // The graph's visible x range in Hz, as left by zooming and panning.
+    std::function<std::pair<double, double>()> visibleRange;
+    // Views of a run, made at run start for the new buffers.
+    std::function<void(const QVector<qint64> &, const SweepHistory &)> createTimeSpectrum;
+    std::function<void(const QVector<qint64> &, const SweepHistory &)> createWaterfall;
+    std::function<void()> reset3D;
+    // End-of-sweep steps.
+    std::function<void()> updateMarkers;                 // M1..M4
+    std::function<bool()> levelMonitorShown;             // fading window visible
+    std::function<void(double epochSeconds)> updateMarkerTimePlot;  // M1..M4 record and plot
+    std::function<bool()> phaseNoiseShown;               // phasenoise window visible
+    std::function<void()> phaseNoise;                    // T1 lower, T2 upper sideband
+};
+
+// GUI side of the sweep engine: the sweep settings handlers, the snapshot
+// refresh, and the run lifecycle (Run/Stop, start, end of run, end of sweep).
+// GUI thread only. Owns the WorkerSignals object of the analyser and the
+// marker-level time series.
+class SweepControls : public QObject {
+    Q_OBJECT
+public:
+    static const QString kNotFound;  // "TinySA not found"
+    static constexpr int kFifoPeriodAfterRunMs = 500;
+
+    SweepControls(const SweepWidgets &widgets, Analyser &analyser, SweepSettings &settings,
+                  QThreadPool *pool, QObject *parent = nullptr);
+    // Stops a running job and waits for it: the job refers to this object.
+    ~SweepControls() override;
+
+    SweepHooks hooks;
+
+    WorkerSignals &workerSignals() { return signals_; }
+    MarkerTimeSeries &timeMarkVals() { return timeSeries_; }
+    // True from the start of a measurement job until it has fully returned.
+    bool jobActive() const { return jobActive_.load(); }
+
+    // ---- wiring (Part of the two wiring phases of the shell) ----
+    // memBox, both Run buttons, Ctrl+R, and the settings that only feed the snapshot.
+    void connectPassive();
+    // The frequency fields, setRange, RBW and points controls.
+    void connectActive();
+
+    // ---- sweep settings ----
+    void setStartFreq();
+    void setCentreFreq();
+    void setGraphFreq(double startMHz, double stopMHz);
+    void freq_changed(bool centre = false);
+    void mouseScaled();
+    void rbwChanged();
+    void setRBW();
+    void pointsChanged();
+    void memChanged();
+    // Mixer look for the LO frequency (Hz, 0 = none); also records it for the
+    // sweep engine. maxF in MHz.
+    void isMixerMode(double loHz, double maxF);
+    double mixerLO() const { return loHz_; }
+    // Copies the controls into the snapshot the worker reads. Called by every
+    // handler before it queues a command.
+    void refreshSnapshot();
+
+    // ---- run lifecycle ----
+    void scan();
+    void startMeasurement();
+    void threadEnds();
+    void runButton(const QString &text);
+    void sweepComplete(const QVector<qint64> &frequencies);
+
+private:
+    SweepWidgets w_;
+    Analyser &a_;
+    SweepSettings &settings_;
+    QThreadPool *pool_;
+    WorkerSignals signals_;
+    Measurement measurement_;
+    MarkerTimeSeries timeSeries_;
+    double loHz_ = 0;
+    std::atomic<bool> jobActive_{false};
+    QShortcut *runShortcut_ = nullptr;
+};
+
+}  // namespace orvanta

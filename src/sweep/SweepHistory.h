@@ -1,0 +1,22 @@
+#pragma once
+#include <QMetaType>
+#include <QVector>
+
+namespace orvanta {
+
+// A copy of the readings history as the notifications carry it: rows x points
+// doubles, row-major, row 0 the sweep in progress, row 1 the newest finished
+// sweep; NaN means no data. Implicitly shared: copying it is cheap.
+struct SweepHistory {
+    int rows = 0;
+    int points = 0;
+    QVector<double> values;
+
+    const double *row(int r) const { return values.constData() + qsizetype(r) * points; }
+    double at(int r, int p) const { return values.at(r * points + p); }
+    bool isEmpty() const { return values.isEmpty(); }
+};
+
+}  // namespace orvanta
+
+Q_DECLARE_METATYPE(orvanta::SweepHistory)

@@ -1,0 +1,79 @@
+#pragma once
+#include <QString>
+#include <QVector>
+
+// Plain arithmetic of the sweep settings: frequency arrays, automatic points,
+// read time-outs, the external-mixer scan range and the frequency-field forms.
+// No widgets, no I/O; every function is total: whatever the controls or the
+// stored settings hold, no division by zero and no out-of-range index.
+namespace orvanta::sweepmath {
+
+// Bounds that keep the buffers sane whatever the stored settings hold.
+inline constexpr int kMaxPoints = 200000;   // points per sweep
+inline constexpr double kMinRbwKHz = 0.2;   // RBW clip range of the time-out, kHz
+inline constexpr double kMaxRbwKHz = 850.0;
+inline constexpr double kFallbackScanStartHz = 88000000.0;   // used after a mixer offset error
+inline constexpr double kFallbackScanStopHz = 108000000.0;
+
+// N clamped to 1..kMaxPoints.
+int clampPoints(qint64 n);
+
+// N frequencies in Hz from startHz to stopHz: value i = start + i*(stop-start)/(N-1)
+// in double precision, truncated toward zero to whole hertz; the last value is
+// exactly stop (truncated). N < 1 counts as 1, which gives the single value start.
+QVector<qint64> frequencies(double startHz, double stopHz, int n);
+
+// The number in an RBW text in kHz ("10" -> 10), clipped to kMinRbwKHz..kMaxRbwKHz.
+// A text that is not a number counts as the smallest RBW (the longest time-out,
+// the most points before the bounds).
+double rbwKHz(const QString &text);
+
+// Automatic number of points: rbwX * trunc(spanMHz*1000/rbw), raised to
+// minPoints, then lowered to maxPoints; the result is always 1..kMaxPoints.
+int autoPoints(double spanMHz, const QString &rbwText, int rbwX, int minPoints, int maxPoints);
+
+// Read time-out in seconds for one sweep over f0..f1 Hz with n points.
+// rbwAuto estimates the RBW as 7 kHz per MHz of span; spurMode is "off", "on" or "auto".
+double sweepTimeout(qint64 f0, qint64 f1, int n, bool rbwAuto, const QString &rbwText,
+                    const QString &spurMode);
+
+// Scan range for the displayed radio frequencies first..last with the mixer
+// LO at loHz. error: the range would be negative; start/stop then hold the
+// fallback 88..108 MHz.
+struct ScanRange {
+    double start = 0;
+    double stop = 0;
+    bool error = false;
+};
+ScanRange freqOffset(qint64 first, qint64 last, double loHz);
+
+// The two forms of the frequency fields, MHz.
+struct CentreSpan {
+    double centre = 0;
+    double span = 0;
+};
+struct StartStop {
+    double start = 0;
+    double stop = 0;
+};
+// Start/stop form: a start above the stop moves the stop up to it.
+StartStop orderedStartStop(double start, double stop);
+CentreSpan centreSpan(double start, double stop);
+StartStop startStop(double centre, double span);
+// Positions of the lowF and highF lines in Hz, one twentieth of the span
+// inside each edge; valid is false with zero span (the lines stay put).
+struct EdgeLines {
+    double lowHz = 0;
+    double highHz = 0;
+    bool valid = false;
+};
+EdgeLines edgeLines(double startMHz, double stopMHz, double spanMHz);
+
+// Shell command texts, each ended by CR.
+QString rbwCommand(bool rbwAuto, const QString &rbwText);             // "rbw {value}\r"
+QByteArray scanCommand(double startHz, double stopHz, int points);  // "scanraw {start} {stop} {points} 3\r"
+
+// Level in dBm of a raw 16-bit reading.
+inline double level(unsigned raw, double scale) { return raw / 32.0 - scale; }
+
+}  // namespace orvanta::sweepmath

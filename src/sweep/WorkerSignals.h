@@ -1,0 +1,66 @@
+#pragma once
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <atomic>
+#include <memory>
+
+#include "sweep/SweepHistory.h"
+
+namespace orvanta {
+
+// The notifications of the measurement job. The object lives on the GUI
+// thread; the job calls the give...() functions from its own thread, and each
+// signal is then emitted on the GUI thread, in the order given, so handlers
+// connected with the default connection run on the GUI thread. Every array is
+// a copy taken when the notification is given.
+//
+// Load rules (the GUI thread must never fall behind without bound):
+// - sweepEnds: given while the previous one has not yet been handled, it
+//   replaces that one (the handler sees the latest frequencies) instead of
+//   queueing behind it;
+// - result: the job gives it at most once per intervalBox, and not while the
+//   previous one is still unhandled (resultPending(); the job tries again at
+//   its next point, so no copies pile up);
+// - saveResults, resetGUI, finished and offsetError are never dropped.
+class WorkerSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit WorkerSignals(QObject *parent = nullptr);
+
+    // ---- any thread (the job) ----
+    void giveResult(const QVector<qint64> &frequencies, const SweepHistory &history,
+                    const QVector<double> &maxima, const QVector<double> &minima, double elapsedNs);
+    bool resultPending() const { return resultPending_.load(std::memory_order_acquire); }
+    void giveSweepEnds(const QVector<qint64> &frequencies);
+    void giveSaveResults(const QVector<qint64> &frequencies, const SweepHistory &history);
+    void giveResetGUI(const QVector<qint64> &frequencies, const SweepHistory &history);
+    void giveFinished();
+    void giveOffsetError(const QString &message);
+
+signals:
+    void result(const QVector<qint64> &frequencies, const orvanta::SweepHistory &history,
+                const QVector<double> &maxima, const QVector<double> &minima, double elapsedNs);
+    void sweepEnds(const QVector<qint64> &frequencies);
+    void saveResults(const QVector<qint64> &frequencies, const orvanta::SweepHistory &history);
+    void resetGUI(const QVector<qint64> &frequencies, const orvanta::SweepHistory &history);
+    void finished();
+    // The job's message box ("LO frequency offset error, check settings"),
+    // shown by the GUI thread.
+    void offsetError(const QString &message);
+
+private:
+    struct PendingEnds {
+        QVector<qint64> frequencies;
+    };
+    // Ends the replacement window of a given sweepEnds: whatever comes after
+    // a notification that is never dropped must not overtake it.
+    void sealSweepEnds();
+
+    QMutex mutex_;
+    std::shared_ptr<PendingEnds> openEnds_;  // posted, not yet handled; guarded by mutex_
+    std::atomic<bool> resultPending_{false};
+};
+
+}  // namespace orvanta

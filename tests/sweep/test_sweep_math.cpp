@@ -1,0 +1,219 @@
+// Frequency arrays, automatic points, read time-outs, mixer scan ranges and
+// the frequency-field forms, as tables.
+#include <QtTest>
+#include <cmath>
+
+#include "sweep/SweepMath.h"
+
+using namespace orvanta;
+namespace sm = orvanta::sweepmath;
+
+Q_DECLARE_METATYPE(QVector<qint64>)
+
+class TestSweepMath : public QObject {
+    Q_OBJECT
+private slots:
+    void frequencies_data() {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("stop");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QVector<qint64>>("head");  // first values
+        QTest::addColumn<QVector<qint64>>("tail");  // last values
+        QTest::newRow("100-200 MHz, 450 points") << 100e6 << 200e6 << 450
+                                                  << QVector<qint64>{100000000, 100222717, 100445434}
+                                                  << QVector<qint64>{199777282, 200000000};
+        QTest::newRow("single point gives start") << 433.92e6 << 500e6 << 1 << QVector<qint64>{433920000}
+                                                  << QVector<qint64>{433920000};
+        QTest::newRow("zero span, equal values") << 300e6 << 300e6 << 4
+                                                 << QVector<qint64>{300000000, 300000000}
+                                                 << QVector<qint64>{300000000, 300000000};
+        QTest::newRow("truncation, not rounding") << 0.0 << 2.0 << 4 << QVector<qint64>{0, 0, 1}
+                                                  << QVector<qint64>{1, 2};
+        QTest::newRow("N below 1 counts as 1") << 5e6 << 6e6 << 0 << QVector<qint64>{5000000}
+                                               << QVector<qint64>{5000000};
+        QTest::newRow("negative N counts as 1") << 5e6 << 6e6 << -7 << QVector<qint64>{5000000}
+                                                << QVector<qint64>{5000000};
+    }
+    void frequencies() {
+        QFETCH(double, start);
+        QFETCH(double, stop);
+        QFETCH(int, n);
+        QFETCH(QVector<qint64>, head);
+        QFETCH(QVector<qint64>, tail);
+        const QVector<qint64> f = sm::frequencies(start, stop, n);
+        QCOMPARE(f.size(), std::max(n, 1));
+        QCOMPARE(f.mid(0, head.size()), head);
+        QCOMPARE(f.mid(f.size() - tail.size()), tail);
+    }
+
+    void frequenciesNotFinite() {
+        const QVector<qint64> f = sm::frequencies(std::nan(""), 1e6, 3);
+        QCOMPARE(f.size(), 3);
+        QCOMPARE(f.first(), qint64(0));
+        QCOMPARE(f.last(), qint64(1000000));
+    }
+
+    void autoPoints_data() {
+        QTest::addColumn<double>("span");
+        QTest::addColumn<QString>("rbw");
+        QTest::addColumn<int>("rbwX");
+        QTest::addColumn<int>("minP");
+        QTest::addColumn<int>("maxP");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("100 MHz at 100 kHz, x3") << 100.0 << "100" << 3 << 1 << 100000 << 3000;
+        QTest::newRow("raised to minPoints") << 1.0 << "100" << 3 << 450 << 30000 << 450;
+        QTest::newRow("lowered to maxPoints") << 1000.0 << "10" << 3 << 450 << 30000 << 30000;
+        QTest::newRow("zero span gives minPoints") << 0.0 << "100" << 3 << 450 << 30000 << 450;
+        QTest::newRow("truncated toward zero") << 0.25 << "100" << 2 << 1 << 30000 << 4;
+        QTest::newRow("max wins over min") << 100.0 << "100" << 3 << 500 << 200 << 200;
+        QTest::newRow("bounds below 1 give 1") << 0.0 << "100" << 3 << 0 << 0 << 1;
+        QTest::newRow("huge product does not overflow") << 100000.0 << "0.2" << 1000 << 1 << 2000000000
+                                                        << sm::kMaxPoints;
+        QTest::newRow("RBW text not a number: smallest RBW") << 1.0 << "" << 1 << 1 << 100000 << 5000;
+        QTest::newRow("RBW 0 clipped to 0.2") << 1.0 << "0" << 1 << 1 << 100000 << 5000;
+    }
+    void autoPoints() {
+        QFETCH(double, span);
+        QFETCH(QString, rbw);
+        QFETCH(int, rbwX);
+        QFETCH(int, minP);
+        QFETCH(int, maxP);
+        QFETCH(int, expected);
+        QCOMPARE(sm::autoPoints(span, rbw, rbwX, minP, maxP), expected);
+    }
+
+    void sweepTimeout_data() {
+        QTest::addColumn<qint64>("f0");
+        QTest::addColumn<qint64>("f1");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("rbwAuto");
+        QTest::addColumn<QString>("rbw");
+        QTest::addColumn<QString>("spur");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("100-200 MHz, RBW 100, spur off") << qint64(100000000) << qint64(200000000) << 450 << false
+                                                         << "100" << "off" << 1.0 + 1.4 * 20 / 450;
+        QTest::newRow("same with spur auto") << qint64(100000000) << qint64(200000000) << 450 << false << "100"
+                                             << "auto" << 1.0 + 2.8 * 20 / 450;
+        QTest::newRow("zero span, auto RBW") << qint64(100000000) << qint64(100000000) << 450 << true << "100"
+                                             << "off" << 1.04;
+        QTest::newRow("spur on below 800 MHz not doubled") << qint64(100000000) << qint64(200000000) << 450
+                                                            << false << "100" << "on" << 1.0 + 1.4 * 20 / 450;
+        QTest::newRow("spur on above 800 MHz doubled") << qint64(900000000) << qint64(1000000000) << 450
+                                                        << false << "100" << "on" << 1.0 + 2.8 * 20 / 450;
+        QTest::newRow("RBW clipped to 850") << qint64(0) << qint64(850000000) << 100 << false << "5000" << "off"
+                                            << 1.0 + (850e6 / 20000 / (850.0 * 850) + 0.2) * 20 / 100;
+        QTest::newRow("N 0 counts as 1") << qint64(0) << qint64(0) << 0 << false << "100" << "off"
+                                         << 1.0 + (1.0 / 500) * 20;
+        QTest::newRow("RBW not a number counts as 0.2") << qint64(0) << qint64(1000000) << 1 << false << "x"
+                                                        << "off" << 1.0 + (1e6 / 20000 / 0.04 + 1.0 / 500) * 20;
+    }
+    void sweepTimeout() {
+        QFETCH(qint64, f0);
+        QFETCH(qint64, f1);
+        QFETCH(int, n);
+        QFETCH(bool, rbwAuto);
+        QFETCH(QString, rbw);
+        QFETCH(QString, spur);
+        QFETCH(double, expected);
+        const double t = sm::sweepTimeout(f0, f1, n, rbwAuto, rbw, spur);
+        QVERIFY2(std::abs(t - expected) < 1e-9, qPrintable(QString::number(t, 'g', 12)));
+    }
+
+    void sweepTimeoutRounded() {
+        // The figures as written for the three reference cases.
+        QCOMPARE(std::round(sm::sweepTimeout(100000000, 200000000, 450, false, "100", "off") * 1e4) / 1e4, 1.0622);
+        QCOMPARE(std::round(sm::sweepTimeout(100000000, 200000000, 450, false, "100", "auto") * 1e4) / 1e4, 1.1244);
+        QCOMPARE(std::round(sm::sweepTimeout(5000000, 5000000, 450, true, "100", "off") * 1e4) / 1e4, 1.04);
+    }
+
+    void freqOffset_data() {
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("stop");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("LO above: reversed difference") << qint64(900000000) << qint64(950000000) << 1e9 << 50e6
+                                                       << 100e6 << false;
+        QTest::newRow("LO below: difference") << qint64(1100000000) << qint64(1200000000) << 1e9 << 100e6
+                                              << 200e6 << false;
+        QTest::newRow("LO inside: error, fallback") << qint64(950000000) << qint64(1050000000) << 1e9 << 88e6
+                                                    << 108e6 << true;
+        QTest::newRow("LO at the start edge") << qint64(1000000000) << qint64(1100000000) << 1e9 << 0.0 << 100e6
+                                              << false;
+    }
+    void freqOffset() {
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        QFETCH(double, lo);
+        QFETCH(double, start);
+        QFETCH(double, stop);
+        QFETCH(bool, error);
+        const sm::ScanRange r = sm::freqOffset(first, last, lo);
+        QCOMPARE(r.start, start);
+        QCOMPARE(r.stop, stop);
+        QCOMPARE(r.error, error);
+    }
+
+    void forms_data() {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("stop");
+        QTest::addColumn<double>("orderedStop");
+        QTest::addColumn<double>("centre");
+        QTest::addColumn<double>("span");
+        QTest::newRow("ordinary") << 100.0 << 200.0 << 200.0 << 150.0 << 100.0;
+        QTest::newRow("start above stop: zero span at start") << 300.0 << 200.0 << 300.0 << 300.0 << 0.0;
+    }
+    void forms() {
+        QFETCH(double, start);
+        QFETCH(double, stop);
+        QFETCH(double, orderedStop);
+        QFETCH(double, centre);
+        QFETCH(double, span);
+        const sm::StartStop o = sm::orderedStartStop(start, stop);
+        QCOMPARE(o.start, start);
+        QCOMPARE(o.stop, orderedStop);
+        const sm::CentreSpan cs = sm::centreSpan(o.start, o.stop);
+        QCOMPARE(cs.centre, centre);
+        QCOMPARE(cs.span, span);
+        const sm::StartStop back = sm::startStop(cs.centre, cs.span);
+        QCOMPARE(back.start, o.start);
+        QCOMPARE(back.stop, o.stop);
+    }
+
+    void edgeLines() {
+        const sm::EdgeLines e = sm::edgeLines(100, 200, 100);
+        QVERIFY(e.valid);
+        QCOMPARE(e.lowHz, 105e6);
+        QCOMPARE(e.highHz, 195e6);
+        QVERIFY(!sm::edgeLines(300, 300, 0).valid);
+    }
+
+    void commands_data() {
+        QTest::addColumn<bool>("rbwAuto");
+        QTest::addColumn<QString>("rbw");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("value") << false << "10" << "rbw 10\r";
+        QTest::newRow("auto") << true << "10" << "rbw auto\r";
+    }
+    void commands() {
+        QFETCH(bool, rbwAuto);
+        QFETCH(QString, rbw);
+        QFETCH(QString, expected);
+        QCOMPARE(sm::rbwCommand(rbwAuto, rbw), expected);
+    }
+
+    void scanCommand() {
+        QCOMPARE(sm::scanCommand(100000000.9, 200000000, 450), QByteArray("scanraw 100000000 200000000 450 3\r"));
+        QCOMPARE(sm::scanCommand(88e6, 108e6, 1), QByteArray("scanraw 88000000 108000000 1 3\r"));
+    }
+
+    void level() {
+        QCOMPARE(sm::level(0, 174), -174.0);
+        QCOMPARE(sm::level(2 * 32 + 16, 128), -128.0 + 2.5);
+        QCOMPARE(sm::level(65535, 174), 65535 / 32.0 - 174);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSweepMath)
+#include "test_sweep_math.moc"
