@@ -1,0 +1,196 @@
+#include "config/ConfigModels.h"
+
+#include <QComboBox>
+#include <QDataWidgetMapper>
+#include <QHeaderView>
+#include <QSqlRecord>
+#include <QSqlRelation>
+#include <QSqlRelationalDelegate>
+#include <QTableView>
+
+#include "app/Windows.h"
+
+namespace orvanta {
+
+namespace {
+
+void comboOn(QWidget *window, const char *name, ModelView &mv, int column) {
+    if (!window) return;
+    auto *box = control<QComboBox>(window, name);
+    box->setModel(mv.tm);
+    box->setModelColumn(column);
+}
+
+void frequencyRelations(QSqlRelationalTableModel *tm, bool visibleFlag) {
+    tm->setRelation(2, QSqlRelation(QStringLiteral("freqtype"), QStringLiteral("ID"), QStringLiteral("preset")));
+    if (visibleFlag)
+        tm->setRelation(5, QSqlRelation(QStringLiteral("boolean"), QStringLiteral("ID"), QStringLiteral("value")));
+    tm->setRelation(6, QSqlRelation(QStringLiteral("SVGColour"), QStringLiteral("ID"), QStringLiteral("colour")));
+}
+
+const char *const kMarkerColumns[4] = {"m1f", "m2f", "m3f", "m4f"};
+
+}  // namespace
+
+std::unique_ptr<ConfigModels> ConfigModels::create(const QSqlDatabase &db, const Windows &w,
+                                                   const std::function<void()> &fillSpurBox) {
+    auto m = std::make_unique<ConfigModels>();
+    const auto make = [&db](const char *table, QSet<int> ro = {}) {
+        return std::make_unique<ModelView>(QString::fromLatin1(table), db, std::move(ro));
+    };
+
+    // 1. maps
+    m->maps = make("mapping");
+    m->maps->tm->select();
+
+    // 2. bands
+    m->bands = make("frequencies");
+    ModelView &bands = *m->bands;
+    bands.tm->setSort(3, Qt::AscendingOrder);
+    bands.tm->setHeaderData(5, Qt::Horizontal, QStringLiteral("visible"));
+    bands.tm->setEditStrategy(QSqlTableModel::OnRowChange);
+    frequencyRelations(bands.tm, true);
+    QTableView *freqTable = w.presetFreqs ? control<QTableView>(w.presetFreqs, "freqTable") : nullptr;
+    if (freqTable) freqTable->setItemDelegate(new QSqlRelationalDelegate(freqTable));
+    bands.tm->select();
+
+    // 3. bandstype
+    m->bandstype = make("freqtype");
+    m->bandstype->tm->select();
+    if (w.presetFreqs) {
+        auto *typeTable = control<QTableView>(w.presetFreqs, "typeTable");
+        typeTable->setModel(m->bandstype->tm);
+        typeTable->hideColumn(0);
+    }
+
+    // 4. correction
+    m->correction = make("correction", {0, 1, 2, 3});
+    m->correction->tm->select();
+    if (w.offset) {
+        auto *cTable = control<QTableView>(w.offset, "c_table");
+        cTable->setModel(m->correction->tm);
+        cTable->resizeColumnsToContents();
+        cTable->hideColumn(0);
+    }
+
+    // 5. colours
+    m->colours = make("SVGColour");
+    m->colours->tm->select();
+
+    // 6. presetmarker: the raw visible flag (no relation on column 5)
+    m->presetmarker = make("frequencies");
+    frequencyRelations(m->presetmarker->tm, false);
+    m->presetmarker->tm->setSort(3, Qt::AscendingOrder);
+    m->presetmarker->tm->select();
+
+    // 7. bandselect
+    m->bandselect = make("frequencies");
+    frequencyRelations(m->bandselect->tm, true);
+    m->bandselect->tm->setSort(3, Qt::AscendingOrder);
+    comboOn(w.main, "band_box", *m->bandselect, 1);
+    m->bandselect->tm->select();
+
+    // 8. main filterBox and the preset table
+    comboOn(w.main, "filterBox", *m->bandstype, 1);
+    if (freqTable) {
+        freqTable->setModel(bands.tm);
+        freqTable->hideColumn(0);
+        freqTable->resizeColumnsToContents();
+    }
+
+    // 9. tracecolours
+    m->tracecolours = make("trace", {0, 1});
+    m->tracecolours->tm->setRelation(2, QSqlRelation(QStringLiteral("SVGColour"), QStringLiteral("ID"), QStringLiteral("colour")));
+    m->tracecolours->tm->setEditStrategy(QSqlTableModel::OnFieldChange);
+    m->tracecolours->tm->select();
+    if (w.settings) {
+        auto *colourTable = control<QTableView>(w.settings, "colourTable");
+        colourTable->setItemDelegate(new QSqlRelationalDelegate(colourTable));
+        colourTable->setModel(m->tracecolours->tm);
+        colourTable->hideColumn(0);
+        colourTable->verticalHeader()->setVisible(true);
+        colourTable->resizeColumnsToContents();
+    }
+
+    // 10. checkboxes and its mapper
+    m->checkboxes = make("checkboxes");
+    m->checkboxes->createMapper();
+    m->checkboxes->mapWidget(QStringLiteral("checkboxes"), *m->maps, w);
+    m->checkboxes->tm->select();
+    m->checkboxes->restoreMapped();
+
+    // 11. the spur selector's entries
+    if (fillSpurBox) fillSpurBox();
+
+    // 12. the lists
+    const auto list = [&](const char *type) {
+        auto mv = make("combo");
+        mv->tm->setFilter(QStringLiteral("type = '%1'").arg(QLatin1String(type)));  // fixed words only
+        return mv;
+    };
+    m->rbwtext = list("rbw");
+    comboOn(w.main, "rbw_box", *m->rbwtext, 0);
+    m->rbwtext->tm->select();
+    m->tracetext = list("trace");
+    for (const char *n : {"t1_type", "t2_type", "t3_type", "t4_type"}) comboOn(w.main, n, *m->tracetext, 0);
+    m->tracetext->tm->select();
+    m->markertext = list("marker");
+    for (const char *n : {"m1_type", "m2_type", "m3_type", "m4_type"}) comboOn(w.main, n, *m->markertext, 0);
+    m->markertext->tm->select();
+    m->correctiontext = list("correction");
+    comboOn(w.offset, "correction_mode", *m->correctiontext, 0);
+    m->correctiontext->tm->select();
+
+    // 13. numbers and its mapper
+    m->numbers = make("numbers");
+    m->numbers->createMapper();
+    m->numbers->mapWidget(QStringLiteral("numbers"), *m->maps, w);
+    m->numbers->tm->select();
+    m->numbers->restoreMapped();
+
+    // CSV import of presets: names become keys.
+    bands.typeLookup = m->bandstype.get();
+    bands.colourLookup = m->colours.get();
+    if (w.presetFreqs) {
+        auto *editorFilter = control<QComboBox>(w.presetFreqs, "filterBox");
+        bands.importTypeName = [editorFilter] { return editorFilter->currentText(); };
+    }
+    return m;
+}
+
+void ConfigModels::submitMappers() {
+    checkboxes->submitMapper();
+    numbers->submitMapper();
+}
+
+std::array<double, 4> ConfigModels::markerFrequencies() const {
+    std::array<double, 4> hz{};
+    const QSqlRecord rec = numbers->tm->record(0);
+    for (int i = 0; i < 4; ++i) hz[size_t(i)] = rec.value(QLatin1String(kMarkerColumns[i])).toDouble();
+    return hz;
+}
+
+void ConfigModels::storeMarkerFrequencies(const std::array<double, 4> &hz) {
+    numbers->submitMapper();
+    QSqlTableModel *tm = numbers->tm;
+    for (int i = 0; i < 4; ++i) {
+        const int c = tm->record().indexOf(QLatin1String(kMarkerColumns[i]));
+        if (c >= 0) tm->setData(tm->index(0, c), hz[size_t(i)]);
+    }
+    tm->submit();
+}
+
+QString ConfigModels::storedSpur() const {
+    const QVariant v = checkboxes->tm->record(0).value(QStringLiteral("spur"));
+    return v.isNull() ? QStringLiteral("auto") : v.toString();
+}
+
+int ConfigModels::typeTableClicked(QAbstractItemView *typeTable) {
+    const int row = bandstype->tableClicked(typeTable);
+    const QString name = bandstype->tm->record(row).value(QStringLiteral("preset")).toString();
+    bands->filterType(true, name);
+    bands->unlimited();
+    return bands->tm->rowCount();
+}
+
+}  // namespace orvanta

@@ -1,0 +1,378 @@
+// Locating, copying, opening and upgrading the configuration database, over
+// temporary XDG directories.
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include "ConfigTestDb.h"
+#include "TestSupport.h"
+#include "config/Database.h"
+#include "config/VersionCheck.h"
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+const QString kDb = QStringLiteral("Kelvoprefs.db");
+
+void writeFile(const QString &path, const QByteArray &content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.readAll();
+}
+
+QStringList filesIn(const QString &dir) {
+    QStringList l = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return l;
+}
+
+// The per-user tree and the other places a database may lie, all temporary.
+struct Places {
+    TempHome home;
+    QTemporaryDir root;
+    QByteArray oldXdgDirs = qgetenv("XDG_CONFIG_DIRS");
+    QString oldCwd = QDir::currentPath();
+    QString site() const { return root.filePath("etc/Orvanta"); }
+    QString usrLocal() const { return root.filePath("usrlocal/Orvanta"); }
+    QString program() const { return root.filePath("program"); }
+    QString working() const { return root.filePath("working"); }
+    Places() {
+        // As start-up sets it: only the first entry is the site-wide directory.
+        qputenv("XDG_CONFIG_DIRS", (root.filePath("etc") + ":" + root.filePath("usrlocal")).toLocal8Bit());
+        QDir().mkpath(program());
+        QDir().mkpath(working());
+        QDir::setCurrent(working());
+    }
+    ~Places() {
+        QDir::setCurrent(oldCwd);
+        qputenv("XDG_CONFIG_DIRS", oldXdgDirs);
+    }
+    ConfigPaths paths() const { return ConfigPaths::standard(program()); }
+};
+
+// Presets as rows of text, to compare databases.
+QStringList presets(const QString &path) {
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "compare");
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.exec("SELECT name, type, startF, stopF, visible, colour FROM frequencies ORDER BY name, startF");
+        while (q.next()) {
+            QStringList f;
+            for (int i = 0; i < 6; ++i) f << (q.value(i).isNull() ? "<null>" : q.value(i).toString());
+            out << f.join('|');
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("compare");
+    return out;
+}
+
+int versionOf(const QString &path) {
+    int v = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "version");
+        db.setDatabaseName(path);
+        db.open();
+        v = scalar(db, "PRAGMA user_version;").toInt();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("version");
+    return v;
+}
+
+// A version-121 working copy holding user presets, some of them awkward.
+void makeOldDatabase(const QString &path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVERIFY(QFile::copy(seedDatabase(), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QVERIFY(exec(db, "PRAGMA user_version = 121;"));
+        QVERIFY(exec(db, "DELETE FROM frequencies;"));
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO frequencies (name, type, startF, stopF, visible, colour) VALUES (?, ?, ?, ?, ?, ?)");
+        const QList<QVariantList> rows{
+            {"My band", 3, 144000000, 146000000, 1, 5},
+            {"O'Brien's \"best\" band; --", 8, 606000000, 614000000, 0, 60},
+            {"Stage, left", 12, 433920000, 0, 1, 7},
+            {"two\nlines", 2, 118000000, QVariant(QVariant::LongLong), 1, 9},
+            {"Ku test", 10, 10700000000LL, 11700000000LL, 1, 999},
+        };
+        for (const auto &r : rows) {
+            for (int i = 0; i < r.size(); ++i) q.bindValue(i, r.at(i));
+            QVERIFY(q.exec());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("old");
+}
+
+}  // namespace
+
+class TestConfigDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void locatesAndCopiesInOrder_data() {
+        QTest::addColumn<QStringList>("present");  // places holding a copy
+        QTest::addColumn<QString>("source");       // whose copy the working copy is, "" for failure
+        QTest::addColumn<QString>("logLine");      // with {P}, {site}, {program}, {working}
+        QTest::newRow("first start from the program directory")
+            << QStringList{"program"} << "program" << "Kelvoprefs.db copied from {program} to {P}";
+        QTest::newRow("working directory when the program directory has none")
+            << QStringList{"working"} << "working" << "Kelvoprefs.db copied from {working} to {P}";
+        QTest::newRow("program directory before working directory")
+            << QStringList{"working", "program"} << "program" << "Kelvoprefs.db copied from {program} to {P}";
+        QTest::newRow("site-wide before program directory")
+            << QStringList{"site", "program"} << "site" << "Database Kelvoprefs.db copied from {site} to {P}";
+        QTest::newRow("per-user copy wins over a newer site-wide copy")
+            << QStringList{"site", "perUser", "program"} << "perUser" << "Database Kelvoprefs.db found at {P}";
+        QTest::newRow("/usr/local/etc is never searched")
+            << QStringList{"usrLocal"} << "" << "";
+        QTest::newRow("no copy anywhere") << QStringList{} << "" << "";
+    }
+    void locatesAndCopiesInOrder() {
+        QFETCH(QStringList, present);
+        QFETCH(QString, source);
+        QFETCH(QString, logLine);
+        Places places;
+        const ConfigPaths paths = places.paths();
+        const QMap<QString, QString> dirs{{"site", places.site()},       {"usrLocal", places.usrLocal()},
+                                          {"program", places.program()}, {"working", places.working()},
+                                          {"perUser", paths.perUserDir}};
+        for (const QString &p : present) {
+            writeFile(dirs[p] + "/" + kDb, p.toUtf8());
+            if (p == "program") QFile::setPermissions(dirs[p] + "/" + kDb, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        }
+        QCOMPARE(paths.perUserDir, places.home.configHome() + "/Orvanta");
+
+        LogCapture log;
+        if (source.isEmpty()) {
+            QVERIFY_EXCEPTION_THROWN(getPath(kDb, paths), DatabaseError);
+            try {
+                getPath(kDb, paths);
+            } catch (const DatabaseError &e) {
+                QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("Unable to find the database Kelvoprefs.db"));
+            }
+            QVERIFY(!QFile::exists(paths.perUserDir + "/" + kDb));
+            return;
+        }
+        QCOMPARE(getPath(kDb, paths), paths.perUserDir);
+        QString expected = logLine;
+        expected.replace("{P}", paths.perUserDir)
+            .replace("{site}", places.site())
+            .replace("{program}", places.program())
+            .replace("{working}", places.working());
+        QCOMPARE(log.lines(), QStringList{expected});
+        QCOMPARE(readFile(paths.perUserDir + "/" + kDb), source.toUtf8());
+        // Nothing but the working copy is left behind (no temporary files).
+        QCOMPARE(filesIn(paths.perUserDir), QStringList{kDb});
+        // Permission bits travel with the copy.
+        QCOMPARE(QFile::permissions(paths.perUserDir + "/" + kDb), QFile::permissions(dirs[source] + "/" + kDb));
+    }
+
+    void secondStartCopiesNothing() {
+        Places places;
+        writeFile(places.program() + "/" + kDb, "shipped");
+        const ConfigPaths paths = places.paths();
+        getPath(kDb, paths);
+        writeFile(paths.perUserDir + "/" + kDb, "changed by the user");
+        LogCapture log;
+        getPath(kDb, paths);
+        QCOMPARE(log.lines(), QStringList{"Database Kelvoprefs.db found at " + paths.perUserDir});
+        QCOMPARE(readFile(paths.perUserDir + "/" + kDb), QByteArray("changed by the user"));
+    }
+
+    void opensAndLogs() {
+        Places places;
+        QVERIFY(QFile::copy(seedDatabase(), places.program() + "/" + kDb));
+        LogCapture log;
+        PopUpRecorder popUps;
+        {
+            auto db = orvanta::connect(kDb, "settings", 122, places.paths(), nullptr);
+            QVERIFY(db.has_value());
+            QVERIFY(db->isOpen());
+            QCOMPARE(db->databaseName(), places.paths().perUserDir + "/" + kDb);
+            QCOMPARE(fetchVersion(*db), std::optional<int>(122));
+            QVERIFY(log.contains("Kelvoprefs.db open: True  Connection = \"settings\""));
+            QVERIFY(log.contains("Database version is 122, expected 122"));
+            QVERIFY(popUps.requests.isEmpty());
+            log.clear();
+            orvanta::disconnect(*db);
+            QCOMPARE(log.lines(), QStringList{"Database " + places.paths().perUserDir + "/Kelvoprefs.db open: False"});
+            QVERIFY(QSqlDatabase::contains("settings"));  // stays registered
+            QCOMPARE(fetchVersion(*db), std::nullopt);
+        }
+        QSqlDatabase::removeDatabase("settings");
+    }
+
+    // An unreadable database is reported and left untouched unless the user
+    // agrees to set it aside.
+    void unreadableDatabaseIsKept_data() {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("ok") << true;
+    }
+    void unreadableDatabaseIsKept() {
+        QFETCH(bool, agree);
+        Places places;
+        QVERIFY(QFile::copy(seedDatabase(), places.program() + "/" + kDb));
+        const ConfigPaths paths = places.paths();
+        QByteArray garbage;
+        for (int i = 0; i < 200; ++i) garbage += "this is not an SQLite database ";
+        const QString file = paths.perUserDir + "/" + kDb;
+        writeFile(file, garbage);
+        LogCapture log;
+        PopUpRecorder popUps(agree ? QMessageBox::Ok : QMessageBox::Cancel);
+        {
+            auto db = orvanta::connect(kDb, "broken", 122, paths, nullptr);
+            QCOMPARE(popUps.requests.size(), 1);
+            QCOMPARE(popUps.requests.first().icon, QStringLiteral("Critical"));
+            QVERIFY(popUps.requests.first().message.contains(file));
+            QVERIFY(popUps.requests.first().message.contains("left unchanged"));
+            bool logged = false;
+            for (const QString &l : log.lines()) logged |= l.startsWith("Database " + file + " cannot be read: ");
+            QVERIFY(logged);
+            if (!agree) {
+                QVERIFY(!db.has_value());
+                QCOMPARE(readFile(file), garbage);
+                QCOMPARE(filesIn(paths.perUserDir), QStringList{kDb});
+            } else {
+                QVERIFY(db.has_value());
+                QCOMPARE(fetchVersion(*db), std::optional<int>(122));
+                QCOMPARE(readFile(file + ".unreadable"), garbage);
+                QCOMPARE(filesIn(paths.perUserDir), (QStringList{kDb, kDb + ".unreadable"}));
+                db->close();
+            }
+        }
+        QSqlDatabase::removeDatabase("broken");
+    }
+
+    // The four upgrade scenarios, and an upgrade that meets an earlier
+    // set-aside file of the same version.
+    void upgrade_data() {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("earlierSetAside");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("presetsFrom");  // "old" or "shipped"
+        QTest::addColumn<int>("version");
+        using B = QMessageBox;
+        QTest::newRow("upgrade declined")
+            << QList<int>{B::Cancel} << false << QStringList{kDb} << "old" << 121;
+        QTest::newRow("upgrade and restore accepted")
+            << QList<int>{B::Ok, B::Ok} << false
+            << QStringList{kDb, kDb + ".121", "frequencies_122.csv"} << "old" << 122;
+        QTest::newRow("restore declined")
+            << QList<int>{B::Ok, B::Cancel} << false
+            << QStringList{kDb, kDb + ".121", "frequencies_122.csv"} << "shipped" << 122;
+        QTest::newRow("earlier set-aside file is kept")
+            << QList<int>{B::Ok, B::Ok} << true
+            << QStringList{kDb, kDb + ".121", kDb + ".121.1", "frequencies_122.csv"} << "old" << 122;
+    }
+    void upgrade() {
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, earlierSetAside);
+        QFETCH(QStringList, files);
+        QFETCH(QString, presetsFrom);
+        QFETCH(int, version);
+        Places places;
+        QVERIFY(QFile::copy(seedDatabase(), places.program() + "/" + kDb));
+        const ConfigPaths paths = places.paths();
+        const QString file = paths.perUserDir + "/" + kDb;
+        makeOldDatabase(file);
+        if (earlierSetAside) writeFile(file + ".121", "an earlier upgrade's file");
+        const QStringList oldPresets = presets(file);
+        const QByteArray oldBytes = readFile(file);
+        QCOMPARE(oldPresets.size(), 5);
+
+        LogCapture log;
+        PopUpRecorder popUps(QMessageBox::Cancel);
+        QList<QMessageBox::StandardButton> queued;
+        for (int a : answers) queued << QMessageBox::StandardButton(a);
+        popUps.queueAnswers(queued);
+        {
+            auto db = orvanta::connect(kDb, "upgrade", 122, paths, nullptr);
+            QVERIFY(db.has_value());
+            QVERIFY(db->isOpen());
+            QCOMPARE(fetchVersion(*db), std::optional<int>(version));
+            db->close();
+        }
+        QSqlDatabase::removeDatabase("upgrade");
+
+        QCOMPARE(popUps.requests.size(), answers.size());
+        const QString question = popUps.requests.first().message;
+        QCOMPARE(question, "This version of Orvanta needs database version 122.\n\nDatabase " + file +
+                               "\nversion 121 may not be compatible.\n\nClicking OK will replace it with version 122 "
+                               "and will reset some settings.");
+        QCOMPARE(filesIn(paths.perUserDir), files);
+        QVERIFY(log.contains("Database version is 121, expected 122"));
+        if (answers.first() != QMessageBox::Ok) {
+            QCOMPARE(readFile(file), oldBytes);
+            return;
+        }
+        const QString aside = earlierSetAside ? file + ".121.1" : file + ".121";
+        QVERIFY(log.contains("Renaming file " + file + " to " + aside));
+        QCOMPARE(presets(aside), oldPresets);
+        QCOMPARE(versionOf(aside), 121);
+        if (earlierSetAside) QCOMPARE(readFile(file + ".121"), QByteArray("an earlier upgrade's file"));
+        QVERIFY(log.contains("Found new database version 122"));
+        const QString csv = paths.perUserDir + "/frequencies_122.csv";
+        QVERIFY(log.contains("exporting data to " + csv));
+        QVERIFY(readFile(csv).startsWith("name,type,startF,stopF,visible,colour\r\n"));
+        QCOMPARE(popUps.requests.at(1).message, QStringLiteral("Restore your previous preset frequencies to the new database?"));
+        if (presetsFrom == "old") {
+            QVERIFY(log.contains("importing data from " + csv));
+            QVERIFY(log.contains("Deleting records from frequencies table of database version 122"));
+            QCOMPARE(presets(file), oldPresets);
+        } else {
+            QCOMPARE(presets(file), presets(seedDatabase()));
+        }
+    }
+
+    void upgradeNeedsAFreshCopy() {
+        // No shipped copy anywhere: start-up ends, and the user's file is back
+        // under its own name for the next start.
+        Places places;
+        const ConfigPaths paths = places.paths();
+        const QString file = paths.perUserDir + "/" + kDb;
+        makeOldDatabase(file);
+        const QStringList oldPresets = presets(file);
+        PopUpRecorder popUps(QMessageBox::Ok);
+        bool threw = false;
+        try {
+            orvanta::connect(kDb, "nofresh", 122, paths, nullptr);
+        } catch (const DatabaseError &e) {
+            threw = true;
+            QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("Unable to find the database Kelvoprefs.db"));
+        }
+        QSqlDatabase::removeDatabase("nofresh");
+        QVERIFY(threw);
+        QCOMPARE(presets(file), oldPresets);
+        QCOMPARE(versionOf(file), 121);
+    }
+
+    void freeNamesNeverOverwrite() {
+        QTemporaryDir dir;
+        const QString base = dir.filePath("Kelvoprefs.db.121");
+        QCOMPARE(freeFileName(base), base);
+        writeFile(base, "1");
+        QCOMPARE(freeFileName(base), base + ".1");
+        writeFile(base + ".1", "2");
+        QCOMPARE(freeFileName(base), base + ".2");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfigDatabase)
+#include "tst_config_database.moc"
