@@ -12,6 +12,9 @@ public:
     CustomTableModel(const QSqlDatabase &db, QSet<int> readOnly);
 
     QSet<int> read_only;
+    // True while the program itself writes rows (insertData, CSV import):
+    // read-only columns bind views, not the application.
+    bool programWrite = false;
 
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 };

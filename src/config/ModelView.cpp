@@ -26,6 +26,19 @@ namespace {
 const QString kCsvFilter = QStringLiteral("Comma Separated Values (*.csv)");
 constexpr qint64 kBasicModelTopHz = 960000000;
 
+// Field index by exact name (QSqlRecord::indexOf ignores letter case).
+int exactIndex(const QSqlRecord &rec, const QString &name) {
+    for (int i = 0; i < rec.count(); ++i)
+        if (rec.fieldName(i) == name) return i;
+    return -1;
+}
+
+struct ProgramWrite {
+    explicit ProgramWrite(CustomTableModel *m) : model(m) { model->programWrite = true; }
+    ~ProgramWrite() { model->programWrite = false; }
+    CustomTableModel *model;
+};
+
 // Starts a transaction unless one is running already (then the caller's
 // transaction covers our writes). Returns whether we own it.
 bool beginOwn(QSqlDatabase &db) { return db.transaction(); }
@@ -47,6 +60,15 @@ ModelView::~ModelView() = default;
 void ModelView::createTableModel(const QString &table_name) { tm->setTable(table_name); }
 
 void ModelView::notifyLayoutChanged() { emit tm->layoutChanged(); }
+
+void ModelView::refreshRelations() {
+    // The relational model reads a related table's keys once; selecting its
+    // relation model again re-reads them.
+    for (int c = 0; c < tm->columnCount(); ++c) {
+        if (!tm->relation(c).isValid()) continue;
+        if (QSqlTableModel *related = tm->relationModel(c)) related->select();
+    }
+}
 
 // ---------------------------------------------------------------- mapping
 
@@ -121,13 +143,14 @@ void ModelView::deleteRow(bool single) {
 }
 
 int ModelView::columnOf(const QString &name) const {
-    const int i = tm->record().indexOf(name);
+    const int i = exactIndex(tm->record(), name);
     if (i >= 0) return i;
     // The table's own name of a relation column (e.g. "type" for "preset").
-    return db_.record(tm->tableName()).indexOf(name);
+    return exactIndex(db_.record(tm->tableName()), name);
 }
 
 void ModelView::insertData(const FieldList &fields) {
+    refreshRelations();
     QSqlRecord rec = tm->record();
     qDebug().noquote() << "insertData: record = " << rec;
     for (const auto &f : fields) {
@@ -135,7 +158,10 @@ void ModelView::insertData(const FieldList &fields) {
         const int c = columnOf(f.first);
         if (c >= 0) rec.setValue(c, f.second);
     }
-    tm->insertRecord(-1, rec);
+    {
+        ProgramWrite write(tm);
+        tm->insertRecord(-1, rec);
+    }
     tm->select();
     notifyLayoutChanged();
     if (dwm) submitMapper();
@@ -143,8 +169,8 @@ void ModelView::insertData(const FieldList &fields) {
 
 qint64 ModelView::fetch_ID(const QString &field, const QVariant &lookup_value) {
     unlimited();
-    const int c = tm->record().indexOf(field);
-    const int idCol = tm->record().indexOf(QStringLiteral("ID"));
+    const int c = exactIndex(tm->record(), field);
+    const int idCol = exactIndex(tm->record(), QStringLiteral("ID"));
     if (c < 0 || idCol < 0) return 1;
     const QString wanted = lookup_value.toString();
     for (int r = 0; r < tm->rowCount(); ++r) {
@@ -177,6 +203,11 @@ void ModelView::filterType(bool prefsDialog, const QString &boxText, const MainF
     if (prefsDialog) return;
     if (steps.activateBandBox) steps.activateBandBox();
     if (steps.bandstype && steps.bandstype->selectPresetType(boxText) && steps.isMixerMode) steps.isMixerMode();
+}
+
+void ModelView::filterMode(const QString &mode) {
+    tm->setFilter(QStringLiteral("mode = %1").arg(sqlLiteral(mode)));
+    tm->select();
 }
 
 bool ModelView::selectPresetType(const QString &name) {
@@ -281,9 +312,19 @@ bool ModelView::readCSV(const QString &fileName, QString *error) {
     const QStringList header = records.first();
 
     const QSqlRecord shape = tm->record();
-    const int colourCol = shape.indexOf(QStringLiteral("colour"));
+    const int colourCol = exactIndex(shape, QStringLiteral("colour"));
     const bool colourIsRelation = colourCol >= 0 && tm->relation(colourCol).isValid();
+    // A file none of whose columns belongs to this table (another table's
+    // export, a different program's file) would only add empty rows.
+    bool anyKnown = false;
+    for (const QString &name : header)
+        anyKnown |= name != QLatin1String("ID") && (exactIndex(shape, name) >= 0 || (name == QLatin1String("Frequency") && exactIndex(shape, QStringLiteral("startF")) >= 0));
+    if (!anyKnown) {
+        if (error) *error = QStringLiteral("none of its columns (%1) belongs to this table").arg(header.join(QLatin1String(", ")));
+        return false;
+    }
 
+    refreshRelations();
     const bool own = beginOwn(db_);
     bool ok = true;
     for (int i = 1; i < records.size() && ok; ++i) {
@@ -320,19 +361,20 @@ bool ModelView::readCSV(const QString &fileName, QString *error) {
                     continue;
                 }
             }
-            const int c = rec.indexOf(column);
+            const int c = exactIndex(rec, column);
             if (c >= 0) rec.setValue(c, converted);
         }
-        const int valueCol = rec.indexOf(QStringLiteral("value"));
+        const int valueCol = exactIndex(rec, QStringLiteral("value"));
         if (valueCol >= 0) {
             const QVariant v = rec.value(valueCol);
             if (v.isNull() || (v.toLongLong() != 0 && v.toLongLong() != 1)) rec.setValue(valueCol, 1);
         }
-        const int presetCol = rec.indexOf(QStringLiteral("preset"));
+        const int presetCol = exactIndex(rec, QStringLiteral("preset"));
         if (presetCol >= 0 && (rec.isNull(presetCol) || rec.value(presetCol).toString().isEmpty())) {
             const QString typeName = importTypeName ? importTypeName() : QString();
             rec.setValue(presetCol, typeLookup ? typeLookup->fetch_ID(QStringLiteral("preset"), typeName) : 1);
         }
+        ProgramWrite write(tm);
         ok = tm->insertRecord(-1, rec);
         if (!ok && error) *error = tm->lastError().text();
     }

@@ -94,6 +94,8 @@ public:
     // false: visible presets of that type (main screen), then the steps.
     // The name reaches SQL only as a quoted literal.
     void filterType(bool prefsDialog, const QString &boxText, const MainFilterSteps &steps = {});
+    // correction: the rows of the correction table named `mode` (a quoted literal).
+    void filterMode(const QString &mode);
     // bandstype: the first type named `name` becomes the selected type (ID,
     // freq); false (nothing changed) when there is none.
     bool selectPresetType(const QString &name);
@@ -119,6 +121,9 @@ public:
     bool readCSV(const QString &fileName, QString *error = nullptr);
 
     void notifyLayoutChanged();
+    // Forgets the keys the relation columns accept, so that rows added to a
+    // related table since (a new preset type) are accepted as keys.
+    void refreshRelations();
 
 private:
     std::unique_ptr<CustomTableModel> model_;
