@@ -180,6 +180,12 @@ void ConfigModels::storeMarkerFrequencies(const std::array<double, 4> &hz) {
     tm->submit();
 }
 
+void ConfigModels::showRbwFor(bool basicModel) {
+    rbwtext->tm->setFilter(basicModel ? QStringLiteral("type = 'rbw' AND value NOT IN ('0.2', '1', '850')")
+                                      : QStringLiteral("type = 'rbw'"));
+    rbwtext->tm->select();
+}
+
 QString ConfigModels::storedSpur() const {
     const QVariant v = checkboxes->tm->record(0).value(QStringLiteral("spur"));
     return v.isNull() ? QStringLiteral("auto") : v.toString();

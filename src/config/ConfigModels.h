@@ -50,6 +50,10 @@ struct ConfigModels {
     std::array<double, 4> markerFrequencies() const;
     void storeMarkerFrequencies(const std::array<double, 4> &hz);
 
+    // The RBW list of rbw_box: every "rbw" entry, or for the basic model
+    // (basicModel true) all but "0.2", "1" and "850", which only the Ultra has.
+    void showRbwFor(bool basicModel);
+
     // The stored spur setting ("off", "on" or "auto"; "auto" when not stored).
     QString storedSpur() const;
 

@@ -61,7 +61,9 @@ QString copyFileAtomically(const QString &from, const QString &to) {
     }
     if (!tmp.flush() || ::fsync(tmp.handle()) != 0)
         return QStringLiteral("Cannot write %1: %2").arg(to, tmp.errorString());
-    tmp.setPermissions(source.permissions());
+    // The shipped copy may be read-only (a packaged install); the working copy
+    // must stay writable by its owner or every store would silently fail.
+    tmp.setPermissions(source.permissions() | QFile::ReadOwner | QFile::WriteOwner);
     if (!tmp.rename(to)) return QStringLiteral("Cannot create %1: %2").arg(to, tmp.errorString());
     tmp.setAutoRemove(false);
     syncDirectory(target.absolutePath());

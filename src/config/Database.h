@@ -61,7 +61,8 @@ QString readProblem(const QSqlDatabase &db);
 // earlier one.
 QString freeFileName(const QString &wanted);
 
-// Copies `from` to `to` (contents and permission bits) through a temporary
+// Copies `from` to `to` (contents and permission bits, plus owner read and
+// write so that the copy can be stored to) through a temporary
 // file in the target directory that is flushed and then renamed, so that `to`
 // is either absent or complete. Fails when `to` exists. Returns an error text,
 // empty on success.

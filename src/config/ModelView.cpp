@@ -162,9 +162,12 @@ void ModelView::insertData(const FieldList &fields) {
         ProgramWrite write(tm);
         tm->insertRecord(-1, rec);
     }
+    // A re-select leaves a mapper without a current row: store the controls
+    // first, then point the mapper at row 0 again.
+    if (dwm) submitMapper();
     tm->select();
     notifyLayoutChanged();
-    if (dwm) submitMapper();
+    if (dwm) restoreMapped();
 }
 
 qint64 ModelView::fetch_ID(const QString &field, const QVariant &lookup_value) {

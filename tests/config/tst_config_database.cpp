@@ -154,7 +154,8 @@ private slots:
                                           {"perUser", paths.perUserDir}};
         for (const QString &p : present) {
             writeFile(dirs[p] + "/" + kDb, p.toUtf8());
-            if (p == "program") QFile::setPermissions(dirs[p] + "/" + kDb, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+            // A packaged install ships the database read-only.
+            if (p == "program") QFile::setPermissions(dirs[p] + "/" + kDb, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup);
         }
         QCOMPARE(paths.perUserDir, places.home.configHome() + "/Orvanta");
 
@@ -179,8 +180,10 @@ private slots:
         QCOMPARE(readFile(paths.perUserDir + "/" + kDb), source.toUtf8());
         // Nothing but the working copy is left behind (no temporary files).
         QCOMPARE(filesIn(paths.perUserDir), QStringList{kDb});
-        // Permission bits travel with the copy.
-        QCOMPARE(QFile::permissions(paths.perUserDir + "/" + kDb), QFile::permissions(dirs[source] + "/" + kDb));
+        // Permission bits travel with the copy, and its owner can write it.
+        const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteUser;
+        QCOMPARE(QFile::permissions(paths.perUserDir + "/" + kDb) & ~writable, QFile::permissions(dirs[source] + "/" + kDb) & ~writable);
+        QVERIFY(QFile::permissions(paths.perUserDir + "/" + kDb) & QFile::WriteOwner);
     }
 
     void secondStartCopiesNothing() {

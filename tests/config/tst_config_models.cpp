@@ -165,6 +165,18 @@ private slots:
         QVERIFY(!(m->tracecolours->tm->flags(m->tracecolours->tm->index(0, 1)) & Qt::ItemIsEditable));
         QVERIFY(m->tracecolours->tm->flags(m->tracecolours->tm->index(0, 1)) & Qt::ItemIsSelectable);
         QVERIFY(m->tracecolours->tm->flags(m->tracecolours->tm->index(0, 2)) & Qt::ItemIsEditable);
+        // A trace colour chosen is stored at once; a label cannot be changed.
+        const qint64 orange = m->colours->fetch_ID("colour", "orange");
+        QVERIFY(m->tracecolours->tm->setData(m->tracecolours->tm->index(1, 2), orange));
+        QCOMPARE(scalar(t.db, "SELECT colour FROM trace WHERE ID = 2").toLongLong(), orange);
+        QVERIFY(!m->tracecolours->tm->setData(m->tracecolours->tm->index(1, 1), "renamed"));
+        QCOMPARE(scalar(t.db, "SELECT trace FROM trace WHERE ID = 2").toString(), QStringLiteral("Trace 2"));
+        // The basic model's RBW list.
+        m->showRbwFor(true);
+        QCOMPARE(m->rbwtext->tm->rowCount(), 6);
+        QCOMPARE(m->rbwtext->tm->data(m->rbwtext->tm->index(0, 0)).toString(), QStringLiteral("3"));
+        m->showRbwFor(false);
+        QCOMPARE(m->rbwtext->tm->rowCount(), 9);
     }
 
     void danglingAndEmptyKeys() {
