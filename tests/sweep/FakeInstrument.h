@@ -30,6 +30,12 @@ public:
     // produced, before the reader gets it.
     std::function<void(int index, int sweep, int point)> onPoint;
 
+    // The device goes away (unplugged): every later read and write fails.
+    void vanish() {
+        QMutexLocker l(&m_);
+        vanished_ = true;
+    }
+
     // ---- record ----
     QStringList commands() const {
         QMutexLocker l(&m_);

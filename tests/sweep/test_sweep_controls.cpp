@@ -1,0 +1,424 @@
+// The sweep settings handlers with real widgets, and the run lifecycle
+// (Run/Stop, end of run, end of sweep) against a scripted instrument.
+#include <QtTest>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "FakeInstrument.h"
+#include "TestSupport.h"
+#include "link/Analyser.h"
+#include "sweep/SweepControls.h"
+#include "sweep/SweepSettings.h"
+
+using namespace orvanta;
+using orvanta::test::FakeInstrument;
+
+namespace {
+
+// The main window's sweep controls and the settings dialog's values, with
+// the ranges of the forms, the stored values already restored.
+struct Form {
+    QMainWindow window;
+    QWidget *central = new QWidget;
+    QDoubleSpinBox *start = spin(), *stop = spin(), *centre = spin(), *span = spin();
+    QComboBox *rbw = new QComboBox;
+    QCheckBox *rbwAuto = new QCheckBox, *pointsAuto = new QCheckBox;
+    QSpinBox *points = box(1, 100000, 450), *mem = box(1, 1000, 50), *avg = box(1, 1000, 10);
+    QLabel *mixer = new QLabel(QStringLiteral("Mixer"));
+    QPushButton *setRange = new QPushButton, *scanButton = new QPushButton(QStringLiteral("Run")),
+                *run3D = new QPushButton(QStringLiteral("Run"));
+    QComboBox *spur = new QComboBox;
+    QSpinBox *rbwX = box(1, 100, 3), *minPoints = box(1, 100000, 450), *maxPoints = box(1, 100000, 30000),
+             *timePoints = box(1, 10000, 500), *interval = box(1, 5000, 50);
+
+    Form() {
+        auto *l = new QVBoxLayout(central);
+        for (QWidget *w : std::initializer_list<QWidget *>{start, stop, centre, span, rbw, rbwAuto, pointsAuto, points,
+                                                           mem, avg, mixer, setRange, scanButton, run3D, spur})
+            l->addWidget(w);
+        window.setCentralWidget(central);
+        rbw->addItems({"3", "10", "30", "100", "300"});
+        rbw->setCurrentText(QStringLiteral("100"));
+        spur->addItems({"off", "on", "auto"});
+        spur->setCurrentIndex(2);
+        start->setValue(100);
+        stop->setValue(200);
+        centre->setValue(150);
+        span->setValue(100);
+        mixer->hide();
+    }
+    static QDoubleSpinBox *spin() {
+        auto *s = new QDoubleSpinBox;
+        s->setDecimals(6);
+        s->setRange(0, 6000);
+        return s;
+    }
+    static QSpinBox *box(int lo, int hi, int v) {
+        auto *s = new QSpinBox;
+        s->setRange(lo, hi);
+        s->setValue(v);
+        return s;
+    }
+    SweepWidgets widgets() {
+        SweepWidgets w;
+        w.mainWindow = &window;
+        w.start_freq = start;
+        w.stop_freq = stop;
+        w.centre_freq = centre;
+        w.span_freq = span;
+        w.rbw_box = rbw;
+        w.rbw_auto = rbwAuto;
+        w.points_box = points;
+        w.points_auto = pointsAuto;
+        w.memBox = mem;
+        w.avgBox = avg;
+        w.mixerMode = mixer;
+        w.setRange = setRange;
+        w.scan_button = scanButton;
+        w.run3D = run3D;
+        w.spur_box = spur;
+        w.rbw_x = rbwX;
+        w.minPoints = minPoints;
+        w.maxPoints = maxPoints;
+        w.timePoints = timePoints;
+        w.intervalBox = interval;
+        return w;
+    }
+};
+
+struct Fixture {
+    test::TempHome home;
+    test::PopUpRecorder popups;  // no modal box may ever block a test
+    Form form;
+    Analyser a;
+    SweepSettings settings;
+    QThreadPool pool;
+    std::unique_ptr<SweepControls> sc;
+    QList<QPair<double, double>> graphRanges, edgeMoves;
+
+    Fixture() {
+        a.fifoTimer = new QTimer(&a);
+        sc = std::make_unique<SweepControls>(form.widgets(), a, settings, &pool);
+        sc->hooks.setGraphRange = [this](double s, double e) { graphRanges << qMakePair(s, e); };
+        sc->hooks.moveEdgeLines = [this](double lo, double hi) { edgeMoves << qMakePair(lo, hi); };
+        sc->refreshSnapshot();
+        sc->connectPassive();
+        sc->connectActive();
+    }
+    ~Fixture() { sc.reset(); }
+    FakeInstrument *attach(int build) {
+        auto d = std::make_unique<FakeInstrument>();
+        FakeInstrument *dev = d.get();
+        dev->streaming = build >= 177;
+        a.usb = std::move(d);
+        a.firmware = QStringList{"tinySA4", "v1.4", QString::number(build), "gabcdef"};
+        a.tinySA4 = ModelFlag::Ultra;
+        return dev;
+    }
+    int queued(const QString &command) const { return a.fifo.snapshot().count(command); }
+    void typeInto(QDoubleSpinBox *box, double v) {
+        box->setValue(v);
+        emit box->editingFinished();
+    }
+};
+
+}  // namespace
+
+class TestSweepControls : public QObject {
+    Q_OBJECT
+private slots:
+    void startStopFormAlignsCentreAndSpan() {
+        Fixture f;
+        f.typeInto(f.form.stop, 300);
+        QCOMPARE(f.form.centre->value(), 200.0);
+        QCOMPARE(f.form.span->value(), 200.0);
+        QCOMPARE(f.form.start->value(), 100.0);  // the two centre/span passes restore the range
+        QCOMPARE(f.form.stop->value(), 300.0);
+        QCOMPARE(f.graphRanges.last(), qMakePair(100e6, 300e6));
+        QCOMPARE(f.edgeMoves.last(), qMakePair(110e6, 290e6));
+        // One "resume" per centre/span pass and one for the start/stop form.
+        QCOMPARE(f.queued("resume\r"), 3);
+        const SweepSnapshot s = f.settings.get();
+        QCOMPARE(s.startMHz, 100.0);
+        QCOMPARE(s.stopMHz, 300.0);
+        QCOMPARE(s.spanMHz, 200.0);
+    }
+
+    void startAboveStopGivesZeroSpan() {
+        Fixture f;
+        f.edgeMoves.clear();
+        f.typeInto(f.form.start, 250);
+        QCOMPARE(f.form.stop->value(), 250.0);
+        QCOMPARE(f.form.span->value(), 0.0);
+        QCOMPARE(f.form.centre->value(), 250.0);
+        QCOMPARE(f.graphRanges.last(), qMakePair(250e6, 250e6));
+        // The edge lines moved only by the intermediate pass with the old span, never for zero span.
+        for (const auto &m : f.edgeMoves) QVERIFY(m.first != m.second || m.first != 250e6);
+        const SweepBuffers b = f.settings.set_arrays();
+        QCOMPARE(b.frequencies().first(), b.frequencies().last());
+        QCOMPARE(b.points(), 450);
+    }
+
+    void centreSpanForm() {
+        Fixture f;
+        f.form.span->setValue(20);  // value change fires the centre/span form
+        QCOMPARE(f.form.start->value(), 140.0);
+        QCOMPARE(f.form.stop->value(), 160.0);
+        QCOMPARE(f.queued("resume\r"), 1);
+        QCOMPARE(f.settings.get().startMHz, 140.0);
+    }
+
+    void setRangeAdoptsVisibleRange() {
+        Fixture f;
+        f.sc->hooks.visibleRange = [] { return std::make_pair(433.0e6, 435.0e6); };
+        f.form.setRange->click();
+        QCOMPARE(f.form.start->value(), 433.0);
+        QCOMPARE(f.form.stop->value(), 435.0);
+        QCOMPARE(f.form.span->value(), 2.0);
+        QCOMPARE(f.graphRanges.last(), qMakePair(433e6, 435e6));
+    }
+
+    void autoRbwAndAutoPoints() {
+        Fixture f;
+        f.form.pointsAuto->click();  // points from span and RBW
+        QVERIFY(!f.form.points->isEnabled());
+        QVERIFY(f.form.rbw->isEnabled());
+        QCOMPARE(f.settings.setPoints(), 3000);
+        f.form.rbwAuto->click();  // the instrument chooses the RBW
+        QVERIFY(!f.form.rbw->isEnabled());
+        QVERIFY(!f.form.pointsAuto->isChecked());
+        QVERIFY(!f.form.pointsAuto->isEnabled());
+        QVERIFY(f.form.points->isEnabled());
+        QCOMPARE(f.settings.setPoints(), 450);
+        QCOMPARE(f.a.fifo.snapshot().last(), QStringLiteral("rbw auto\r"));
+        f.form.rbwAuto->click();
+        QVERIFY(f.form.rbw->isEnabled());
+        QVERIFY(f.form.pointsAuto->isEnabled());
+        QVERIFY(!f.form.pointsAuto->isChecked());
+        QCOMPARE(f.a.fifo.snapshot().last(), QStringLiteral("rbw 100\r"));
+        f.form.rbw->setCurrentText(QStringLiteral("10"));
+        QCOMPARE(f.a.fifo.snapshot().last(), QStringLiteral("rbw 10\r"));
+        QCOMPARE(f.settings.get().rbwText, QStringLiteral("10"));
+    }
+
+    void autoPointsWithZeroSpanGivesMinPoints() {
+        Fixture f;
+        f.form.minPoints->setValue(321);
+        f.form.pointsAuto->click();
+        f.typeInto(f.form.start, 500);  // above the stop: zero span
+        QCOMPARE(f.settings.setPoints(), 321);
+    }
+
+    void memoryBelowAverage() {
+        Fixture f;
+        f.form.avg->setValue(20);
+        f.form.mem->setValue(5);
+        QCOMPARE(f.form.avg->value(), 5);
+        QCOMPARE(f.a.scanMemory, 5);
+        QCOMPARE(f.settings.get().scanMemory, 5);
+        QCOMPARE(f.queued("resume\r"), 1);
+        f.form.mem->setValue(30);
+        QCOMPARE(f.form.avg->value(), 5);  // raising the depth leaves the average alone
+        QCOMPARE(f.settings.set_arrays().rows(), 30);
+    }
+
+    void mixerLimits() {
+        Fixture f;
+        f.sc->isMixerMode(1e9, 6000);
+        QVERIFY(!f.form.mixer->isHidden());
+        for (QDoubleSpinBox *b : {f.form.start, f.form.stop, f.form.centre}) {
+            QCOMPARE(b->maximum(), 100000.0);
+            QCOMPARE(b->styleSheet(), QStringLiteral("background-color:lightGreen"));
+        }
+        QCOMPARE(f.form.span->maximum(), 6000.0);
+        QCOMPARE(f.settings.get().loHz, 1e9);
+        f.form.start->setValue(9000);
+        QCOMPARE(f.form.start->value(), 9000.0);
+        f.sc->isMixerMode(0, 960);
+        QVERIFY(f.form.mixer->isHidden());
+        for (QDoubleSpinBox *b : {f.form.start, f.form.stop, f.form.centre}) {
+            QCOMPARE(b->maximum(), 960.0);
+            QVERIFY(b->styleSheet().isEmpty());
+        }
+        QCOMPARE(f.settings.get().loHz, 0.0);
+    }
+
+    void snapshotFollowsSettingsDialog() {
+        Fixture f;
+        f.form.interval->setValue(250);
+        f.form.rbwX->setValue(7);
+        f.form.spur->setCurrentIndex(0);
+        const SweepSnapshot s = f.settings.get();
+        QCOMPARE(s.intervalMs, 250);
+        QCOMPARE(s.rbwX, 7);
+        QCOMPARE(s.spurMode, QStringLiteral("off"));
+        QVERIFY(f.a.fifo.isEmpty());  // these only feed the worker
+    }
+
+    void runWithoutInstrument() {
+        Fixture f;
+        f.form.scanButton->click();
+        QCOMPARE(f.popups.messages(), QStringList{"TinySA not found"});
+        QCOMPARE(f.popups.requests.first().icon, QStringLiteral("Critical"));
+        QVERIFY(!f.a.sweeping);
+    }
+
+    void runKeyAndTooltips() {
+        Fixture f;
+        QVERIFY(f.form.scanButton->toolTip().endsWith(QStringLiteral("(Ctrl+R)")));
+        QVERIFY(f.form.run3D->toolTip().endsWith(QStringLiteral("(Ctrl+R)")));
+        f.form.window.show();
+        f.form.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.form.window));
+        QTest::keyClick(&f.form.window, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(f.popups.messages(), QStringList{"TinySA not found"});
+    }
+
+    void runStopLifecycle_data() {
+        QTest::addColumn<int>("build");
+        QTest::addColumn<bool>("abortAtEnd");
+        QTest::newRow("build 177") << 177 << true;
+        QTest::newRow("build 143") << 143 << false;
+    }
+    void runStopLifecycle() {
+        QFETCH(int, build);
+        QFETCH(bool, abortAtEnd);
+        Fixture f;
+        FakeInstrument *dev = f.attach(build);
+        f.a.fifoTimer->start(200);
+        int sweepEnds = 0;
+        connect(&f.sc->workerSignals(), &WorkerSignals::sweepEnds, [&] { ++sweepEnds; });
+        f.form.scanButton->click();
+        QCOMPARE(f.form.scanButton->text(), QStringLiteral("Stop"));
+        QCOMPARE(f.form.run3D->text(), QStringLiteral("Stop"));
+        QVERIFY(!f.a.fifoTimer->isActive());
+        QVERIFY(f.a.sweeping);
+        // Queued instrument settings go first, the RBW last, before the job's first scan.
+        const QStringList head = dev->commands().mid(0, 5);
+        QCOMPARE(head, (QStringList{"attenuate 0", "attenuate auto", "lna off", "spur auto", "rbw 100"}));
+        QTRY_VERIFY(sweepEnds > 0);
+        f.form.run3D->click();  // Stop
+        QVERIFY(!f.a.sweeping);
+        QVERIFY(!f.form.scanButton->isEnabled());
+        f.form.scanButton->click();  // a click while the job is ending starts nothing
+        QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
+        QVERIFY(f.form.scanButton->isEnabled());
+        QVERIFY(f.form.run3D->isEnabled());
+        QVERIFY(!f.sc->jobActive() || !f.a.threadRunning);
+        QVERIFY(f.a.fifoTimer->isActive());
+        QCOMPARE(f.a.fifoTimer->interval(), 500);
+        QVERIFY(!f.a.sweeping);
+        QCOMPARE(dev->commands().last() == QStringLiteral("abort"), abortAtEnd);
+        const int scans = dev->commands().filter(QStringLiteral("scanraw")).size();
+        QVERIFY(scans >= 1);
+        if (build >= 177) QCOMPARE(scans, 1);
+    }
+
+    void serialErrorAtRunStart() {
+        Fixture f;
+        test::LogCapture log;
+        FakeInstrument *dev = f.attach(177);
+        dev->vanish();  // writes now fail
+        f.a.ports = {PortInfo{QStringLiteral("/dev/fake"), 0x0483, 0x5740, true, QStringLiteral("tinySA4")}};
+        f.a.fifoTimer->start(200);
+        f.form.scanButton->click();
+        QVERIFY(log.contains(QStringLiteral("serial port exception")));
+        QVERIFY(f.a.ports.isEmpty());
+        QVERIFY(!f.a.usb);
+        QVERIFY(!f.a.sweeping);
+        QVERIFY(!f.sc->jobActive());
+        QCOMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
+        QVERIFY(f.a.fifoTimer->isActive());
+    }
+
+    void runEndsOnFault() {
+        Fixture f;
+        test::LogCapture log;
+        FakeInstrument *dev = f.attach(177);
+        dev->fault = FakeInstrument::Fault::Touch;
+        dev->faultAtPoint = 20;
+        f.form.scanButton->click();
+        QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
+        QVERIFY(log.contains(QStringLiteral("screen touched or jog button pressed")));
+        QCOMPARE(dev->commands().last(), QStringLiteral("abort"));  // sent by the end of run
+    }
+
+    void offsetErrorShowsMessage() {
+        Fixture f;
+        f.attach(177);
+        f.sc->isMixerMode(1e9, 6000);
+        f.typeInto(f.form.stop, 1050);
+        f.typeInto(f.form.start, 950);
+        f.form.scanButton->click();
+        QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
+        QCOMPARE(f.popups.messages(), QStringList{"LO frequency offset error, check settings"});
+        QCOMPARE(f.popups.requests.first().icon, QStringLiteral("Critical"));
+    }
+
+    void settingChangedDuringRunRestarts() {
+        Fixture f;
+        FakeInstrument *dev = f.attach(177);
+        int resets = 0;
+        int lastResetPoints = 0;
+        connect(&f.sc->workerSignals(), &WorkerSignals::resetGUI,
+                [&](const QVector<qint64> &fr, const SweepHistory &) {
+                    ++resets;
+                    lastResetPoints = fr.size();
+                });
+        f.form.scanButton->click();
+        QTRY_VERIFY(dev->pointsProduced() > 100);
+        f.form.points->setValue(600);
+        emit f.form.points->editingFinished();
+        QTRY_VERIFY(resets >= 1);
+        QCOMPARE(lastResetPoints, 600);
+        QTRY_VERIFY(dev->commands().contains(QStringLiteral("scanraw 100000000 200000000 600 3")));
+        const QStringList cmds = dev->commands();
+        const int abortAt = cmds.indexOf(QStringLiteral("abort"));
+        QCOMPARE(cmds.mid(abortAt, 4),
+                 (QStringList{"abort", "resume", "rbw 100", "scanraw 100000000 200000000 600 3"}));
+        f.form.scanButton->click();
+        QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
+    }
+
+    void sweepCompleteSteps_data() {
+        QTest::addColumn<QVector<qint64>>("freqs");
+        QTest::addColumn<bool>("monitorShown");
+        QTest::addColumn<int>("markerUpdates");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("phaseNoise");
+        QTest::newRow("span, monitor shown") << QVector<qint64>{1, 2} << true << 1 << 1 << 1;
+        QTest::newRow("span, monitor hidden") << QVector<qint64>{1, 2} << false << 1 << 0 << 1;
+        QTest::newRow("zero span: phase noise only") << QVector<qint64>{5, 5} << true << 0 << 0 << 1;
+    }
+    void sweepCompleteSteps() {
+        QFETCH(QVector<qint64>, freqs);
+        QFETCH(bool, monitorShown);
+        QFETCH(int, markerUpdates);
+        QFETCH(int, samples);
+        QFETCH(int, phaseNoise);
+        Fixture f;
+        int markers = 0, taken = 0, noise = 0;
+        f.sc->hooks.updateMarkers = [&] { ++markers; };
+        f.sc->hooks.levelMonitorShown = [&] { return monitorShown; };
+        f.sc->hooks.updateMarkerTimePlot = [&](double) { ++taken; };
+        f.sc->hooks.phaseNoiseShown = [] { return true; };
+        f.sc->hooks.phaseNoise = [&] { ++noise; };
+        f.sc->sweepComplete(freqs);
+        QCOMPARE(markers, markerUpdates);
+        QCOMPARE(taken, samples);
+        QCOMPARE(f.sc->timeMarkVals().timeIndex(), samples);
+        QCOMPARE(noise, phaseNoise);
+    }
+};
+
+QTEST_MAIN(TestSweepControls)
+#include "test_sweep_controls.moc"
