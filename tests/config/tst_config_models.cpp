@@ -262,6 +262,41 @@ private slots:
         QVERIFY(m->bands->tm->data(m->bands->tm->index(0, 1)).isNull());  // the empty row is on top
     }
 
+    void presetEditorOperations() {
+        TestDb t("editor");
+        auto m = ConfigModels::create(t.db, Windows{});
+        QTableView typeTable;
+        typeTable.setModel(m->bandstype->tm);
+        const int dectRow = int(m->bandstype->fetch_ID("preset", "DECT")) - 1;  // seed IDs follow row order
+        typeTable.setCurrentIndex(m->bandstype->tm->index(dectRow, 1));
+        QCOMPARE(m->typeTableClicked(&typeTable), 2);
+        QCOMPARE(m->bandstype->currentRow, dectRow);
+        QCOMPARE(namesOf(*m->bands), (QStringList{"DECT", "DECT 6.0 (US)"}));
+        QCOMPARE(m->bands->showAll(), scalar(t.db, "SELECT COUNT(*) FROM frequencies").toInt());
+
+        // The main screen's type cannot be deleted.
+        const QStringList before = snapshot(t.db);
+        m->bandstype->ID = m->bandstype->fetch_ID("preset", "DECT");
+        PopUpRecorder popUps;
+        QVERIFY(!m->bandstype->deletePsType(*m->bands, nullptr));
+        QCOMPARE(popUps.messages(), QStringList{"Cannot delete a preset type that is selected on main screen"});
+        QCOMPARE(popUps.requests.first().icon, QStringLiteral("Critical"));
+        QCOMPARE(snapshot(t.db), before);
+
+        // Another type goes with all its presets; nothing else changes.
+        m->bandstype->currentRow = dectRow;
+        m->bandstype->ID = 1;
+        QVERIFY(m->bandstype->deletePsType(*m->bands, nullptr));
+        QCOMPARE(m->bands->tm->rowCount(), 0);  // the list stays filtered on the deleted type
+        QCOMPARE(scalar(t.db, "SELECT COUNT(*) FROM freqtype WHERE preset = 'DECT'").toInt(), 0);
+        QStringList expected = before;
+        expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                      [](const QString &l) { return l.startsWith("frequencies:") && l.contains("|7|"); }),
+                       expected.end());
+        expected.removeAll(QStringLiteral("freqtype:7|DECT|0"));
+        QCOMPARE(snapshot(t.db), expected);
+    }
+
     void insertDataTakesTableOrDisplayNames() {
         TestDb t("insert");
         auto m = ConfigModels::create(t.db, Windows{});
