@@ -18,6 +18,11 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home_.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/.config"));
+        // As in a desktop session; otherwise Qt warns about it before our first line.
+        QDir(home_.path()).mkdir(QStringLiteral("run"));
+        QFile::setPermissions(home_.path() + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.path() + QStringLiteral("/run"));
         proc_.setProcessEnvironment(env);
         proc_.setWorkingDirectory(home_.path());
         args << QStringLiteral("--transcript") << transcriptPath_;
