@@ -1,0 +1,192 @@
+// Sweep recording: number format, line layout with and without a mixer, file
+// names, the recorder's order and collisions, and a recording that cannot be
+// written.
+#include <QtTest>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <cmath>
+#include <limits>
+
+#include "TestSupport.h"
+#include "export/SweepCsv.h"
+#include "export/SweepRecorder.h"
+
+using namespace orvanta;
+
+namespace {
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+SweepHistory history(int rows, int points, const QVector<double> &values) {
+    SweepHistory h;
+    h.rows = rows;
+    h.points = points;
+    h.values = values;
+    return h;
+}
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// Runs a test body with a temporary current directory.
+struct InTempDir {
+    QTemporaryDir dir;
+    QString old = QDir::currentPath();
+    InTempDir() { QDir::setCurrent(dir.path()); }
+    ~InTempDir() { QDir::setCurrent(old); }
+    QStringList csvFiles() const { return QDir(dir.path()).entryList({"*.csv"}, QDir::Files, QDir::Name); }
+};
+}  // namespace
+
+class TestExportRecording : public QObject {
+    Q_OBJECT
+private slots:
+    void value_data() {
+        QTest::addColumn<double>("v");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("frequency") << 100000000.0 << QByteArray("100000000.0");
+        QTest::newRow("433.92 MHz") << 433920000.0 << QByteArray("433920000.0");
+        QTest::newRow("two decimals") << -85.34 << QByteArray("-85.34");
+        QTest::newRow("whole level") << -120.0 << QByteArray("-120.0");
+        QTest::newRow("no data") << NaN << QByteArray("nan");
+        QTest::newRow("half goes down to even") << -85.125 << QByteArray("-85.12");
+        QTest::newRow("half goes up to even") << -85.375 << QByteArray("-85.38");
+        QTest::newRow("1/32 dB step") << -85.03125 << QByteArray("-85.03");
+        QTest::newRow("one decimal kept short") << -85.5 << QByteArray("-85.5");
+        QTest::newRow("six GHz") << 6000000000.0 << QByteArray("6000000000.0");
+        QTest::newRow("tiny value rounds to zero") << 0.004 << QByteArray("0.0");
+    }
+    void value() {
+        QFETCH(double, v);
+        QFETCH(QByteArray, text);
+        QCOMPARE(sweepcsv::value(v), text);
+    }
+
+    void table_data() {
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("ascending") << false
+                                   << QByteArray("100000000.0,-85.12,-85.12,nan\r\n"
+                                                 "150000000.0,-120.0,-120.0,nan\r\n"
+                                                 "200000000.0,-85.38,-85.38,nan\r\n");
+        QTest::newRow("mixer LO above: frequencies descending")
+            << true
+            << QByteArray("200000000.0,-85.12,-85.12,nan\r\n"
+                          "150000000.0,-120.0,-120.0,nan\r\n"
+                          "100000000.0,-85.38,-85.38,nan\r\n");
+    }
+    void table() {
+        QFETCH(bool, descending);
+        QFETCH(QByteArray, expected);
+        const SweepHistory h = history(3, 3, {-85.125, -120, -85.375, -85.125, -120, -85.375, NaN, NaN, NaN});
+        QCOMPARE(sweepcsv::table({100000000, 150000000, 200000000}, h, descending), expected);
+    }
+
+    void depthOne() {
+        const SweepHistory h = history(1, 2, {-50.25, -60.0});
+        QCOMPARE(sweepcsv::table({1000000, 2000000}, h, false), QByteArray("1000000.0,-50.25\r\n2000000.0,-60.0\r\n"));
+    }
+
+    void names() {
+        QCOMPARE(sweepcsv::stamp(QDateTime(QDate(2024, 5, 1), QTime(13, 45, 1))), QStringLiteral("2024-05-01-134501"));
+        QCOMPARE(sweepcsv::fileName("2024-05-01-134501", "10"), QStringLiteral("2024-05-01-134501_RBW10.csv"));
+        QCOMPARE(sweepcsv::fileName("2024-05-01-134501", "0.2", 2), QStringLiteral("2024-05-01-134501_RBW0.2_2.csv"));
+    }
+
+    void sameSecondGetsSuffix() {
+        InTempDir tmp;
+        const SweepHistory a = history(1, 1, {-10});
+        const SweepHistory b = history(1, 1, {-20});
+        const QString first = SweepRecorder::writeSweep("2024-05-01-134501", {5000000}, a, "100", false);
+        const QString second = SweepRecorder::writeSweep("2024-05-01-134501", {5000000}, b, "100", false);
+        QCOMPARE(QFileInfo(first).fileName(), QStringLiteral("2024-05-01-134501_RBW100.csv"));
+        QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("2024-05-01-134501_RBW100_1.csv"));
+        QCOMPARE(readAll(first), QByteArray("5000000.0,-10.0\r\n"));  // the earlier file is intact
+        QCOMPARE(readAll(second), QByteArray("5000000.0,-20.0\r\n"));
+    }
+
+    void unwritableIsLoggedAndReturnsEmpty() {
+        test::LogCapture log;
+        const QString path = SweepRecorder::writeSweep("2024-05-01-134501", {1}, history(1, 1, {0}), "100", false,
+                                                       QStringLiteral("/nonexistent-orvanta-dir/sub"));
+        QVERIFY(path.isEmpty());
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY(log.lines().first().startsWith(
+            QStringLiteral("sweep recording 2024-05-01-134501_RBW100.csv not written: ")));
+    }
+
+    void recorderWritesInOrderOnlyWhenTicked() {
+        InTempDir tmp;
+        test::LogCapture log;
+        QThreadPool pool;
+        QCheckBox saveSweep;
+        QComboBox rbw;
+        rbw.addItems({"10", "100"});
+        rbw.setCurrentText("10");
+        SweepRecorder rec(&pool, &saveSweep, &rbw, [] { return 0.0; });
+        rec.saveFile({1000000}, history(1, 1, {-1}));
+        rec.waitForDone();
+        QVERIFY(tmp.csvFiles().isEmpty());  // not ticked: nothing
+
+        saveSweep.setChecked(true);
+        for (int i = 0; i < 5; ++i) rec.saveFile({1000000, 2000000}, history(2, 2, {-1.0 * i, -2, -1.0 * i, -2}));
+        rec.waitForDone();
+        const QStringList files = tmp.csvFiles();
+        QCOMPARE(files.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d-\\d{6}_RBW10(_\\d+)?\\.csv$").match(files[i]).hasMatch(),
+                     qPrintable(files[i]));
+            const QByteArray v = sweepcsv::value(-1.0 * i);
+            QCOMPARE(readAll(tmp.dir.filePath(files[i])),
+                     QByteArray("1000000.0," + v + "," + v + "\r\n2000000.0,-2.0,-2.0\r\n"));
+        }
+        QCOMPARE(log.lines().count(QStringLiteral("writeSweep thread running")), 5);
+        QCOMPARE(log.lines().count(QStringLiteral("writeSweep thread stopped")), 5);
+    }
+
+    void recorderUsesMixerOrder() {
+        InTempDir tmp;
+        QThreadPool pool;
+        QCheckBox saveSweep;
+        saveSweep.setChecked(true);
+        QComboBox rbw;
+        rbw.addItem("30");
+        SweepRecorder rec(&pool, &saveSweep, &rbw, [] { return 1e9; });
+        rec.saveFile({900000000, 950000000}, history(1, 2, {-1, -2}));
+        rec.waitForDone();
+        const QStringList files = tmp.csvFiles();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(readAll(tmp.dir.filePath(files[0])), QByteArray("950000000.0,-1.0\r\n900000000.0,-2.0\r\n"));
+    }
+
+    void recorderGoesOnAfterAFailure() {
+        test::LogCapture log;
+        QThreadPool pool;
+        QCheckBox saveSweep;
+        saveSweep.setChecked(true);
+        QComboBox rbw;
+        rbw.addItem("100");
+        SweepRecorder rec(&pool, &saveSweep, &rbw, {});
+        QString kept;
+        {
+            InTempDir gone;
+            kept = gone.old;
+            QVERIFY(QDir(gone.dir.path()).removeRecursively());  // the current directory vanishes
+            rec.saveFile({1}, history(1, 1, {0}));
+            rec.waitForDone();
+        }
+        QVERIFY(log.lines().filter(QStringLiteral("not written")).size() == 1);
+        InTempDir tmp;
+        rec.saveFile({1}, history(1, 1, {0}));
+        rec.waitForDone();
+        QCOMPARE(tmp.csvFiles().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestExportRecording)
+#include "test_export_recording.moc"
