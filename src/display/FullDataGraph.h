@@ -1,0 +1,43 @@
+#pragma once
+#include <QVector>
+#include <qcustomplot.h>
+
+namespace orvanta {
+
+// A QCPGraph that keeps the full data it is given but hands the painter no
+// more points than the plot has pixel columns (each column's minimum and
+// maximum), so that 30 000-point sweeps draw as fast as 450-point ones. The
+// reduction is redone when the visible range or the plot width changes.
+// Exporters and markers read the full data, never the reduced one.
+class FullDataGraph : public QCPGraph {
+    Q_OBJECT
+public:
+    FullDataGraph(QCPAxis *keyAxis, QCPAxis *valueAxis);
+
+    // Copies are cheap: the vectors are implicitly shared.
+    void setFullData(const QVector<double> &keys, const QVector<double> &values);
+    void clearFullData();
+    bool hasFullData() const { return hasData_; }
+    const QVector<double> &fullKeys() const { return keys_; }
+    const QVector<double> &fullValues() const { return values_; }
+    // Points currently handed to the painter.
+    int drawnPointCount() const { return data()->size(); }
+
+protected:
+    void draw(QCPPainter *painter) override;
+
+private:
+    void reduce();
+
+    QVector<double> keys_, values_;
+    bool hasData_ = false;
+    int reducedWidth_ = -1;
+    QCPRange reducedRange_;
+};
+
+// The data of a plottable as it was given to it: the full data of a
+// FullDataGraph, the data of any other graph or curve. False when the
+// plottable holds no data it can give.
+bool plottableData(const QCPAbstractPlottable *plottable, QVector<double> *x, QVector<double> *y);
+
+}  // namespace orvanta

@@ -1,0 +1,135 @@
+#include "display/SpectrumView.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <qcustomplot.h>
+
+#include "display/SiTicker.h"
+#include "display/SpectrumMath.h"
+#include "display/TimeSpectrum.h"
+#include "display/Trace.h"
+#include "display/Waterfall.h"
+
+namespace orvanta {
+
+namespace {
+const QColor kAxisColour(200, 200, 200);
+const QColor kGridColour(90, 90, 90);
+}  // namespace
+
+SpectrumView::SpectrumView(const SpectrumWidgets &w, const SpectrumInputs &in, std::array<Trace *, 4> traces,
+                           Waterfall *waterfall, TimeSpectrum *timeSpectrum, QObject *parent)
+    : QObject(parent), w_(w), in_(in), traces_(traces), waterfall_(waterfall), timeSpectrum_(timeSpectrum) {
+    ticker_ = new SiTicker(QStringLiteral("Hz"));
+    setupGraph(w_.graphWidget, ticker_);
+    if (waterfall_) {
+        connect(w_.graphWidget, &QCustomPlot::afterReplot, this, &SpectrumView::alignWaterfall);
+    }
+}
+
+void SpectrumView::setupGraph(QCustomPlot *graph, SiTicker *ticker) {
+    graph->setBackground(Qt::black);
+    graph->axisRect()->setBackground(Qt::black);
+    graph->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
+    graph->setNoAntialiasingOnDrag(true);
+    graph->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    for (QCPAxis *axis : {graph->xAxis, graph->yAxis}) {
+        axis->setBasePen(QPen(kAxisColour));
+        axis->setTickPen(QPen(kAxisColour));
+        axis->setSubTickPen(QPen(kAxisColour));
+        axis->setTickLabelColor(kAxisColour);
+        axis->setLabelColor(kAxisColour);
+        axis->grid()->setVisible(true);
+        axis->grid()->setPen(QPen(kGridColour, 1, Qt::DotLine));
+    }
+    graph->yAxis->setRange(-112, -20);
+    graph->xAxis->setLabel(QString());
+    graph->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(ticker));
+}
+
+const QVector<double> &SpectrumView::frequencyDoubles(const QVector<qint64> &frequencies) {
+    // The sweep buffers never change their frequency array, so the same
+    // shared array comes with every update of a run: convert it once.
+    if (frequencies.constData() != lastFreqs_.constData() || frequencies.size() != lastFreqs_.size()) {
+        lastFreqs_ = frequencies;
+        lastFreqDoubles_ = toDoubles(frequencies);
+    }
+    return lastFreqDoubles_;
+}
+
+void SpectrumView::updateGUI(const QVector<qint64> &frequencies, const HistoryView &history,
+                             const QVector<double> &maxima, const QVector<double> &minima, double elapsedNs) {
+    updateGUI(frequencyDoubles(frequencies), history, maxima, minima, elapsedNs);
+}
+
+void SpectrumView::updateGUI(const QVector<double> &frequencies, const HistoryView &history,
+                             const QVector<double> &maxima, const QVector<double> &minima, double elapsedNs) {
+    QCustomPlot *graph = w_.graphWidget;
+    // 1, 2: the x values.
+    const DisplayAxis axis = displayAxis(frequencies, in_.mixerLO ? in_.mixerLO() : 0);
+    mirrored_ = axis.mirrored;
+    if (waterfall_) waterfall_->setMirrored(axis.mirrored);
+    const int n = axis.x.size();
+    if (axis.zeroSpan) {
+        graph->xAxis->setLabel(QStringLiteral("Time"));
+        ticker_->setUnit(QString());
+        graph->xAxis->setRange(1, n);
+    } else {
+        graph->xAxis->setLabel(QString());
+        ticker_->setUnit(QStringLiteral("Hz"));
+    }
+    zeroSpan_ = axis.zeroSpan;
+
+    // 3, 4: the traces; the average only when a trace shows it.
+    QVector<double> average;
+    for (Trace *t : traces_)
+        if (t && t->traceType == TraceType::Average) {
+            average = averageRows(history, in_.avgRows ? in_.avgRows() : 1);
+            break;
+        }
+    for (Trace *t : traces_) {
+        if (!t || t->traceType == TraceType::Freeze) continue;
+        t->update(axis.x, levelsForType(t->traceType, history, average, maxima, minima));
+    }
+
+    // 5: waterfall and 3D.
+    if (waterfall_) waterfall_->updateWaterfall(axis.x, history);
+    if (timeSpectrum_) timeSpectrum_->updateTimeSpectrum(history);
+
+    // 6, 7, 8.
+    if (w_.points_auto && w_.points_box && w_.points_auto->isChecked()) w_.points_box->setValue(n);
+    if (w_.updates) w_.updates->setText(QString::number(updatesPerSecond(qint64(elapsedNs))));
+    if (in_.sweeping && !in_.sweeping()) {
+        for (QAbstractButton *b : {w_.scan_button, w_.run3D}) {
+            if (!b) continue;
+            b->setText(QStringLiteral("Stopping ..."));
+            b->setStyleSheet(QStringLiteral("background-color: orange"));
+        }
+    }
+    graph->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void SpectrumView::resetGUI(const QVector<qint64> &frequencies, const HistoryView &history) {
+    if (waterfall_) waterfall_->clear();
+    if (timeSpectrum_) timeSpectrum_->createTimeSpectrum(frequencyDoubles(frequencies), history);
+    if (onReset) onReset();
+}
+
+void SpectrumView::alignWaterfall() {
+    // Waterfall columns line up with the graph's frequency axis: same left
+    // and right margins of the plot areas.
+    if (!waterfall_) return;
+    QCustomPlot *wf = waterfall_->plot();
+    const QMargins g = w_.graphWidget->axisRect()->margins();
+    QCPAxisRect *rect = wf->axisRect();
+    const QMargins want(g.left(), 2, g.right(), 2);
+    if (rect->autoMargins() != QCP::msNone || rect->margins() != want) {
+        rect->setAutoMargins(QCP::msNone);
+        rect->setMargins(want);
+        wf->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+}  // namespace orvanta

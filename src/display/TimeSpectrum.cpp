@@ -1,0 +1,336 @@
+#include "display/TimeSpectrum.h"
+
+#include <QAbstractSlider>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DScene>
+#include <QtDataVisualization/Q3DTheme>
+#include <QtDataVisualization/QCustom3DItem>
+#include <QtDataVisualization/QSurface3DSeries>
+#include <QtDataVisualization/QSurfaceDataProxy>
+#include <QtDataVisualization/QValue3DAxis>
+#include <QtDataVisualization/qutils.h>
+#include <cmath>
+
+#include "display/Decimate.h"
+#include "display/SurfaceWindow.h"
+
+using namespace QtDataVisualization;
+
+namespace orvanta {
+
+namespace {
+
+constexpr double kUpdateOffset = 120;   // dB added on display updates: -120 dBm is height 0
+constexpr double kReferenceDistance = 30;  // camera distance shown at 100 % zoom
+constexpr int kGridAlpha = 70;
+
+// Whether an OpenGL context can be made at all. The offscreen and minimal
+// platforms have none for DataVisualization (it crashes there), so they are
+// refused before a 3D graph is even constructed.
+bool openGLUsable(QString *why) {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        *why = QStringLiteral("platform %1 has no OpenGL").arg(platform);
+        return false;
+    }
+    QOpenGLContext context;
+    if (!context.create()) {
+        *why = QStringLiteral("no OpenGL context");
+        return false;
+    }
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) {
+        *why = QStringLiteral("OpenGL context cannot be made current");
+        return false;
+    }
+    context.doneCurrent();
+    return true;
+}
+
+QImage gridTexture(double cellsAcross, double cellsUp) {
+    // Lines every cell; about 8 pixels per cell, within what GL textures allow.
+    const int w = std::clamp(int(std::ceil(cellsAcross * 8)), 16, 4096);
+    const int h = std::clamp(int(std::ceil(cellsUp * 8)), 16, 4096);
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    const QColor line(255, 255, 255, kGridAlpha);
+    for (int i = 0; i <= int(cellsAcross); ++i) {
+        const int x = std::min(w - 1, int(std::lround(i * (w - 1) / cellsAcross)));
+        for (int y = 0; y < h; ++y) img.setPixelColor(x, y, line);
+    }
+    for (int j = 0; j <= int(cellsUp); ++j) {
+        const int y = std::min(h - 1, int(std::lround(j * (h - 1) / cellsUp)));
+        for (int x = 0; x < w; ++x) img.setPixelColor(x, y, line);
+    }
+    return img;
+}
+
+}  // namespace
+
+const QString &TimeSpectrum::unavailableMessage() {
+    static const QString text = QStringLiteral(
+        "The 3D time spectrum needs OpenGL, which this display does not provide.\n"
+        "The spectrum and the waterfall work as usual.");
+    return text;
+}
+
+TimeSpectrum::TimeSpectrum(const TimeSpectrumWidgets &w, QObject *parent) : QObject(parent), w_(w) {
+    pendingTimer_.setSingleShot(true);
+    connect(&pendingTimer_, &QTimer::timeout, this, &TimeSpectrum::pushPending);
+    if (!w_.openGLWidget) return;
+    QLayout *layout = w_.openGLWidget->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(w_.openGLWidget);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    QString why;
+    if (openGLUsable(&why)) {
+        QSurfaceFormat format = qDefaultSurfaceFormat(false);
+        format.setSamples(0);  // multisampling is far too slow on a software renderer
+        graph_ = new SurfaceWindow(&format);
+        if (!graph_->hasContext()) {
+            why = QStringLiteral("the 3D graph got no OpenGL context");
+            delete graph_;
+            graph_ = nullptr;
+        }
+    }
+    if (!graph_) {
+        qDebug() << "3D view unavailable:" << why;
+        message_ = new QLabel(unavailableMessage(), w_.openGLWidget);
+        message_->setObjectName(QStringLiteral("openGLMessage"));
+        message_->setAlignment(Qt::AlignCenter);
+        message_->setWordWrap(true);
+        layout->addWidget(message_);
+        return;
+    }
+    // Theme first: it resets the series colours that follow.
+    graph_->activeTheme()->setType(Q3DTheme::ThemeEbony);
+    graph_->activeTheme()->setBackgroundEnabled(false);
+    graph_->activeTheme()->setGridEnabled(false);
+    graph_->activeTheme()->setLabelBackgroundEnabled(false);
+    graph_->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+    graph_->setSelectionMode(QAbstract3DGraph::SelectionNone);
+    graph_->setHorizontalAspectRatio(1);
+    graph_->setActiveInputHandler(nullptr);  // the camera moves by the buttons only
+    for (QValue3DAxis *axis : {graph_->axisX(), graph_->axisY(), graph_->axisZ()}) {
+        axis->setLabelFormat(QString());
+        axis->setAutoAdjustRange(false);
+    }
+    container_ = QWidget::createWindowContainer(graph_, w_.openGLWidget);
+    container_->setObjectName(QStringLiteral("openGLView"));
+    container_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    container_->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(container_);
+    applyCamera();
+}
+
+TimeSpectrum::~TimeSpectrum() = default;
+
+Q3DSurface *TimeSpectrum::graph() const { return graph_; }
+double TimeSpectrum::lastRenderMs() const { return graph_ ? graph_->lastRenderMs() : 0; }
+
+double TimeSpectrum::value(QWidget *spin, double fallback) const {
+    if (!spin) return fallback;
+    bool ok = false;
+    const double v = spin->property("value").toDouble(&ok);
+    return ok ? v : fallback;
+}
+
+SurfaceColourMap TimeSpectrum::colourMap() const {
+    SurfaceColourMap m;
+    m.rMulti = value(w_.rMulti, m.rMulti);
+    m.rConst = value(w_.rConst, m.rConst);
+    m.rExponent = value(w_.rExponent, m.rExponent);
+    m.gMulti = value(w_.gMulti, m.gMulti);
+    m.gConst = value(w_.gConst, m.gConst);
+    m.gExponent = value(w_.gExponent, m.gExponent);
+    m.bMulti = value(w_.bMulti, m.bMulti);
+    m.bConst = value(w_.bConst, m.bConst);
+    m.bExponent = m.gExponent;  // no control of its own
+    return m;
+}
+
+void TimeSpectrum::createTimeSpectrum(const QVector<double> &, const HistoryView &history) {
+    if (!graph_) return;
+    pendingTimer_.stop();
+    hasPending_ = false;
+    pending_ = HistoryView();
+    if (series_) {
+        graph_->removeSeries(series_);
+        delete series_;
+        series_ = nullptr;
+    }
+    graph_->removeCustomItems();  // deletes the old grid plane
+    plane_ = nullptr;
+
+    points_ = history.cols();
+    rows_ = history.rows();
+    columns_ = surfaceColumns(points_);
+    const int n = points_;
+    // World box: frequency (Q3D x), height (Q3D y), history (Q3D z).
+    graph_->axisX()->setRange(float(-n / 40.0), float(std::max(n / 40.0, -n / 40.0 + 0.05)));
+    graph_->axisY()->setRange(float(yLow_), float(yHigh_));
+    const double zLow = surfacePlacement(-(std::max(rows_, 2) - 1), 0, 0, n).x();
+    graph_->axisZ()->setRange(float(zLow), 16.0f);
+
+    series_ = new QSurface3DSeries;
+    series_->setDrawMode(QSurface3DSeries::DrawSurface);
+    series_->setFlatShadingEnabled(!(w_.glSmooth && w_.glSmooth->isChecked()));
+    const bool normals = !w_.glNormals || w_.glNormals->isChecked();
+    graph_->activeTheme()->setLightStrength(normals ? 5.0f : 0.0f);
+    graph_->activeTheme()->setAmbientLightStrength(normals ? 0.25f : 1.0f);
+    // Colour by height: the gradient spans the height axis, each stop the
+    // colour map at the data height shown there.
+    const SurfaceColourMap map = colourMap();
+    QLinearGradient gradient(0, 0, 1, 100);
+    const int stops = 64;
+    for (int i = 0; i <= stops; ++i) {
+        const double t = double(i) / stops;
+        gradient.setColorAt(t, surfaceColour(map, heightAtWorld(yLow_ + t * (yHigh_ - yLow_))));
+    }
+    series_->setBaseGradient(gradient);
+    series_->setColorStyle(Q3DTheme::ColorStyleRangeGradient);
+    push(history, 0);  // plain dBm at creation; the offset comes with the updates
+    graph_->addSeries(series_);
+
+    // Grid plane: 12 by N/20 world units, lines every unit, standing across
+    // the history axis (the flat grid turned by 90 degrees about y), movable
+    // along the history by grid().
+    plane_ = new QCustom3DItem;
+    plane_->setMeshFile(QStringLiteral(":/defaultMeshes/plane"));
+    plane_->setTextureImage(gridTexture(n / 20.0, 12));
+    plane_->setPositionAbsolute(false);
+    plane_->setScalingAbsolute(false);
+    gridX_ = 0;
+    plane_->setPosition(QVector3D(0, 0, float(gridX_)));
+    plane_->setScaling(QVector3D(float(n / 20.0), 12.0f, 1.0f));
+    plane_->setShadowCasting(false);
+    graph_->addCustomItem(plane_);
+    applyGridVisibility();
+}
+
+void TimeSpectrum::push(const HistoryView &history, double offset) {
+    if (!graph_ || !series_ || history.isEmpty()) return;
+    QElapsedTimer t;
+    t.start();
+    const int n = history.cols(), m = history.rows();
+    const int cols = surfaceColumns(n);
+    QVector<double> buf(cols);
+    auto *array = new QSurfaceDataArray;
+    array->reserve(m);
+    for (int k = m - 1; k >= 0; --k) {  // rising z: oldest row first
+        decimateMax(history.row(k), n, buf.data(), cols);
+        auto *row = new QSurfaceDataRow(cols);
+        const float z = surfacePlacement(-k, 0, 0, n).x();
+        for (int c = 0; c < cols; ++c) {
+            const double point = cols == n ? c : (c + 0.5) * n / cols - 0.5;
+            const double level = buf[c];
+            double y = std::isnan(level) ? yLow_ : surfacePlacement(0, 0, level + offset, n).z();
+            y = std::clamp(y, yLow_, yHigh_);
+            (*row)[c].setPosition(QVector3D(surfacePlacement(0, point, 0, n).y(), float(y), z));
+        }
+        array->append(row);
+    }
+    series_->dataProxy()->resetArray(array);
+    lastBuildMs_ = t.nsecsElapsed() / 1e6;
+    sincePush_.start();
+    ++pushes_;
+}
+
+void TimeSpectrum::pushPending() {
+    if (!hasPending_) return;
+    hasPending_ = false;
+    if (view3DShown()) push(pending_, kUpdateOffset);
+    pending_ = HistoryView();
+}
+
+void TimeSpectrum::updateTimeSpectrum(const HistoryView &history) {
+    applyGridVisibility();
+    if (!graph_ || !series_ || !view3DShown()) return;
+    if (history.cols() != points_ || history.rows() != rows_) return;  // a restart's new surface is on its way
+    // The renderer's pace: a frame takes lastRenderMs on the GUI thread, so
+    // leave it at least as long again for everything else.
+    const double interval = std::max<double>(minInterval_, 2 * graph_->lastRenderMs() + lastBuildMs_);
+    if (!sincePush_.isValid() || sincePush_.elapsed() >= interval) {
+        pendingTimer_.stop();
+        hasPending_ = false;
+        pending_ = HistoryView();
+        push(history, kUpdateOffset);
+        return;
+    }
+    pending_ = history.retained();
+    hasPending_ = true;
+    if (!pendingTimer_.isActive()) pendingTimer_.start(int(std::ceil(interval - sincePush_.elapsed())));
+}
+
+void TimeSpectrum::applyGridVisibility() {
+    if (plane_) plane_->setVisible(w_.grid && w_.grid->isChecked());
+}
+
+void TimeSpectrum::showView3D() {
+    if (w_.stackedWidget && w_.view3D) w_.stackedWidget->setCurrentWidget(w_.view3D);
+}
+void TimeSpectrum::showViewNormal() {
+    if (w_.stackedWidget && w_.viewNormal) w_.stackedWidget->setCurrentWidget(w_.viewNormal);
+}
+bool TimeSpectrum::view3DShown() const {
+    return w_.stackedWidget && w_.view3D && w_.stackedWidget->currentWidget() == w_.view3D;
+}
+
+void TimeSpectrum::orbit3D(int sign, bool azimuth) {
+    orbit(camera_, sign * value(w_.rotateBy, 5), azimuth);
+    applyCamera();
+}
+
+void TimeSpectrum::axes3D(int sign, const QString &axis) {
+    pan(camera_, sign * value(w_.panBy, 1), axis);
+    applyCamera();
+}
+
+void TimeSpectrum::grid(int sign) {
+    if (!plane_ || !w_.grid || !w_.grid->isChecked()) return;
+    gridX_ += sign * value(w_.rotateBy, 5);
+    plane_->setPosition(QVector3D(0, 0, float(gridX_)));
+}
+
+void TimeSpectrum::zoom3D() {
+    camera_.distance = w_.zoom ? w_.zoom->value() : kReferenceDistance;
+    applyCamera();
+}
+
+void TimeSpectrum::reset3D() {
+    camera_ = Camera3D();
+    orbit(camera_, 135 * value(w_.rotateBy, 5), true);
+    pan(camera_, -10, QStringLiteral("Z"));
+    zoom3D();
+}
+
+void TimeSpectrum::applyCamera() {
+    if (!graph_) return;
+    Q3DCamera *cam = graph_->scene()->activeCamera();
+    // Q3D turns in -180..180 and elevates in -90..90.
+    const double az = camera_.azimuth > 180 ? camera_.azimuth - 360 : camera_.azimuth;
+    const double zoom = std::clamp(100.0 * kReferenceDistance / std::max(1.0, camera_.distance), 10.0, 500.0);
+    cam->setCameraPosition(float(az), float(camera_.elevation), float(zoom));
+    // The centre in the graph's normalised coordinates (-1..1 on each axis):
+    // world x is the history (Q3D z), y the frequency (Q3D x), z the height.
+    auto norm = [](QValue3DAxis *a, double v) {
+        const double mid = 0.5 * (a->min() + a->max()), half = 0.5 * (a->max() - a->min());
+        return half > 0 ? float(std::clamp((v - mid) / half, -1.0, 1.0)) : 0.0f;
+    };
+    const QVector3D c = camera_.centre;
+    cam->setTarget(QVector3D(norm(graph_->axisX(), c.y()), norm(graph_->axisY(), c.z()), norm(graph_->axisZ(), c.x())));
+}
+
+}  // namespace orvanta

@@ -1,0 +1,118 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVector>
+
+#include "display/HistoryView.h"
+#include "display/SurfaceMath.h"
+
+class QAbstractSlider;
+class QCheckBox;
+class QLabel;
+class QStackedWidget;
+
+namespace QtDataVisualization {
+class Q3DSurface;
+class QSurface3DSeries;
+class QCustom3DItem;
+}  // namespace QtDataVisualization
+
+namespace orvanta {
+
+class SurfaceWindow;
+
+// Controls of the main window the 3D time spectrum uses. Spin boxes may be
+// integer or floating point: their "value" property is read.
+struct TimeSpectrumWidgets {
+    QStackedWidget *stackedWidget = nullptr;
+    QWidget *viewNormal = nullptr;    // page ViewNormal
+    QWidget *view3D = nullptr;        // page View3D
+    QWidget *openGLWidget = nullptr;  // placeholder that receives the 3D view (or the message)
+    QCheckBox *grid = nullptr, *glNormals = nullptr, *glSmooth = nullptr;
+    QWidget *rMulti = nullptr, *rConst = nullptr, *rExponent = nullptr;
+    QWidget *gMulti = nullptr, *gConst = nullptr, *gExponent = nullptr;
+    QWidget *bMulti = nullptr, *bConst = nullptr;  // the blue exponent is gExponent's value
+    QWidget *rotateBy = nullptr, *panBy = nullptr;
+    QAbstractSlider *zoom = nullptr;
+};
+
+// The 3D time spectrum: a surface over point number and history row whose
+// height is the level, with a translucent grid plane, on the View3D page.
+// GUI thread only.
+//
+// Where no OpenGL context can be had (no display, the offscreen platform, a
+// driver that refuses) the page shows a message instead and every operation
+// is a harmless no-op. On a software renderer the surface is drawn with at
+// most 2000 columns, no shadows and no multisampling, and its data are
+// pushed no more often than the renderer manages, so the window never waits
+// for the 3D view; the latest data always arrive in the end.
+class TimeSpectrum : public QObject {
+    Q_OBJECT
+public:
+    static const QString &unavailableMessage();
+
+    explicit TimeSpectrum(const TimeSpectrumWidgets &w, QObject *parent = nullptr);
+    ~TimeSpectrum() override;
+
+    bool available() const { return graph_ != nullptr; }
+
+    // Run start and restart: a new surface (plain dBm heights) and grid plane.
+    void createTimeSpectrum(const QVector<double> &frequencies, const HistoryView &history);
+    // Display update: while View3D is shown the heights become history + 120
+    // (throttled); on either page the grid plane follows the grid check box.
+    void updateTimeSpectrum(const HistoryView &history);
+
+    void showView3D();
+    void showViewNormal();
+    bool view3DShown() const;
+
+    // Camera operations of the buttons.
+    void orbit3D(int sign, bool azimuth);
+    void axes3D(int sign, const QString &axis);
+    void grid(int sign);
+    void zoom3D();
+    void reset3D();
+
+    const Camera3D &camera() const { return camera_; }
+    SurfaceColourMap colourMap() const;  // from the coefficient controls
+    QtDataVisualization::Q3DSurface *graph() const;
+    QtDataVisualization::QSurface3DSeries *series() const { return series_; }
+    QtDataVisualization::QCustom3DItem *gridPlane() const { return plane_; }
+    double gridPosition() const { return gridX_; }  // world x (history axis) of the plane
+    int columns() const { return columns_; }
+    // Surface data pushes so far and the last render time, for the benchmark.
+    int pushes() const { return pushes_; }
+    double lastRenderMs() const;
+    // Least time between two pushes (ms); the renderer's pace may make it longer.
+    void setMinimumInterval(int ms) { minInterval_ = ms; }
+
+private:
+    void push(const HistoryView &history, double offset);
+    void pushPending();
+    void applyCamera();
+    void applyGridVisibility();
+    double value(QWidget *spin, double fallback) const;
+
+    TimeSpectrumWidgets w_;
+    SurfaceWindow *graph_ = nullptr;  // owned by its window container
+    QPointer<QWidget> container_;
+    QPointer<QLabel> message_;
+    QtDataVisualization::QSurface3DSeries *series_ = nullptr;
+    QtDataVisualization::QCustom3DItem *plane_ = nullptr;
+    Camera3D camera_;
+    double gridX_ = 0;
+    int points_ = 0, rows_ = 0, columns_ = 0;
+    double yLow_ = -20, yHigh_ = 6;  // world height range of the view
+
+    QElapsedTimer sincePush_;
+    QTimer pendingTimer_;
+    HistoryView pending_;
+    bool hasPending_ = false;
+    int minInterval_ = 50;
+    int pushes_ = 0;
+    double lastBuildMs_ = 0;
+};
+
+}  // namespace orvanta

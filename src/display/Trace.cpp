@@ -1,0 +1,69 @@
+#include "display/Trace.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <qcustomplot.h>
+
+#include "display/FullDataGraph.h"
+#include "display/TextBox.h"
+
+namespace orvanta {
+
+Trace::Trace(const QString &name_, QCustomPlot *graphWidget, QCustomPlot *noisePlot, QCheckBox *checkBox,
+             QComboBox *typeBox)
+    : name(name_), graph_(graphWidget), checkBox_(checkBox), typeBox_(typeBox) {
+    trace = new FullDataGraph(graphWidget->xAxis, graphWidget->yAxis);
+    trace->setName(name);
+    trace->setPen(QPen(Qt::white, 1));
+    if (noisePlot) {
+        noise = noisePlot->addGraph();
+        noise->setName(name);
+        noise->setPen(QPen(Qt::white, 1));
+        box = std::make_unique<TextBox>(noisePlot, -1.0, -0.4);
+        box->setTextColour(Qt::black);
+        box->setFill(QColor(Qt::yellow));
+        box->setBorder(QPen(Qt::yellow));
+        box->setVisible(false);
+    }
+}
+
+Trace::~Trace() = default;
+
+QString Trace::typeStyle(bool ticked, const QString &colour) {
+    return ticked ? QStringLiteral("background-color: '%1';").arg(colour) : QStringLiteral("background-color: ;");
+}
+
+void Trace::setup(const QString &colour) {
+    tType();
+    pen = colour;
+    const QColor c(colour);
+    if (graph_) trace->setPen(QPen(c, 1));
+    if (noise) noise->setPen(QPen(c, 1));
+    enable();
+}
+
+void Trace::tType() {
+    if (typeBox_) traceType = typeBox_->currentText();
+}
+
+void Trace::enable() {
+    const bool ticked = checkBox_ && checkBox_->isChecked();
+    if (typeBox_) typeBox_->setStyleSheet(typeStyle(ticked, pen));
+    if (graph_) {
+        trace->setVisible(ticked);
+        graph_->replot(QCustomPlot::rpQueuedReplot);
+    }
+    if (submitCheckboxes) submitCheckboxes();
+}
+
+void Trace::update(const QVector<double> &frequencies, const QVector<double> &levels) {
+    if (traceType == QLatin1String("Freeze") || !graph_) return;
+    trace->setFullData(frequencies, levels);
+}
+
+std::optional<TraceData> Trace::fetchData() const {
+    if (!graph_ || !trace->hasFullData()) return std::nullopt;
+    return TraceData{trace->fullKeys(), trace->fullValues()};
+}
+
+}  // namespace orvanta

@@ -1,0 +1,210 @@
+#pragma once
+// A main window built in code with the controls the display uses, wired to
+// the display classes as the application shell wires them.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <qcustomplot.h>
+
+#include "display/HistoryView.h"
+#include "display/Limit.h"
+#include "display/SpectrumView.h"
+#include "display/TimeSpectrum.h"
+#include "display/Trace.h"
+#include "display/Waterfall.h"
+
+namespace orvanta::test {
+
+// One sweep configuration's data as the worker hands it over.
+struct SweepData {
+    QVector<qint64> frequencies;
+    int rows = 0;
+    QVector<double> history;  // rows x N, row-major
+    QVector<double> maxima, minima;
+
+    SweepData(qint64 start, qint64 stop, int n, int rows_, double fill = std::nan(""))
+        : rows(rows_), history(rows_ * n, fill), maxima(n, -200.0), minima(n, 0.0) {
+        frequencies.resize(n);
+        for (int i = 0; i < n; ++i) frequencies[i] = n > 1 ? start + (stop - start) * i / (n - 1) : start;
+    }
+    int n() const { return frequencies.size(); }
+    double *row(int r) { return history.data() + r * n(); }
+    void fillRow(int r, double v) { std::fill(row(r), row(r) + n(), v); }
+    HistoryView view() const { return HistoryView(history, rows, n()); }
+    // Rotation at a sweep end: every row moves down, row 0 keeps the sweep.
+    void rotate() {
+        for (int r = rows - 1; r >= 1; --r) std::copy(row(r - 1), row(r - 1) + n(), row(r));
+    }
+};
+
+struct DisplayFixture {
+    QMainWindow main;
+    QStackedWidget *stackedWidget;
+    QWidget *viewNormal, *view3D;
+    QCustomPlot *graphWidget, *waterfall, *histogram, *noisePlot;
+    QWidget *openGLWidget;
+    QLabel *updates;
+    QSpinBox *points_box, *memBox, *avgBox, *waterfall_size, *rotateBy, *panBy;
+    QCheckBox *points_auto, *waterfall_auto, *grid, *glNormals, *glSmooth;
+    QPushButton *scan_button, *run3D;
+    QSlider *zoom;
+    std::array<QCheckBox *, 4> checks;
+    std::array<QComboBox *, 4> types;
+    QDoubleSpinBox *coeff[8];
+    std::array<std::unique_ptr<Trace>, 4> traces;
+    std::unique_ptr<LimitLines> limits;
+    Waterfall *waterfallView = nullptr;
+    TimeSpectrum *timeSpectrum = nullptr;
+    SpectrumView *view = nullptr;
+    double mixerLO = 0;
+    bool sweeping = true;
+    int submits = 0;
+
+    explicit DisplayFixture(bool with3D = true) {
+        auto *central = new QWidget;
+        auto *outer = new QHBoxLayout(central);
+        stackedWidget = new QStackedWidget;
+        viewNormal = new QWidget;
+        view3D = new QWidget;
+        auto *normal = new QVBoxLayout(viewNormal);
+        graphWidget = new QCustomPlot;
+        waterfall = new QCustomPlot;
+        histogram = new QCustomPlot;
+        graphWidget->setMinimumSize(900, 420);
+        auto *wfRow = new QHBoxLayout;
+        wfRow->addWidget(waterfall, 1);
+        histogram->setFixedWidth(90);
+        wfRow->addWidget(histogram);
+        normal->addWidget(graphWidget, 2);
+        normal->addLayout(wfRow, 1);
+        auto *v3 = new QVBoxLayout(view3D);
+        openGLWidget = new QWidget;
+        openGLWidget->setMinimumSize(600, 400);
+        v3->addWidget(openGLWidget);
+        stackedWidget->addWidget(viewNormal);
+        stackedWidget->addWidget(view3D);
+        outer->addWidget(stackedWidget, 1);
+
+        auto *side = new QVBoxLayout;
+        outer->addLayout(side);
+        auto add = [&](QWidget *wid) {
+            side->addWidget(wid);
+            return wid;
+        };
+        updates = static_cast<QLabel *>(add(new QLabel));
+        points_box = static_cast<QSpinBox *>(add(new QSpinBox));
+        points_box->setRange(1, 100000);
+        points_box->setValue(450);
+        points_auto = static_cast<QCheckBox *>(add(new QCheckBox));
+        memBox = static_cast<QSpinBox *>(add(new QSpinBox));
+        memBox->setRange(1, 1000);
+        memBox->setValue(50);
+        avgBox = static_cast<QSpinBox *>(add(new QSpinBox));
+        avgBox->setRange(1, 1000);
+        avgBox->setValue(5);
+        waterfall_size = static_cast<QSpinBox *>(add(new QSpinBox));
+        waterfall_size->setRange(0, 2000);
+        waterfall_size->setValue(200);
+        waterfall_auto = static_cast<QCheckBox *>(add(new QCheckBox));
+        scan_button = static_cast<QPushButton *>(add(new QPushButton(QStringLiteral("Run"))));
+        run3D = new QPushButton(QStringLiteral("Run"));
+        v3->addWidget(run3D);
+        grid = static_cast<QCheckBox *>(add(new QCheckBox));
+        grid->setChecked(true);
+        glNormals = static_cast<QCheckBox *>(add(new QCheckBox));
+        glSmooth = static_cast<QCheckBox *>(add(new QCheckBox));
+        rotateBy = static_cast<QSpinBox *>(add(new QSpinBox));
+        rotateBy->setRange(1, 90);
+        rotateBy->setValue(5);
+        panBy = static_cast<QSpinBox *>(add(new QSpinBox));
+        panBy->setRange(1, 50);
+        panBy->setValue(1);
+        zoom = static_cast<QSlider *>(add(new QSlider(Qt::Horizontal)));
+        zoom->setRange(1, 100);
+        zoom->setValue(30);
+        const double defaults[8] = {0.02, -30, 1, 0.025, -60, 1, -0.025, -70};
+        for (int i = 0; i < 8; ++i) {
+            coeff[i] = static_cast<QDoubleSpinBox *>(add(new QDoubleSpinBox));
+            coeff[i]->setRange(-1000, 1000);
+            coeff[i]->setDecimals(3);
+            coeff[i]->setValue(defaults[i]);
+        }
+        noisePlot = new QCustomPlot;  // the phase-noise window's plot, not shown
+        for (int i = 0; i < 4; ++i) {
+            checks[i] = static_cast<QCheckBox *>(add(new QCheckBox));
+            checks[i]->setChecked(true);
+            types[i] = static_cast<QComboBox *>(add(new QComboBox));
+            types[i]->addItems({"Normal", "Average", "Max", "Min", "Freeze"});
+        }
+        types[0]->setCurrentText("Normal");
+        types[1]->setCurrentText("Average");
+        types[2]->setCurrentText("Max");
+        types[3]->setCurrentText("Min");
+        main.setCentralWidget(central);
+        main.resize(1300, 900);
+
+        for (int i = 0; i < 4; ++i) {
+            traces[i] = std::make_unique<Trace>(QString::number(i + 1), graphWidget, noisePlot, checks[i], types[i]);
+            traces[i]->submitCheckboxes = [this] { ++submits; };
+        }
+        limits = std::make_unique<LimitLines>(graphWidget, -90, 88, 108, 20);
+        waterfallView = new Waterfall({waterfall, histogram, waterfall_size, waterfall_auto, memBox}, &main);
+        if (with3D) {
+            TimeSpectrumWidgets t;
+            t.stackedWidget = stackedWidget;
+            t.viewNormal = viewNormal;
+            t.view3D = view3D;
+            t.openGLWidget = openGLWidget;
+            t.grid = grid;
+            t.glNormals = glNormals;
+            t.glSmooth = glSmooth;
+            t.rMulti = coeff[0];
+            t.rConst = coeff[1];
+            t.rExponent = coeff[2];
+            t.gMulti = coeff[3];
+            t.gConst = coeff[4];
+            t.gExponent = coeff[5];
+            t.bMulti = coeff[6];
+            t.bConst = coeff[7];
+            t.rotateBy = rotateBy;
+            t.panBy = panBy;
+            t.zoom = zoom;
+            timeSpectrum = new TimeSpectrum(t, &main);
+        }
+        SpectrumInputs in;
+        in.mixerLO = [this] { return mixerLO; };
+        in.sweeping = [this] { return sweeping; };
+        in.avgRows = [this] { return avgBox->value(); };
+        view = new SpectrumView({graphWidget, updates, points_box, points_auto, scan_button, run3D}, in,
+                                {traces[0].get(), traces[1].get(), traces[2].get(), traces[3].get()}, waterfallView,
+                                timeSpectrum, &main);
+        static const QString traceColours[4] = {"yellow", "cyan", "red", "lime"};
+        for (int i = 0; i < 4; ++i) traces[i]->setup(traceColours[i]);
+        waterfallView->setSize();
+    }
+
+    // Run start as the sweep engine does it.
+    void runStart(const SweepData &d) {
+        waterfallView->createWaterfall({}, d.view());
+        if (timeSpectrum) {
+            timeSpectrum->createTimeSpectrum({}, d.view());
+            timeSpectrum->reset3D();
+        }
+    }
+    void update(const SweepData &d, double elapsedNs = 33e6) {
+        view->updateGUI(d.frequencies, d.view(), d.maxima, d.minima, elapsedNs);
+    }
+};
+
+}  // namespace orvanta::test

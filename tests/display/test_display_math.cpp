@@ -1,0 +1,344 @@
+// The display's computations as tables: curve reduction, axis labels, the
+// display axis, averages, the update rate, 3D placement, colour maps and the
+// camera arithmetic.
+#include <QtTest>
+#include <cmath>
+
+#include "TestSupport.h"
+#include "display/Decimate.h"
+#include "display/Plasma.h"
+#include "display/SiTicker.h"
+#include "display/SpectrumMath.h"
+#include "display/SurfaceMath.h"
+
+using namespace orvanta;
+
+namespace {
+const double NaN = std::nan("");
+QVector<double> ramp(int n, double from, double step) {
+    QVector<double> v(n);
+    for (int i = 0; i < n; ++i) v[i] = from + i * step;
+    return v;
+}
+bool sameDoubles(const QVector<double> &a, const QVector<double> &b) {
+    if (a.size() != b.size()) return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+    return true;
+}
+}  // namespace
+
+class TestDisplayMath : public QObject {
+    Q_OBJECT
+private slots:
+    void decimateMinMax_data() {
+        QTest::addColumn<QVector<double>>("x");
+        QTest::addColumn<QVector<double>>("y");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<QVector<double>>("wantX");
+        QTest::addColumn<QVector<double>>("wantY");
+
+        QTest::newRow("fits: returned whole") << ramp(4, 0, 1) << QVector<double>{1, 2, 3, 4} << 2 << 0.0 << 4.0
+                                              << ramp(4, 0, 1) << QVector<double>{1, 2, 3, 4};
+        QTest::newRow("min and max per column, in order")
+            << ramp(8, 0, 1) << QVector<double>{5, 9, 1, 5, 2, 2, 7, 0} << 2 << 0.0 << 8.0
+            << QVector<double>{1, 2, 6, 7} << QVector<double>{9, 1, 7, 0};
+        QTest::newRow("a one-point peak survives")
+            << ramp(12, 0, 1) << QVector<double>{-90, -90, -90, -90, -90, -20, -90, -90, -90, -90, -90, -90} << 2
+            << 0.0 << 12.0 << QVector<double>{0, 5, 6} << QVector<double>{-90, -20, -90};
+        QTest::newRow("falling x (mirrored axis) comes back rising")
+            << QVector<double>{7, 6, 5, 4, 3, 2, 1, 0} << QVector<double>{0, 7, 2, 2, 5, 1, 9, 5} << 2 << 0.0 << 8.0
+            << QVector<double>{1, 2, 6, 7} << QVector<double>{9, 1, 7, 0};
+        QTest::newRow("outside the range: only the nearest point each side")
+            << ramp(10, 0, 1) << QVector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << 1 << 3.0 << 5.5
+            << QVector<double>{2, 3, 5, 6} << QVector<double>{3, 4, 6, 7};
+        QTest::newRow("all-NaN column breaks the line")
+            << ramp(8, 0, 1) << QVector<double>{NaN, NaN, NaN, NaN, 1, 3, NaN, 2} << 2 << 0.0 << 8.0
+            << QVector<double>{0, 4, 5} << QVector<double>{NaN, 1, 3};
+        QTest::newRow("no columns: whole") << ramp(5, 0, 1) << QVector<double>{1, 2, 3, 4, 5} << 0 << 0.0 << 5.0
+                                           << ramp(5, 0, 1) << QVector<double>{1, 2, 3, 4, 5};
+        QTest::newRow("not monotonic: whole, as given")
+            << QVector<double>{0, 2, 1, 3, 4, 5, 6} << QVector<double>{1, 2, 3, 4, 5, 6, 7} << 1 << 0.0 << 6.0
+            << QVector<double>{0, 2, 1, 3, 4, 5, 6} << QVector<double>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("empty") << QVector<double>{} << QVector<double>{} << 10 << 0.0 << 1.0 << QVector<double>{}
+                               << QVector<double>{};
+    }
+    void decimateMinMax() {
+        QFETCH(QVector<double>, x);
+        QFETCH(QVector<double>, y);
+        QFETCH(int, columns);
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        QFETCH(QVector<double>, wantX);
+        QFETCH(QVector<double>, wantY);
+        const XYData d = orvanta::decimateMinMax(x, y, columns, QCPRange(lower, upper));
+        QCOMPARE(d.x, wantX);
+        QVERIFY2(sameDoubles(d.y, wantY), qPrintable(QString("got %1 values").arg(d.y.size())));
+    }
+
+    void decimateLargeSweepKeepsEveryColumnsExtremes() {
+        const int n = 30000, cols = 800;
+        QVector<double> x = ramp(n, 100e6, 1000), y(n);
+        for (int i = 0; i < n; ++i) y[i] = -90 + 5 * std::sin(i * 0.37);
+        y[12345] = -10;  // a carrier one point wide
+        const XYData d = orvanta::decimateMinMax(x, y, cols, QCPRange(x.first(), x.last()));
+        QVERIFY(d.x.size() <= 2 * cols + 2);
+        QVERIFY(std::is_sorted(d.x.begin(), d.x.end()));
+        QCOMPARE(*std::max_element(d.y.begin(), d.y.end()), -10.0);
+        QVERIFY(d.x.contains(x[12345]));
+    }
+
+    void decimateMax_data() {
+        QTest::addColumn<QVector<double>>("row");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QVector<double>>("want");
+        QTest::newRow("two shares") << QVector<double>{1, 5, 2, 3} << 2 << QVector<double>{5, 3};
+        QTest::newRow("NaN ignored") << QVector<double>{NaN, 5, NaN, NaN} << 2 << QVector<double>{5, NaN};
+        QTest::newRow("uneven shares") << QVector<double>{1, 2, 3, 4, 5} << 2 << QVector<double>{2, 5};
+        QTest::newRow("more columns than points") << QVector<double>{1, 2} << 4 << QVector<double>{1, 2};
+    }
+    void decimateMax() {
+        QFETCH(QVector<double>, row);
+        QFETCH(int, columns);
+        QFETCH(QVector<double>, want);
+        QVector<double> out(std::min(columns, row.size()));
+        orvanta::decimateMax(row.constData(), row.size(), out.data(), columns);
+        QVERIFY(sameDoubles(out, want));
+    }
+
+    void siTickLabels_data() {
+        QTest::addColumn<QVector<double>>("ticks");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QStringList>("want");
+        QTest::newRow("MHz") << QVector<double>{90e6, 95e6, 100e6} << "Hz"
+                             << QStringList{"90 MHz", "95 MHz", "100 MHz"};
+        QTest::newRow("GHz with decimals") << QVector<double>{2.4e9, 2.45e9, 2.5e9} << "Hz"
+                                           << QStringList{"2.40 GHz", "2.45 GHz", "2.50 GHz"};
+        QTest::newRow("step 2.5") << QVector<double>{0, 2.5e6, 5e6} << "Hz"
+                                  << QStringList{"0.0 MHz", "2.5 MHz", "5.0 MHz"};
+        QTest::newRow("kHz") << QVector<double>{100e3, 200e3} << "Hz" << QStringList{"100 kHz", "200 kHz"};
+        QTest::newRow("Hz") << QVector<double>{0, 500} << "Hz" << QStringList{"0 Hz", "500 Hz"};
+        QTest::newRow("no unit: plain point numbers") << QVector<double>{100, 200, 300} << ""
+                                                     << QStringList{"100", "200", "300"};
+    }
+    void siTickLabels() {
+        QFETCH(QVector<double>, ticks);
+        QFETCH(QString, unit);
+        QFETCH(QStringList, want);
+        QCOMPARE(orvanta::siTickLabels(ticks, unit), want);
+    }
+
+    void displayAxis_data() {
+        QTest::addColumn<QVector<double>>("frequencies");
+        QTest::addColumn<double>("mixerLO");
+        QTest::addColumn<QVector<double>>("wantX");
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<bool>("zeroSpan");
+        QTest::newRow("plain") << QVector<double>{1e6, 2e6, 3e6} << 0.0 << QVector<double>{1e6, 2e6, 3e6} << false
+                               << false;
+        QTest::newRow("LO below the scan: not mirrored") << QVector<double>{1e6, 2e6, 3e6} << 0.5e6
+                                                          << QVector<double>{1e6, 2e6, 3e6} << false << false;
+        QTest::newRow("LO above the scan: reversed") << QVector<double>{1e6, 2e6, 3e6} << 5e6
+                                                      << QVector<double>{3e6, 2e6, 1e6} << true << false;
+        QTest::newRow("zero span: point numbers") << QVector<double>{7e6, 7e6, 7e6, 7e6} << 0.0
+                                                  << QVector<double>{1, 2, 3, 4} << false << true;
+        QTest::newRow("zero span with mixer") << QVector<double>{7e6, 7e6} << 9e6 << QVector<double>{1, 2} << true
+                                              << true;
+    }
+    void displayAxis() {
+        QFETCH(QVector<double>, frequencies);
+        QFETCH(double, mixerLO);
+        QFETCH(QVector<double>, wantX);
+        QFETCH(bool, mirrored);
+        QFETCH(bool, zeroSpan);
+        const DisplayAxis a = orvanta::displayAxis(frequencies, mixerLO);
+        QCOMPARE(a.x, wantX);
+        QCOMPARE(a.mirrored, mirrored);
+        QCOMPARE(a.zeroSpan, zeroSpan);
+    }
+
+    void averageRows_data() {
+        QTest::addColumn<QVector<double>>("history");  // 3 rows x 2 points
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QVector<double>>("want");
+        QTest::newRow("first sweep: others NaN, average is row 0")
+            << QVector<double>{-50, -60, NaN, NaN, NaN, NaN} << 3 << QVector<double>{-50, -60};
+        QTest::newRow("just after a sweep end: rows 0 and 1 equal")
+            << QVector<double>{-40, -70, -40, -70, -80, -80} << 2 << QVector<double>{-40, -70};
+        QTest::newRow("three rows") << QVector<double>{-40, -70, -50, -80, -60, -90} << 3
+                                    << QVector<double>{-50, -80};
+        QTest::newRow("more rows asked than kept") << QVector<double>{-40, -70, -50, -80, -60, -90} << 9
+                                                   << QVector<double>{-50, -80};
+        QTest::newRow("zero rows asked counts as one") << QVector<double>{-40, -70, -50, -80, -60, -90} << 0
+                                                       << QVector<double>{-40, -70};
+        QTest::newRow("column without data") << QVector<double>{NaN, -70, NaN, -80, NaN, -90} << 3
+                                             << QVector<double>{NaN, -80};
+    }
+    void averageRows() {
+        QFETCH(QVector<double>, history);
+        QFETCH(int, rows);
+        QFETCH(QVector<double>, want);
+        QVERIFY(sameDoubles(orvanta::averageRows(HistoryView(history, 3, 2), rows), want));
+    }
+
+    void updatesPerSecond_data() {
+        QTest::addColumn<qint64>("elapsedNs");
+        QTest::addColumn<int>("want");
+        QTest::newRow("30 per second") << qint64(33333333) << 30;
+        QTest::newRow("exactly one second") << qint64(1000000000) << 1;
+        QTest::newRow("more than a second") << qint64(1000000001) << 0;
+        QTest::newRow("zero elapsed: no division by zero") << qint64(0) << 0;
+        QTest::newRow("negative elapsed") << qint64(-5) << 0;
+        QTest::newRow("one nanosecond") << qint64(1) << 1000000000;
+    }
+    void updatesPerSecond() {
+        QFETCH(qint64, elapsedNs);
+        QFETCH(int, want);
+        QCOMPARE(orvanta::updatesPerSecond(elapsedNs), want);
+    }
+
+    void frequencyLimits_data() {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("stop");
+        QTest::addColumn<double>("span");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::newRow("FM band") << 88.0 << 108.0 << 20.0 << 89e6 << 107e6;
+        QTest::newRow("2.4 GHz") << 2400.0 << 2500.0 << 100.0 << 2405e6 << 2495e6;
+    }
+    void frequencyLimits() {
+        QFETCH(double, start);
+        QFETCH(double, stop);
+        QFETCH(double, span);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        const auto p = frequencyLimitPositions(start, stop, span);
+        QCOMPARE(p.first, low);
+        QCOMPARE(p.second, high);
+    }
+
+    void surfacePlacement_data() {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<double>("z");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QVector3D>("want");
+        QTest::newRow("origin, 450 points") << 0.0 << 0.0 << 0.0 << 450 << QVector3D(16, -11.25, -8);
+        QTest::newRow("row 10, point 100, -50 dBm") << -10.0 << 100.0 << -50.0 << 450
+                                                    << QVector3D(16 - 3.6f, 5 - 11.25f, -13);
+        QTest::newRow("30000 points, last row of 50") << -49.0 << 29999.0 << 120.0 << 30000
+                                                      << QVector3D(16 - 1176, 1499.95f - 750, 4);
+    }
+    void surfacePlacement() {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(double, z);
+        QFETCH(int, n);
+        QFETCH(QVector3D, want);
+        const QVector3D p = orvanta::surfacePlacement(x, y, z, n);
+        QVERIFY2(qFuzzyCompare(p + QVector3D(1000, 1000, 1000), want + QVector3D(1000, 1000, 1000)),
+                 qPrintable(QString("%1 %2 %3").arg(p.x()).arg(p.y()).arg(p.z())));
+        QVERIFY(std::abs(heightAtWorld(p.z()) - z) < 1e-4);
+    }
+
+    void surfaceColour_data() {
+        QTest::addColumn<double>("height");
+        QTest::addColumn<int>("red");
+        QTest::addColumn<int>("green");
+        QTest::addColumn<int>("blue");
+        // Defaults of the form: r 0.02(h-30), g 0.025(h-60), b -0.025(h-70), exponents 1.
+        QTest::newRow("floor: blue") << 20.0 << 0 << 0 << 255;
+        QTest::newRow("middle") << 60.0 << 153 << 0 << 64;
+        QTest::newRow("strong: red and green limited to 1") << 110.0 << 255 << 255 << 0;
+        QTest::newRow("-200 dBm start row, plain") << -200.0 << 0 << 0 << 255;
+    }
+    void surfaceColour() {
+        QFETCH(double, height);
+        QFETCH(int, red);
+        QFETCH(int, green);
+        QFETCH(int, blue);
+        const QColor c = orvanta::surfaceColour(SurfaceColourMap(), height);
+        QVERIFY2(std::abs(c.red() - red) <= 1 && std::abs(c.green() - green) <= 1 && std::abs(c.blue() - blue) <= 1,
+                 qPrintable(c.name()));
+    }
+
+    void channelIntensity_data() {
+        QTest::addColumn<double>("multi");
+        QTest::addColumn<double>("constant");
+        QTest::addColumn<double>("exponent");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("want");
+        QTest::newRow("linear") << 0.01 << 0.0 << 1.0 << 50.0 << 0.5;
+        QTest::newRow("squared") << 0.01 << 0.0 << 2.0 << 50.0 << 0.25;
+        QTest::newRow("above one limited") << 0.1 << 0.0 << 1.0 << 50.0 << 1.0;
+        QTest::newRow("negative limited to zero") << 0.01 << -100.0 << 1.0 << 50.0 << 0.0;
+        QTest::newRow("negative base, fractional power: zero") << 0.01 << -100.0 << 0.5 << 50.0 << 0.0;
+        QTest::newRow("NaN height: zero") << 0.01 << 0.0 << 1.0 << NaN << 0.0;
+    }
+    void channelIntensity() {
+        QFETCH(double, multi);
+        QFETCH(double, constant);
+        QFETCH(double, exponent);
+        QFETCH(double, height);
+        QFETCH(double, want);
+        QCOMPARE(orvanta::channelIntensity(multi, constant, exponent, height), want);
+    }
+
+    void cameraOrbit_data() {
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<bool>("azimuth");
+        QTest::addColumn<double>("wantAzimuth");
+        QTest::addColumn<double>("wantElevation");
+        QTest::newRow("reset turn with rotateBy 1") << 135.0 << true << 135.0 << 30.0;
+        QTest::newRow("reset turn with rotateBy 5: 675 is 315") << 675.0 << true << 315.0 << 30.0;
+        QTest::newRow("left by 5") << -5.0 << true << 355.0 << 30.0;
+        QTest::newRow("up by 5") << -5.0 << false << 0.0 << 25.0;
+        QTest::newRow("elevation limited") << 200.0 << false << 0.0 << 90.0;
+    }
+    void cameraOrbit() {
+        QFETCH(double, degrees);
+        QFETCH(bool, azimuth);
+        QFETCH(double, wantAzimuth);
+        QFETCH(double, wantElevation);
+        Camera3D c;
+        orbit(c, degrees, azimuth);
+        QCOMPARE(c.azimuth, wantAzimuth);
+        QCOMPARE(c.elevation, wantElevation);
+    }
+
+    void cameraPan() {
+        Camera3D c;
+        pan(c, -10, "Z");
+        pan(c, 2, "X");
+        pan(c, -1, "Y");
+        pan(c, 5, "W");  // not an axis
+        QCOMPARE(c.centre, QVector3D(2, -1, -10));
+    }
+
+    void surfaceColumns_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("want");
+        QTest::newRow("450") << 450 << 450;
+        QTest::newRow("2000") << 2000 << 2000;
+        QTest::newRow("30000") << 30000 << 2000;
+    }
+    void surfaceColumns() {
+        QFETCH(int, n);
+        QFETCH(int, want);
+        QCOMPARE(orvanta::surfaceColumns(n), want);
+    }
+
+    void plasmaEnds() {
+        QCOMPARE(plasmaColour(0).name(), QStringLiteral("#0d0887"));
+        QCOMPARE(plasmaColour(1).name(), QStringLiteral("#f0f921"));
+        QCOMPARE(plasmaColour(0.5).name(), QStringLiteral("#cc4778"));
+        QCPColorGradient g = plasmaGradient();
+        QCOMPARE(QColor(g.color(0, QCPRange(0, 1))).name(), QStringLiteral("#0d0887"));
+        QCOMPARE(QColor(g.color(1, QCPRange(0, 1))).name(), QStringLiteral("#f0f921"));
+    }
+};
+
+QTEST_MAIN(TestDisplayMath)
+#include "test_display_math.moc"

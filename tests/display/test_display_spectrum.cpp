@@ -1,0 +1,379 @@
+// The spectrum side of the display update on a main window built in code:
+// trace types, Freeze, the mirrored and zero-span axes, averages, the points
+// read-back, the update rate, the stop indication, the limit lines, and a
+// screenshot that puts a carrier where its frequency says.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "DisplayFixture.h"
+#include "TestSupport.h"
+#include "display/FullDataGraph.h"
+#include "display/InfiniteLine.h"
+#include "display/SiTicker.h"
+#include "display/TextBox.h"
+
+using namespace orvanta;
+using orvanta::test::DisplayFixture;
+using orvanta::test::SweepData;
+
+Q_DECLARE_METATYPE(QVector<double>)
+
+namespace {
+const double NaN = std::nan("");
+
+// 5 points, 4 rows: row 0 the sweep in progress, row 1 the last finished one.
+SweepData smallSweep() {
+    SweepData d(100'000'000, 104'000'000, 5, 4);
+    const double rows[3][5] = {{-50, -51, -52, -53, -54}, {-60, -61, -62, -63, -64}, {-70, -71, -72, -73, -74}};
+    for (int r = 0; r < 3; ++r) std::copy(rows[r], rows[r] + 5, d.row(r));
+    d.maxima = {-10, -11, -12, -13, -14};
+    d.minima = {-100, -101, -102, -103, -104};
+    return d;
+}
+}  // namespace
+
+class TestDisplaySpectrum : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<DisplayFixture> f_;
+
+    void setType(int trace, const QString &type) {
+        f_->types[trace]->setCurrentText(type);
+        f_->traces[trace]->tType();
+    }
+
+private slots:
+    void initTestCase() { home_ = std::make_unique<test::TempHome>(); }
+    void init() {
+        f_ = std::make_unique<DisplayFixture>(false);
+        f_->main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f_->main));
+    }
+    void cleanup() { f_.reset(); }
+
+    void curvesEmptyBeforeTheFirstUpdate() {
+        for (auto &t : f_->traces) QVERIFY(!t->fetchData().has_value());
+    }
+
+    void traceShowsTheLevelsOfItsType_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("avgRows");
+        QTest::addColumn<QVector<double>>("want");
+        QTest::newRow("Normal: row 0") << "Normal" << 2 << QVector<double>{-50, -51, -52, -53, -54};
+        QTest::newRow("Average of 2 rows") << "Average" << 2 << QVector<double>{-55, -56, -57, -58, -59};
+        QTest::newRow("Average of 3 rows") << "Average" << 3 << QVector<double>{-60, -61, -62, -63, -64};
+        QTest::newRow("Average over rows without data") << "Average" << 4
+                                                        << QVector<double>{-60, -61, -62, -63, -64};
+        QTest::newRow("Max") << "Max" << 2 << QVector<double>{-10, -11, -12, -13, -14};
+        QTest::newRow("Min") << "Min" << 2 << QVector<double>{-100, -101, -102, -103, -104};
+        QTest::newRow("unknown type shows the sweep") << "Other" << 2 << QVector<double>{-50, -51, -52, -53, -54};
+    }
+    void traceShowsTheLevelsOfItsType() {
+        QFETCH(QString, type);
+        QFETCH(int, avgRows);
+        QFETCH(QVector<double>, want);
+        f_->types[2]->addItem("Other");
+        setType(2, type);
+        f_->avgBox->setValue(avgRows);
+        const SweepData d = smallSweep();
+        f_->update(d);
+        const auto data = f_->traces[2]->fetchData();
+        QVERIFY(data.has_value());
+        QCOMPARE(data->levels, want);
+        QCOMPARE(data->frequencies, (QVector<double>{100e6, 101e6, 102e6, 103e6, 104e6}));
+    }
+
+    void freezeKeepsItsCurveAcrossRestartsAndRuns() {
+        SweepData d = smallSweep();
+        f_->runStart(d);
+        f_->update(d);
+        const QVector<double> frozen = f_->traces[0]->fetchData()->levels;
+        setType(0, "Freeze");
+        d.fillRow(0, -33);
+        f_->update(d);
+        QCOMPARE(f_->traces[0]->fetchData()->levels, frozen);
+        // A restart, then a new run with other buffers.
+        f_->view->resetGUI(d.frequencies, d.view());
+        SweepData other(50'000'000, 60'000'000, 11, 3, -77);
+        f_->runStart(other);
+        f_->update(other);
+        QCOMPARE(f_->traces[0]->fetchData()->levels, frozen);
+        QCOMPARE(f_->traces[0]->fetchData()->frequencies.size(), 5);
+        // Another type shows live data from the next update on.
+        setType(0, "Normal");
+        f_->update(other);
+        QCOMPARE(f_->traces[0]->fetchData()->levels, QVector<double>(11, -77));
+    }
+
+    void mixerAboveTheScanMirrorsTheAxis_data() {
+        QTest::addColumn<double>("mixerLO");
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("no mixer") << 0.0 << false;
+        QTest::newRow("LO below") << 50e6 << false;
+        QTest::newRow("LO above") << 500e6 << true;
+    }
+    void mixerAboveTheScanMirrorsTheAxis() {
+        QFETCH(double, mixerLO);
+        QFETCH(bool, mirrored);
+        f_->mixerLO = mixerLO;
+        const SweepData d = smallSweep();
+        f_->runStart(d);
+        f_->update(d);
+        const TraceData t = *f_->traces[0]->fetchData();
+        // Readings stay in scan order: with a mirrored axis the first reading
+        // is drawn at the highest frequency.
+        QCOMPARE(t.levels.first(), -50.0);
+        QCOMPARE(t.frequencies.first(), mirrored ? 104e6 : 100e6);
+        QCOMPARE(f_->view->mirrored(), mirrored);
+        QCOMPARE(f_->waterfall->xAxis->rangeReversed(), mirrored);
+        // The curve drawn: the point at the highest frequency is the first reading.
+        QCPGraphDataContainer::const_iterator last = f_->traces[0]->trace->data()->constEnd() - 1;
+        QCOMPARE(last->key, 104e6);
+        QCOMPARE(last->value, mirrored ? -50.0 : -54.0);
+    }
+
+    void mirroringIsUndoneWhenTheMixerGoes() {
+        f_->mixerLO = 500e6;
+        const SweepData d = smallSweep();
+        f_->runStart(d);
+        f_->update(d);
+        QVERIFY(f_->waterfall->xAxis->rangeReversed());
+        f_->mixerLO = 0;
+        f_->update(d);
+        QVERIFY(!f_->waterfall->xAxis->rangeReversed());
+        QCOMPARE(f_->traces[0]->fetchData()->frequencies.first(), 100e6);
+    }
+
+    void zeroSpanShowsTimeAndBack() {
+        SweepData zero(433'920'000, 433'920'000, 7, 2, -60);
+        f_->update(zero);
+        QCOMPARE(f_->graphWidget->xAxis->label(), QStringLiteral("Time"));
+        QCOMPARE(f_->graphWidget->xAxis->range(), QCPRange(1, 7));
+        QCOMPARE(f_->traces[0]->fetchData()->frequencies, (QVector<double>{1, 2, 3, 4, 5, 6, 7}));
+        QCOMPARE(f_->view->ticker()->unit(), QString());
+        QVERIFY(f_->view->zeroSpan());
+        const SweepData d = smallSweep();
+        f_->update(d);
+        QCOMPARE(f_->graphWidget->xAxis->label(), QString());
+        QCOMPARE(f_->view->ticker()->unit(), QStringLiteral("Hz"));
+        QVERIFY(!f_->view->zeroSpan());
+        QCOMPARE(f_->traces[0]->fetchData()->frequencies.first(), 100e6);
+    }
+
+    void averageDuringTheFirstSweepAndAfterASweepEnd() {
+        setType(1, "Average");
+        f_->avgBox->setValue(5);
+        SweepData d(1'000'000, 2'000'000, 3, 6);  // all rows NaN
+        d.fillRow(0, -200);
+        d.row(0)[0] = -40;  // the sweep has reached point 0
+        f_->update(d);
+        QCOMPARE(f_->traces[1]->fetchData()->levels, (QVector<double>{-40, -200, -200}));
+        // Sweep end: rows 0 and 1 hold the finished sweep; Average of 2 is it.
+        d.fillRow(0, -45);
+        d.rotate();
+        f_->avgBox->setValue(2);
+        f_->update(d);
+        QCOMPARE(f_->traces[1]->fetchData()->levels, QVector<double>(3, -45));
+    }
+
+    void pointsAutoReadsBackTheCount_data() {
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<int>("want");
+        QTest::newRow("ticked") << true << 5;
+        QTest::newRow("unticked") << false << 450;
+    }
+    void pointsAutoReadsBackTheCount() {
+        QFETCH(bool, ticked);
+        QFETCH(int, want);
+        f_->points_auto->setChecked(ticked);
+        f_->update(smallSweep());
+        QCOMPARE(f_->points_box->value(), want);
+    }
+
+    void updatesShowsWholeUpdatesPerSecond_data() {
+        QTest::addColumn<double>("elapsedNs");
+        QTest::addColumn<QString>("want");
+        QTest::newRow("30 ms") << 30e6 << "33";
+        QTest::newRow("more than a second") << 1.5e9 << "0";
+        QTest::newRow("zero elapsed") << 0.0 << "0";
+    }
+    void updatesShowsWholeUpdatesPerSecond() {
+        QFETCH(double, elapsedNs);
+        QFETCH(QString, want);
+        f_->update(smallSweep(), elapsedNs);
+        QCOMPARE(f_->updates->text(), want);
+    }
+
+    void pendingStopShowsStopping_data() {
+        QTest::addColumn<bool>("sweeping");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("sweeping") << true << "Run" << "";
+        QTest::newRow("stop pending") << false << "Stopping ..." << "background-color: orange";
+    }
+    void pendingStopShowsStopping() {
+        QFETCH(bool, sweeping);
+        QFETCH(QString, text);
+        QFETCH(QString, style);
+        f_->sweeping = sweeping;
+        f_->update(smallSweep());
+        for (QPushButton *b : {f_->scan_button, f_->run3D}) {
+            QCOMPARE(b->text(), text);
+            QCOMPARE(b->styleSheet(), style);
+        }
+    }
+
+    void enableShowsOrHidesAndSubmits() {
+        const int before = f_->submits;
+        f_->checks[1]->setChecked(false);
+        f_->traces[1]->enable();
+        QVERIFY(!f_->traces[1]->trace->visible());
+        QCOMPARE(f_->types[1]->styleSheet(), QStringLiteral("background-color: ;"));
+        QCOMPARE(f_->submits, before + 1);
+        // Hidden but still fed: ticking it shows the latest data at once.
+        f_->update(smallSweep());
+        QVERIFY(f_->traces[1]->fetchData().has_value());
+        f_->checks[1]->setChecked(true);
+        f_->traces[1]->enable();
+        QVERIFY(f_->traces[1]->trace->visible());
+        QCOMPARE(f_->types[1]->styleSheet(), QStringLiteral("background-color: 'cyan';"));
+    }
+
+    void setupColoursBothCurves() {
+        QCOMPARE(f_->traces[2]->pen, QStringLiteral("red"));
+        QCOMPARE(f_->traces[2]->trace->pen().color(), QColor("red"));
+        QCOMPARE(f_->traces[2]->trace->pen().widthF(), 1.0);
+        QCOMPARE(f_->traces[2]->noise->pen().color(), QColor("red"));
+        QCOMPARE(f_->traces[2]->traceType, QStringLiteral("Max"));
+        QVERIFY(f_->traces[0]->box && !f_->traces[0]->box->isVisible());
+    }
+
+    void fetchDataIsTheFullDataNotTheDrawnOne() {
+        const int n = 30000;
+        SweepData big(100'000'000, 400'000'000, n, 2, -90);
+        big.row(0)[777] = -20;
+        f_->graphWidget->xAxis->setRange(100e6, 400e6);
+        f_->update(big);
+        f_->graphWidget->replot();
+        const TraceData t = *f_->traces[0]->fetchData();
+        QCOMPARE(t.levels.size(), n);
+        QCOMPARE(t.levels[777], -20.0);
+        const int drawn = f_->traces[0]->trace->drawnPointCount();
+        QVERIFY2(drawn <= 2 * f_->graphWidget->axisRect()->width() + 2, qPrintable(QString::number(drawn)));
+        QVector<double> x, y;
+        QVERIFY(plottableData(f_->traces[0]->trace, &x, &y));
+        QCOMPARE(x.size(), n);
+    }
+
+    void limitLinesAsCreated_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<double>("position");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<bool>("movable");
+        QTest::addColumn<bool>("dashed");
+        QTest::addColumn<QString>("glyph");
+        QTest::addColumn<double>("place");
+        QTest::newRow("best") << "best" << false << -25.0 << "-25.0" << "gold" << false << true << "|>" << 0.99;
+        QTest::newRow("maximum") << "maximum" << false << 0.0 << "0.0" << "red" << false << true << "|>" << 0.99;
+        QTest::newRow("damage") << "damage" << false << 6.0 << "6.0" << "red" << false << false << "|>" << 0.99;
+        QTest::newRow("threshold") << "threshold" << false << -90.0 << "-90.0" << "cyan" << true << true << "<|"
+                                   << 0.99;
+        QTest::newRow("lowF") << "lowF" << true << 89e6 << "" << "cyan" << true << true << "|>" << 0.01;
+        QTest::newRow("highF") << "highF" << true << 107e6 << "" << "cyan" << true << true << "<|" << 0.01;
+        QTest::newRow("reference") << "reference" << false << -110.0 << "-110.0" << "yellow" << true << true
+                                   << "<|>" << 0.99;
+    }
+    void limitLinesAsCreated() {
+        QFETCH(QString, name);
+        QFETCH(bool, vertical);
+        QFETCH(double, position);
+        QFETCH(QString, label);
+        QFETCH(QString, colour);
+        QFETCH(bool, movable);
+        QFETCH(bool, dashed);
+        QFETCH(QString, glyph);
+        QFETCH(double, place);
+        LimitLines &l = *f_->limits;
+        const QMap<QString, Limit *> byName{{"best", &l.best},   {"maximum", &l.maximum}, {"damage", &l.damage},
+                                            {"threshold", &l.threshold}, {"lowF", &l.lowF}, {"highF", &l.highF},
+                                            {"reference", &l.reference}};
+        const Limit *limit = byName.value(name);
+        QVERIFY(limit && limit->line);
+        InfiniteLine *line = limit->line;
+        QCOMPARE(line->orientation() == InfiniteLine::Orientation::Vertical, vertical);
+        QCOMPARE(line->position(), position);
+        QCOMPARE(line->labelText(), label);
+        QCOMPARE(line->labelPlace(), 0.98);
+        QCOMPARE(line->isMovable(), movable);
+        QCOMPARE(line->pen().color(), QColor(colour));
+        QCOMPARE(line->pen().style() == Qt::DashLine, dashed);
+        QCOMPARE(line->pen().widthF(), dashed ? 0.5 : 1.0);
+        QCOMPARE(line->glyphCode(), glyph);
+        QCOMPARE(line->glyphPlace(), place);
+        QCOMPARE(limit->pen, colour);
+    }
+
+    void limitVisibleAndFrequencyRange() {
+        LimitLines &l = *f_->limits;
+        l.best.visible(false);
+        QVERIFY(!l.best.line->isVisible());
+        l.best.visible();
+        QVERIFY(l.best.line->isVisible());
+        QSignalSpy moved(l.lowF.line, &InfiniteLine::positionChanged);
+        l.setFrequencyRange(2400, 2500, 100);
+        QCOMPARE(l.lowF.line->position(), 2405e6);
+        QCOMPARE(l.highF.line->position(), 2495e6);
+        QCOMPARE(moved.count(), 1);
+        l.setFrequencyRange(433.92, 433.92, 0);  // zero span: unmoved
+        QCOMPARE(l.lowF.line->position(), 2405e6);
+    }
+
+    void screenshotCarrierAtItsFrequency_data() {
+        QTest::addColumn<double>("mixerLO");
+        QTest::newRow("plain") << 0.0;
+        QTest::newRow("mirrored by a mixer") << 500e6;
+    }
+    void screenshotCarrierAtItsFrequency() {
+        QFETCH(double, mixerLO);
+        // Only trace 1 (yellow) shown; a carrier one point wide at index 300
+        // of a 3000-point sweep of 88..108 MHz.
+        for (int i = 1; i < 4; ++i) {
+            f_->checks[i]->setChecked(false);
+            f_->traces[i]->enable();
+        }
+        f_->mixerLO = mixerLO;
+        const int n = 3000, index = 300;
+        SweepData d(88'000'000, 108'000'000, n, 2, -100);
+        d.row(0)[index] = -30;
+        const double carrier = mixerLO > 0 ? d.frequencies[n - 1 - index] : d.frequencies[index];
+        f_->graphWidget->xAxis->setRange(88e6, 108e6);
+        f_->update(d);
+        f_->graphWidget->replot();
+        QTest::qWait(50);
+        const QImage img = f_->graphWidget->grab().toImage();
+        const double dpr = img.devicePixelRatio();
+        const int top = int(f_->graphWidget->yAxis->coordToPixel(-20) * dpr);
+        const int floor = int(f_->graphWidget->yAxis->coordToPixel(-90) * dpr);
+        // The highest yellow pixel of the plot area marks the carrier.
+        int bestX = -1, bestY = img.height();
+        const QRect area = f_->graphWidget->axisRect()->rect();
+        for (int x = area.left() + 1; x < area.right(); ++x)
+            for (int y = top; y < floor && y < bestY; ++y) {
+                const QColor c(img.pixel(x, y));
+                if (c.red() > 200 && c.green() > 235 && c.blue() < 80) {
+                    bestX = x;
+                    bestY = y;
+                    break;
+                }
+            }
+        QVERIFY2(bestX >= 0, "no yellow trace found above -90 dBm");
+        const double want = f_->graphWidget->xAxis->coordToPixel(carrier);
+        QVERIFY2(std::abs(bestX - want) <= 2, qPrintable(QString("carrier at %1, expected %2").arg(bestX).arg(want)));
+        QVERIFY(std::abs(bestY - f_->graphWidget->yAxis->coordToPixel(-30)) <= 2);
+    }
+};
+
+QTEST_MAIN(TestDisplaySpectrum)
+#include "test_display_spectrum.moc"
