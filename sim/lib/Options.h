@@ -1,0 +1,57 @@
+#pragma once
+// What kind of instrument the simulator stands in for, and which fault it
+// injects. Plain values, copied into every Engine / PtyHost.
+#include <QString>
+#include <QStringList>
+
+namespace sim {
+
+enum class Model { Ultra, Basic };
+
+// Realistic: sweeps take the time an instrument would need (per point, per
+// RBW, per repeat). Max: no delay at all (benchmarks).
+enum class Speed { Realistic, Max };
+
+struct Options {
+    Model model = Model::Ultra;
+    int build = 240;  // firmware build number: commits after the v1.4 tag
+    Speed speed = Speed::Realistic;
+    // Injected fault, one of faultNames(); empty for none.
+    //  Stream faults, fired in the sweep after `faultAfterSweeps` completed
+    //  sweeps (counted over all scanraw commands since start):
+    //   "touch"      early "}" in the middle of the sweep, no prompt (once)
+    //   "stall"      the stream stops in the middle of the sweep and sends
+    //                nothing until the next command line (once)
+    //   "garbage"    from the middle of the sweep on, every byte sent (stream,
+    //                echo, replies, prompts) is random
+    //   "separator"  wrong bytes instead of "}{" after that sweep (once;
+    //                continuous streams only)
+    //   "disconnect" the instrument vanishes in the middle of the sweep
+    //                (Engine::disconnected(); the PtyHost closes the pty)
+    //  Reply faults, active from the first reply:
+    //   "utf8"       vbat and version replies carry bytes that are not UTF-8
+    //   "version"    version answers a text that is not a tinySA's
+    //   "correction" correction updates are refused (usage text instead of
+    //                "updated ...")
+    QString fault;
+    int faultAfterSweeps = 3;
+    quint32 seed = 1;  // noise, intermittent transmitter, garbage bytes
+};
+
+// The fault names Options::fault accepts (without the empty "no fault").
+QStringList faultNames();
+
+// First line of the version reply: "tinySA4_v1.4-240-gf5d5bed" (Ultra) or
+// "tinySA_v1.4-240-gf5d5bed" (basic), with the abbreviated hash of the known
+// releases and a stable made-up hash for other builds.
+QString versionText(const Options &options);
+
+// Second line of the Ultra's version reply, "HW Version:V0.4.5.1 " (with the
+// trailing blank of a board without max2871); empty for the basic model.
+QString hwVersionLine(const Options &options);
+
+// "ultra" / "basic" and back (false for an unknown name).
+QString modelName(Model model);
+bool parseModel(const QString &name, Model *model);
+
+}  // namespace sim
