@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QSpinBox>
+#include <QDoubleSpinBox>
+#include <cmath>
 #include <QThread>
 #include <cstdio>
 
@@ -19,7 +21,12 @@
 #include "app/Log.h"
 #include "app/PopUp.h"
 #include "app/SignalQuit.h"
+#include "config/ConfigModels.h"
+#include "config/Database.h"
 #include "link/Analyser.h"
+#include "markers/Marker.h"
+#include "markers/MarkerActions.h"
+#include "sweep/SweepControls.h"
 
 namespace orvanta {
 
@@ -86,10 +93,13 @@ void Application::start() {
     lc.atten_box = control<QSpinBox>(main, "atten_box");
     lc.atten_auto = control<QCheckBox>(main, "atten_auto");
     lc.sampleRepeat = control<QSpinBox>(main, "sampleRepeat");
+    connect(tinySA, &Analyser::modelIdentified, this, &Application::onModelIdentified);
+
+    createMarkers();      // step 11
+    createSweepEngine();  // the sweep settings handlers and the run
 
     logLine(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));  // step 13
-
-    fillSpurBox();  // step 15 (between the checkboxes mapper and rbwtext)
+    openConfiguration();  // steps 14 and 15
 
     main->show();  // step 16
     main->setWindowTitle(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));  // step 17
@@ -106,6 +116,71 @@ void Application::start() {
     signalQuit_ = std::make_unique<SignalQuit>([this] { quit(); });
 }
 
+void Application::createMarkers() {
+    markerContext.findControls(windows.main, windows.settings);
+    markerContext.submitCheckboxes = [this] {
+        if (models) models->submitMappers();
+    };
+    markerContext.savedFrequency = [this](const QString &column) {
+        if (!models) return std::nan("");
+        const auto f = models->markerFrequencies();
+        const int n = column.mid(1, 1).toInt();
+        return n >= 1 && n <= 4 ? f[size_t(n - 1)] : std::nan("");
+    };
+    const double offsets[4] = {0.1, 0.9, 1.7, 2.5};
+    for (int i = 0; i < 4; ++i) {
+        markers[size_t(i)] = new Marker(QString::number(i + 1), offsets[i], &markerContext,
+                                        MarkerControls::find(windows.main, i + 1), this);
+    }
+}
+
+void Application::createSweepEngine() {
+    QMainWindow *main = windows.main;
+    SweepWidgets w;
+    w.mainWindow = main;
+    w.start_freq = control<QDoubleSpinBox>(main, "start_freq");
+    w.stop_freq = control<QDoubleSpinBox>(main, "stop_freq");
+    w.centre_freq = control<QDoubleSpinBox>(main, "centre_freq");
+    w.span_freq = control<QDoubleSpinBox>(main, "span_freq");
+    w.rbw_box = control<QComboBox>(main, "rbw_box");
+    w.rbw_auto = control<QCheckBox>(main, "rbw_auto");
+    w.points_box = control<QSpinBox>(main, "points_box");
+    w.points_auto = control<QCheckBox>(main, "points_auto");
+    w.memBox = control<QSpinBox>(main, "memBox");
+    w.avgBox = control<QSpinBox>(main, "avgBox");
+    w.mixerMode = control<QLabel>(main, "mixerMode");
+    w.setRange = control<QAbstractButton>(main, "setRange");
+    w.scan_button = control<QAbstractButton>(main, "scan_button");
+    w.run3D = control<QAbstractButton>(main, "run3D");
+    w.spur_box = control<QComboBox>(main, "spur_box");
+    w.rbw_x = control<QSpinBox>(windows.settings, "rbw_x");
+    w.minPoints = control<QSpinBox>(windows.settings, "minPoints");
+    w.maxPoints = control<QSpinBox>(windows.settings, "maxPoints");
+    w.timePoints = control<QSpinBox>(windows.settings, "timePoints");
+    w.intervalBox = control<QSpinBox>(windows.settings, "intervalBox");
+    sweep = new SweepControls(w, *tinySA, sweepSettings, &threadpool, this);
+    markerContext.centreChanged = [this] { sweep->freq_changed(true); };
+    sweep->hooks.updateMarkers = [this] { refreshMarkers(markers); };
+}
+
+void Application::openConfiguration() {
+    configPaths = ConfigPaths::standard(resourceDirectory());
+    const auto db = orvanta::connect(QStringLiteral("Kelvoprefs.db"), QStringLiteral("settings"), 122,
+                                     configPaths, windows.main);
+    if (!db) throw DatabaseError("no configuration database");
+    config = *db;
+    models = ConfigModels::create(config, windows, [this] { fillSpurBox(); });
+}
+
+void Application::onModelIdentified(bool ultra) {
+    if (!models) return;
+    if (ultra) {
+        tinySA->controls.spur_box->setCurrentText(models->storedSpur());
+    } else {
+        models->showRbwFor(true);
+    }
+}
+
 void Application::fillSpurBox() {
     QComboBox *box = tinySA->controls.spur_box;
     box->clear();
@@ -114,6 +189,8 @@ void Application::fillSpurBox() {
 }
 
 void Application::setGUI() {
+    sweep->setStartFreq();  // step 1: align the frequency fields
+    for (Marker *m : markers) m->setup(QStringLiteral("yellow"));  // step 3
     connectActive();  // step 7
     tinySA->fifoTimer = new QTimer(tinySA);  // step 8
     connect(tinySA->fifoTimer, &QTimer::timeout, this, &Application::timerTasks);
@@ -141,6 +218,14 @@ void Application::connectPassive() {
     connect(action("actionAbout_Orvanta"), &QAction::triggered, this, &Application::about);
     connect(tinySA->controls.deviceBox, QOverload<int>::of(&QComboBox::activated), tinySA,
             &Analyser::testComPort);
+    sweep->connectPassive();
+    for (Marker *m : markers) m->connectControls();
+    connect(control<QAbstractButton>(main, "mkr_start"), &QAbstractButton::clicked, this,
+            [this] { markerToStart(markers); });
+    connect(control<QAbstractButton>(main, "mkr_centre"), &QAbstractButton::clicked, this,
+            [this] { markerToCentre(markers); });
+    connect(control<QAbstractButton>(windows.phasenoise, "centre"), &QAbstractButton::clicked, this,
+            [this] { centreToMarker(markers); });
 }
 
 void Application::connectActive() {
@@ -150,6 +235,8 @@ void Application::connectActive() {
     connect(lc.spur_box, QOverload<int>::of(&QComboBox::currentIndexChanged), tinySA, &Analyser::spur);
     connect(lc.lna_box, &QAbstractButton::clicked, tinySA, &Analyser::lna);
     connect(lc.sampleRepeat, QOverload<int>::of(&QSpinBox::valueChanged), tinySA, &Analyser::sampleRep);
+    sweep->connectActive();
+    for (Marker *m : markers) m->connectPositionChanges();
 }
 
 void Application::timerTasks() {
@@ -161,9 +248,10 @@ void Application::timerTasks() {
             tinySA->closePort();
         }
     }
+    refreshMarkers(markers);
 }
 
-QString Application::configPath() const { return QString(); }
+QString Application::configPath() const { return config.databaseName(); }
 
 void Application::about() {
     const QString text = QStringLiteral("Orvanta: a graphical control programme for the tinySA Ultra, built on Qt 5\n") +
@@ -186,6 +274,11 @@ void Application::exit_handler() {
     if (usbCheck) usbCheck->stop();
     if (tinySA->fifoTimer) tinySA->fifoTimer->stop();
     if (!tinySA->ports.isEmpty()) {
+        if (models) {
+            std::array<double, 4> hz{};
+            for (size_t i = 0; i < 4; ++i) hz[i] = markers[i]->frequency();
+            models->storeMarkerFrequencies(hz);
+        }
         if (tinySA->sweeping) tinySA->sweeping = false;
         while (tinySA->threadRunning) QThread::msleep(50);
         tinySA->resume();
@@ -199,6 +292,9 @@ void Application::exit_handler() {
         }
     }
     threadpool.waitForDone();
+    if (models) models->submitMappers();  // step 2
+    models.reset();  // nothing uses the database after this point
+    if (config.isValid()) orvanta::disconnect(config);  // step 3
     logLine(QStringLiteral("Orvanta Closed"));
 }
 

@@ -6,8 +6,14 @@
 #include <functional>
 #include <memory>
 
+#include <QSqlDatabase>
+#include <array>
+
 #include "app/Windows.h"
+#include "config/ConfigPaths.h"
 #include "link/PortInfo.h"
+#include "markers/MarkerContext.h"
+#include "sweep/SweepSettings.h"
 
 class QApplication;
 
@@ -15,6 +21,9 @@ namespace orvanta {
 
 class Analyser;
 class SignalQuit;
+class Marker;
+class SweepControls;
+struct ConfigModels;
 
 // What a caller of the application may change: the demo adds simulated
 // instruments to the port enumeration; tests look inside after start-up.
@@ -34,7 +43,8 @@ public:
     ~Application() override;
 
     // Start-up steps after the application object exists (forms to the start
-    // of usbCheck). Throws FormError / MissingControl on a packaging fault.
+    // of usbCheck). Throws FormError / MissingControl on a packaging fault and
+    // DatabaseError when no configuration database can be had.
     void start();
     // The shutdown (exit_handler); runs once.
     void exit_handler();
@@ -47,15 +57,27 @@ public:
     void about();
     void quit();  // actionQuit: closes every window
 
+    // Long-lived objects, in creation order.
     QThreadPool threadpool;
     Analyser *tinySA = nullptr;
     Windows windows;
+    MarkerContext markerContext;
+    std::array<Marker *, 4> markers{};  // M1..M4
+    QSqlDatabase config;                // connection "settings"
+    std::unique_ptr<ConfigModels> models;
+    SweepSettings sweepSettings;
+    SweepControls *sweep = nullptr;
     QTimer *usbCheck = nullptr;
     QString iconPath;
+    ConfigPaths configPaths;
 
 private:
     void loadWindows();
+    void createMarkers();
+    void createSweepEngine();
+    void openConfiguration();
     void fillSpurBox();
+    void onModelIdentified(bool ultra);
     QString configPath() const;
 
     AppOptions options_;
