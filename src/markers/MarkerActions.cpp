@@ -1,0 +1,54 @@
+#include "markers/MarkerActions.h"
+
+#include <QDoubleSpinBox>
+
+#include "display/InfiniteLine.h"
+#include "markers/Marker.h"
+
+namespace orvanta {
+
+void markerToStart(const MarkerSet &markers)
+{
+    for (Marker *m : markers)
+        if (m)
+            m->start();
+}
+
+void markerToCentre(const MarkerSet &markers)
+{
+    for (Marker *m : markers)
+        if (m)
+            m->spread();
+}
+
+void centreToMarker(const MarkerSet &markers)
+{
+    Marker *m1 = markers[0];
+    if (!m1)
+        return;
+    MarkerContext *ctx = m1->context();
+    if (!ctx || !ctx->centreFreq)
+        return;
+    ctx->centreFreq->setValue(m1->frequency() * 0.000001);
+    if (ctx->centreChanged)
+        ctx->centreChanged();
+}
+
+void refreshMarkers(const MarkerSet &markers)
+{
+    for (Marker *m : markers)
+        if (m)
+            m->updateMarker();
+}
+
+void storeMarkerFrequencies(const MarkerSet &markers,
+                            const std::function<void(const QString &column, double hz)> &store)
+{
+    if (!store)
+        return;
+    for (Marker *m : markers)
+        if (m)
+            store(m->savedColumn(), m->frequency());
+}
+
+}  // namespace orvanta

@@ -1,0 +1,502 @@
+// The Marker on a real graph: readouts, delta line, placement, type changes,
+// trace links and the Max/Min tracking, with traces fed from arrays.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "TestSupport.h"
+#include "display/AnchoredText.h"
+#include "display/InfiniteLine.h"
+#include "display/TextBox.h"
+#include "markers/MarkerFixture.h"
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+const QString kDelta = QString(QChar(0x0394));
+}  // namespace
+
+class TestMarker : public QObject {
+    Q_OBJECT
+private slots:
+    void readoutOfExample();
+    void readoutBoxes();
+    void setupRestoresSavedPosition();
+    void noDataKeepsReadout();
+    void deltaLineClicks();
+    void dragMarkerMovesDelta();
+    void dragDeltaChangesOffset();
+    void hiddenDeltaFollowsMarker();
+    void spread_data();
+    void spread();
+    void startSkipsOffMarkers();
+    void centreToMarker();
+    void offAndBack();
+    void traceLink();
+    void maxFollowsCarrier();
+    void ranksFindDistinctCarriers();
+    void minStaysAboveThreshold();
+    void refreshSettles();
+    void refreshBoundedWhenDataKeepsChanging();
+    void presetLines();
+    void storesFrequencies();
+
+private:
+    test::TempHome home_;
+};
+
+void TestMarker::readoutOfExample()
+{
+    Fixture fx;
+    // 88 .. 108 MHz in 450 points; point 227 lies at 98111358.6 Hz.
+    for (int i = 0; i < 450; ++i) {
+        fx.f[0].append(88e6 + 20e6 * i / 449);
+        fx.l[0].append(-70);
+    }
+    fx.l[0][227] = -45.27;
+    fx.l[0][238] = -48.31;  // 98.601 MHz, the point nearest 500 kHz above
+    fx.setSweep(88, 108);
+    fx.saved["m1f"] = 98.1e6;  // snaps to the nearest point, 227
+    fx.makeMarkers();
+    Marker &m1 = *fx.m[0];
+
+    m1.updateMarker();
+    QCOMPARE(m1.frequency(), fx.f[0][227]);
+    QCOMPARE(m1.dBm, -45.27);
+    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 98.111MHz -45.3dBm"));
+
+    m1.lineClicked();  // span 20 MHz: 500 kHz above
+    QVERIFY(m1.deltaline->isVisible());
+    QCOMPARE(m1.deltaF, 500000.0);
+    m1.updateMarker();
+    QCOMPARE(m1.deltaline->labelText(), kDelta + "1 -3.0dB\n500.0kHz");
+
+    m1.deltaClicked();
+    QVERIFY(!m1.deltaRelative);
+    m1.updateMarker();
+    QCOMPARE(m1.deltaline->labelText(), kDelta + "1 -48.3dBm\n98.611MHz");
+}
+
+void TestMarker::readoutBoxes()
+{
+    Fixture fx;
+    flatSweep(fx.f[0], fx.l[0]);
+    fx.makeMarkers();
+    for (auto &m : fx.m) {
+        m->updateMarker();
+        QCOMPARE(m->markerBox->item()->brush().color(), QColor(Qt::black));
+        QCOMPARE(m->markerBox->item()->pen().style(), Qt::NoPen);
+        QCOMPARE(m->markerBox->textColour(), TextBox::defaultTextColour());
+        QCOMPARE(m->markerBox->anchorX(), -0.7);
+    }
+    QCOMPARE(fx.m[0]->markerBox->anchorY(), -0.1);
+    QCOMPARE(fx.m[3]->markerBox->anchorY(), -2.5);
+    fx.window.resize(900, 600);
+    fx.graph->setGeometry(0, 0, 800, 500);
+    fx.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fx.window));
+    fx.graph->replot();
+    // The four readouts stack downwards from the top-left of the plot area.
+    const QRect area = fx.graph->axisRect()->rect();
+    double lastTop = area.top();
+    for (auto &m : fx.m) {
+        const QRectF r = m->markerBox->rect();
+        QVERIFY2(r.top() > lastTop, qPrintable(QString::number(r.top())));
+        QVERIFY(r.left() > area.left());
+        lastTop = r.top();
+    }
+}
+
+void TestMarker::setupRestoresSavedPosition()
+{
+    Fixture fx;
+    fx.saved = {{"m1f", 101e6}, {"m2f", 102e6}, {"m3f", 103e6}};  // no m4f
+    fx.trace[2]->setValue(3);
+    fx.track[2]->setValue(4);
+    fx.makeMarkers();
+    QCOMPARE(fx.m[0]->frequency(), 101e6);
+    QCOMPARE(fx.m[2]->frequency(), 103e6);
+    QCOMPARE(fx.m[3]->frequency(), 88.0);  // nothing stored: the initial position
+    QCOMPARE(fx.m[2]->linked, 3);
+    QCOMPARE(fx.m[2]->level, 3);
+    QCOMPARE(fx.m[0]->line->labelPlace(), 0.02);
+    QCOMPARE(fx.m[0]->deltaline->labelPlace(), 0.05);
+    QVERIFY(!fx.m[0]->deltaline->isVisible());
+    QCOMPARE(fx.m[0]->deltaline->position(), 0.0);
+    QCOMPARE(fx.m[0]->deltaF, 0.0);
+    QCOMPARE(fx.m[1]->guiRef(2).toString(), QStringLiteral("m2f"));
+    QCOMPARE(fx.m[1]->guiRef(0).value<QObject *>(), fx.type[1]);
+    QCOMPARE(fx.m[1]->guiRef(3).value<QObject *>(), fx.track[1]);
+}
+
+void TestMarker::noDataKeepsReadout()
+{
+    Fixture fx;
+    flatSweep(fx.f[0], fx.l[0]);
+    fx.makeMarkers();
+    Marker &m1 = *fx.m[0];
+    m1.line->setPosition(105e6);
+    const QString before = m1.markerBox->text();
+    QCOMPARE(before, QStringLiteral("M1 105.00000MHz -100.0dBm"));
+    fx.f[0].clear();
+    m1.markerBox->setVisible(false);
+    m1.updateMarker();
+    QVERIFY(m1.markerBox->isVisible());
+    QCOMPARE(m1.markerBox->text(), before);
+}
+
+void TestMarker::deltaLineClicks()
+{
+    Fixture fx;
+    flatSweep(fx.f[0], fx.l[0]);
+    fx.makeMarkers();
+    Marker &m1 = *fx.m[0];
+    m1.line->setPosition(105e6);
+
+    emit m1.line->clicked();  // span 20 MHz: 2.5 % above
+    QVERIFY(m1.deltaline->isVisible());
+    QCOMPARE(m1.deltaline->position(), 105.5e6);
+    QCOMPARE(m1.deltaF, 500000.0);
+    QCOMPARE(m1.deltaline->labelText(), kDelta + "1 0.0dB\n500.00kHz");
+
+    emit m1.deltaline->clicked();
+    QVERIFY(!m1.deltaRelative);
+    m1.updateMarker();
+    QCOMPARE(m1.deltaline->labelText(), kDelta + "1 -100.0dBm\n105.50000MHz");
+    emit m1.deltaline->clicked();
+    QVERIFY(m1.deltaRelative);
+
+    emit m1.line->clicked();
+    QVERIFY(!m1.deltaline->isVisible());
+    QCOMPARE(m1.deltaline->position(), 0.0);
+    QCOMPARE(m1.frequency(), 105e6);
+}
+
+void TestMarker::dragMarkerMovesDelta()
+{
+    Fixture fx;
+    flatSweep(fx.f[0], fx.l[0]);
+    fx.makeMarkers();
+    Marker &m1 = *fx.m[0];
+    m1.line->setPosition(105e6);
+    m1.lineClicked();
+    // A drag ends between two points: the marker snaps, the delta keeps its offset.
+    m1.line->setPosition(110.0041e6);
+    QCOMPARE(m1.frequency(), 110e6);
+    QCOMPARE(m1.deltaline->position(), 110.5e6);
+    QCOMPARE(m1.deltaF, 500000.0);
+}
+
+void TestMarker::dragDeltaChangesOffset()
+{
+    Fixture fx;
+    flatSweep(fx.f[0], fx.l[0]);
+    fx.l[0][indexOf(103e6)] = -40;
+    fx.l[0][indexOf(102.2e6)] = -75.5;
+    fx.makeMarkers();
+    Marker &m1 = *fx.m[0];
+    m1.line->setPosition(103e6);
+    m1.lineClicked();
+    m1.deltaline->setPosition(102.2e6);
+    QCOMPARE(m1.deltaF, -800000.0);
+    QCOMPARE(m1.frequency(), 103e6);
+    QCOMPARE(m1.deltaline->labelText(), kDelta + "1 -35.5dB\n-800.00kHz");
+}
+
+void TestMarker::hiddenDeltaFollowsMarker()
+{
+    Fixture fx;
+    flatSweep(fx.f[0], fx.l[0]);
+    fx.makeMarkers();
+    Marker &m1 = *fx.m[0];
+    m1.line->setPosition(105e6);
+    m1.lineClicked();
+    m1.lineClicked();  // hidden at 0: deltaF becomes minus the marker position
+    QCOMPARE(m1.deltaline->position(), 0.0);
+    QCOMPARE(m1.deltaF, -105e6);
+
+    m1.line->setPosition(107e6);
+    QVERIFY(!m1.deltaline->isVisible());
+    QCOMPARE(m1.deltaline->position(), 2e6);  // followed the marker while hidden
+
+    // The first click after that shows the delta line again, 2.5 % above.
+    m1.lineClicked();
+    QVERIFY(m1.deltaline->isVisible());
+    QCOMPARE(m1.deltaline->position(), 107.5e6);
+    QCOMPARE(m1.deltaF, 500000.0);
+}
+
+void TestMarker::spread_data()
+{
+    QTest::addColumn<int>("marker");  // 0..3
+    QTest::addColumn<double>("position");
+    QTest::addColumn<double>("expected");
+
+    // Sweep 100 .. 120 MHz: spread targets 104, 108, 112, 116 MHz.
+    QTest::newRow("on the start frequency moves") << 0 << 100e6 << 104e6;
+    QTest::newRow("below the start moves") << 1 << 50e6 << 108e6;
+    QTest::newRow("inside stays") << 2 << 101e6 << 101e6;
+    QTest::newRow("on the stop frequency stays") << 3 << 120e6 << 120e6;
+    QTest::newRow("above the stop moves") << 3 << 120.01e6 << 116e6;
+}
+
+void TestMarker::spread()
+{
+    QFETCH(int, marker);
+    QFETCH(double, position);
+    QFETCH(double, expected);
+    Fixture fx;
+    fx.makeMarkers();
+    fx.m[size_t(marker)]->line->setPosition(position);
+    markerToCentre(fx.set());
+    QCOMPARE(fx.m[size_t(marker)]->frequency(), expected);
+}
+
+void TestMarker::startSkipsOffMarkers()
+{
+    Fixture fx;
+    fx.makeMarkers();
+    for (auto &m : fx.m)
+        m->line->setPosition(110e6);
+    fx.setType(2, "Off");
+    markerToStart(fx.set());
+    QCOMPARE(fx.m[0]->frequency(), 100e6);
+    QCOMPARE(fx.m[1]->frequency(), 100e6);
+    QCOMPARE(fx.m[2]->frequency(), 110e6);
+    QCOMPARE(fx.m[3]->frequency(), 100e6);
+    fx.m[2]->line->setPosition(10e6);
+    markerToCentre(fx.set());
+    QCOMPARE(fx.m[2]->frequency(), 10e6);
+}
+
+void TestMarker::centreToMarker()
+{
+    Fixture fx;
+    int centred = 0;
+    fx.ctx.centreChanged = [&] { ++centred; };
+    fx.makeMarkers();
+    fx.setType(0, "Off");  // the type of marker 1 is not consulted
+    fx.m[0]->line->setPosition(433.92e6);
+    orvanta::centreToMarker(fx.set());
+    QCOMPARE(fx.centre->value(), 433.92);
+    QCOMPARE(centred, 1);
+}
+
+void TestMarker::offAndBack()
+{
+    Fixture fx;
+    flatSweep(fx.f[0], fx.l[0]);
+    fx.makeMarkers();
+    Marker &m1 = *fx.m[0];
+    m1.line->setPosition(105e6);
+    m1.lineClicked();
+    QVERIFY(m1.markerBox->isVisible());
+
+    fx.setType(0, "Off");
+    QVERIFY(!m1.line->isVisible());
+    QVERIFY(!m1.deltaline->isVisible());
+    QCOMPARE(m1.deltaline->position(), 0.0);
+    QCOMPARE(m1.deltaF, 0.0);
+    m1.updateMarker();  // the box follows at the next refresh
+    QVERIFY(!m1.markerBox->isVisible());
+
+    fx.setType(0, "Normal");
+    QVERIFY(m1.line->isVisible());
+    QVERIFY(!m1.deltaline->isVisible());
+    m1.updateMarker();
+    QVERIFY(m1.markerBox->isVisible());
+    QCOMPARE(m1.frequency(), 105e6);
+
+    // An empty type list hides the marker like "Off".
+    fx.type[0]->clear();
+    m1.mType();
+    QVERIFY(m1.isOff());
+    QVERIFY(!m1.line->isVisible());
+}
+
+void TestMarker::traceLink()
+{
+    Fixture fx;
+    flatSweep(fx.f[0], fx.l[0]);
+    flatSweep(fx.f[1], fx.l[1]);
+    fx.l[1].fill(-60);
+    fx.makeMarkers();
+    Marker &m1 = *fx.m[0];
+    m1.line->setPosition(105e6);
+    QCOMPARE(m1.dBm, -100.0);
+    const int submits = fx.submits;
+    fx.trace[0]->setValue(2);  // wired through connectControls
+    QCOMPARE(m1.linked, 2);
+    QCOMPARE(fx.trace[0]->styleSheet(), QStringLiteral("background-color: 'cyan';"));
+    QCOMPARE(fx.submits, submits + 1);
+    m1.updateMarker();
+    QCOMPARE(m1.dBm, -60.0);
+}
+
+void TestMarker::maxFollowsCarrier()
+{
+    Fixture fx;
+    flatSweep(fx.f[0], fx.l[0]);
+    fx.l[0][indexOf(104e6)] = -30;
+    fx.l[0][indexOf(119e6)] = -10;  // stronger, but outside the window
+    fx.window_.lowF = 101e6;
+    fx.window_.highF = 115e6;
+    fx.window_.threshold = -90;
+    fx.makeMarkers();
+    Marker &m1 = *fx.m[0];
+    m1.line->setPosition(110e6);
+    m1.lineClicked();  // delta 500 kHz above moves with the marker
+    fx.type[0]->setCurrentText("Max");
+    emit fx.type[0]->activated(1);
+
+    m1.updateMarker();
+    QCOMPARE(m1.frequency(), 104e6);
+    QCOMPARE(m1.dBm, -30.0);
+    QCOMPARE(m1.deltaline->position(), 104.5e6);
+    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 104.00000MHz -30.0dBm"));
+
+    // The carrier drifts; the next refresh follows it.
+    fx.l[0][indexOf(104e6)] = -100;
+    fx.l[0][indexOf(107.33e6)] = -28.04;
+    m1.updateMarker();
+    QCOMPARE(m1.frequency(), 107.33e6);
+    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 107.33000MHz -28.0dBm"));
+    QCOMPARE(m1.deltaline->position(), 107.83e6);
+    QCOMPARE(m1.deltaF, 500000.0);
+}
+
+void TestMarker::ranksFindDistinctCarriers()
+{
+    Fixture fx;
+    flatSweep(fx.f[0], fx.l[0]);
+    // A carrier 3 points wide at 105 MHz, a second at 111 MHz, a third at 108 MHz.
+    for (int d = -1; d <= 1; ++d)
+        fx.l[0][indexOf(105e6) + d] = d == 0 ? -20 : -22;
+    fx.l[0][indexOf(111e6)] = -35;
+    fx.l[0][indexOf(108e6)] = -50;
+    fx.rbwAuto->setChecked(false);
+    fx.rbwBox->setCurrentText("30");
+    fx.rbwX->setValue(3);  // mask 90 kHz: the shoulders of the first carrier are hidden
+    fx.makeMarkers();
+    for (int i = 0; i < 3; ++i) {
+        fx.track[size_t(i)]->setValue(i + 1);
+        fx.setType(i, "Max");
+    }
+    fx.setType(3, "Min");
+    fx.window_.threshold = -101;
+    refreshMarkers(fx.set());
+    QCOMPARE(fx.m[0]->frequency(), 105e6);
+    QCOMPARE(fx.m[1]->frequency(), 111e6);
+    QCOMPARE(fx.m[2]->frequency(), 108e6);
+    QCOMPARE(fx.m[0]->maskFreq, 90000.0);
+    QCOMPARE(fx.m[3]->frequency(), 100e6);  // lowest level, lower index on the tie
+    // Rank beyond the distinct signals: the first point of the data.
+    fx.window_.threshold = -90;
+    fx.track[1]->setValue(5);
+    fx.m[1]->updateMarker();
+    QCOMPARE(fx.m[1]->frequency(), 100e6);
+}
+
+void TestMarker::minStaysAboveThreshold()
+{
+    Fixture fx;
+    flatSweep(fx.f[0], fx.l[0]);
+    fx.l[0][indexOf(103e6)] = -110;  // below the threshold
+    fx.l[0][indexOf(106e6)] = -95;   // on it
+    fx.l[0].fill(-80);
+    fx.l[0][indexOf(103e6)] = -110;
+    fx.l[0][indexOf(106e6)] = -95;
+    fx.l[0][indexOf(109e6)] = -94;
+    fx.window_.threshold = -95;
+    fx.makeMarkers();
+    fx.setType(0, "Min");
+    fx.m[0]->updateMarker();
+    QCOMPARE(fx.m[0]->frequency(), 109e6);
+}
+
+void TestMarker::refreshSettles()
+{
+    Fixture fx;
+    flatSweep(fx.f[0], fx.l[0]);
+    fx.l[0][indexOf(112e6)] = -20;
+    fx.makeMarkers();
+    Marker &m1 = *fx.m[0];
+    m1.line->setPosition(101e6);
+    m1.lineClicked();
+    fx.setType(0, "Max");
+    m1.updateMarker();
+    QCOMPARE(m1.frequency(), 112e6);
+    QCOMPARE(m1.deltaline->position(), 112.5e6);
+
+    // Once settled, a refresh moves nothing.
+    QSignalSpy markerMoves(m1.line, &InfiniteLine::positionChanged);
+    QSignalSpy deltaMoves(m1.deltaline, &InfiniteLine::positionChanged);
+    fx.fetches[0] = 0;
+    m1.updateMarker();
+    QCOMPARE(markerMoves.count(), 0);
+    QCOMPARE(deltaMoves.count(), 0);
+    QCOMPARE(fx.fetches[0], 1);
+}
+
+void TestMarker::refreshBoundedWhenDataKeepsChanging()
+{
+    Fixture fx;
+    flatSweep(fx.f[0], fx.l[0]);
+    fx.makeMarkers();
+    Marker &m1 = *fx.m[0];
+    m1.lineClicked();
+    fx.setType(0, "Max");
+    // A trace whose peak jumps on every read: each pass moves the marker,
+    // which re-enters the refresh through its position notification.
+    int reads = 0;
+    fx.ctx.traces[0].fetch = [&](QVector<double> &f, QVector<double> &l) {
+        ++reads;
+        flatSweep(f, l);
+        l[reads % 2 ? indexOf(103e6) : indexOf(117e6)] = -10;
+        return true;
+    };
+    m1.updateMarker();
+    QVERIFY(reads >= 2);
+    QVERIFY2(reads <= 8, qPrintable(QString::number(reads)));
+    QVERIFY(m1.frequency() == 103e6 || m1.frequency() == 117e6);
+}
+
+void TestMarker::presetLines()
+{
+    Fixture fx;
+    fx.makeMarkers();
+    Marker &m1 = *fx.m[0];
+    const int items = fx.graph->itemCount();
+    m1.addFreqMarker(433.92e6, "orange", "ISM", false, true);
+    m1.addFreqMarker(446e6, "green", "PMR", true, false);
+    QCOMPARE(m1.fifo.size(), 2);
+    QCOMPARE(m1.marker->position(), 446e6);
+    QVERIFY(!m1.marker->isMovable());
+    QCOMPARE(m1.fifo.head()->labelText(), QStringLiteral("ISM"));
+    QCOMPARE(m1.fifo.head()->labelPlace(), 0.04);
+    QCOMPARE(m1.fifo.head()->pen().style(), Qt::DashLine);
+    QVERIFY(fx.graph->itemCount() > items);
+    m1.delFreqMarkers();
+    QVERIFY(m1.fifo.isEmpty());
+    QCOMPARE(m1.marker, nullptr);
+    QCOMPARE(fx.graph->itemCount(), items);
+}
+
+void TestMarker::storesFrequencies()
+{
+    Fixture fx;
+    fx.makeMarkers();
+    for (int i = 0; i < 4; ++i)
+        fx.m[size_t(i)]->line->setPosition(100e6 + i * 1e6);
+    QStringList columns;
+    QList<double> values;
+    storeMarkerFrequencies(fx.set(), [&](const QString &c, double hz) {
+        columns << c;
+        values << hz;
+    });
+    QCOMPARE(columns, (QStringList{"m1f", "m2f", "m3f", "m4f"}));
+    QCOMPARE(values, (QList<double>{100e6, 101e6, 102e6, 103e6}));
+}
+
+QTEST_MAIN(TestMarker)
+#include "test_marker.moc"
