@@ -20,6 +20,12 @@ void markerToCentre(const MarkerSet &markers);
 void centreToMarker(const MarkerSet &markers);
 // updateMarker of M1..M4 (command timer, sweep completion).
 void refreshMarkers(const MarkerSet &markers);
+// Set-up of M1..M4 in this order, then the time axes of their level-monitor
+// plots joined (linkTimePlots).
+void setupMarkers(const MarkerSet &markers, const QString &colour);
+// Pans and zooms of the time axis of any marker's level-monitor plot (tplot)
+// move the other three; markers without a plot are left out.
+void linkTimePlots(const MarkerSet &markers);
 // At shutdown: store(column "m{n}f", position in Hz) for M1..M4.
 void storeMarkerFrequencies(const MarkerSet &markers,
                             const std::function<void(const QString &column, double hz)> &store);

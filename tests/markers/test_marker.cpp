@@ -40,6 +40,7 @@ private slots:
     void refreshBoundedWhenDataKeepsChanging();
     void presetLines();
     void storesFrequencies();
+    void timePlotsShareTheirAxis();
 
 private:
     test::TempHome home_;
@@ -496,6 +497,30 @@ void TestMarker::storesFrequencies()
     });
     QCOMPARE(columns, (QStringList{"m1f", "m2f", "m3f", "m4f"}));
     QCOMPARE(values, (QList<double>{100e6, 101e6, 102e6, 103e6}));
+}
+
+void TestMarker::timePlotsShareTheirAxis()
+{
+    Fixture fx;
+    QCustomPlot monitor;
+    monitor.plotLayout()->clear();
+    for (int i = 0; i < 4; ++i)
+        monitor.plotLayout()->addElement(i, 0, new QCPAxisRect(&monitor));
+    fx.ctx.created = [&monitor](Marker &m) { m.tplot = monitor.axisRect(m.number() - 1); };
+    fx.makeMarkers();
+    fx.m[3]->tplot = nullptr;  // a marker without a plot is left alone
+    setupMarkers(fx.set(), "yellow");
+    auto x = [&](int i) { return monitor.axisRect(i)->axis(QCPAxis::atBottom); };
+    x(3)->setRange(0, 1);
+    QCOMPARE(x(0)->range(), QCPRange(0, 5));  // QCustomPlot's initial range
+
+    x(0)->setRange(1000, 2000);
+    for (int i = 1; i < 3; ++i)
+        QCOMPARE(x(i)->range(), QCPRange(1000, 2000));
+    x(2)->setRange(1500, 1600);
+    QCOMPARE(x(0)->range(), QCPRange(1500, 1600));
+    QCOMPARE(x(1)->range(), QCPRange(1500, 1600));
+    QCOMPARE(x(3)->range(), QCPRange(0, 1));
 }
 
 QTEST_MAIN(TestMarker)
