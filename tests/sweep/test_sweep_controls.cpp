@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "FakeInstrument.h"
+#include "SweepForm.h"
 #include "TestSupport.h"
 #include "link/Analyser.h"
 #include "sweep/SweepControls.h"
@@ -21,84 +22,14 @@
 
 using namespace orvanta;
 using orvanta::test::FakeInstrument;
+using orvanta::test::SweepForm;
 
 namespace {
-
-// The main window's sweep controls and the settings dialog's values, with
-// the ranges of the forms, the stored values already restored.
-struct Form {
-    QMainWindow window;
-    QWidget *central = new QWidget;
-    QDoubleSpinBox *start = spin(), *stop = spin(), *centre = spin(), *span = spin();
-    QComboBox *rbw = new QComboBox;
-    QCheckBox *rbwAuto = new QCheckBox, *pointsAuto = new QCheckBox;
-    QSpinBox *points = box(1, 100000, 450), *mem = box(1, 1000, 50), *avg = box(1, 1000, 10);
-    QLabel *mixer = new QLabel(QStringLiteral("Mixer"));
-    QPushButton *setRange = new QPushButton, *scanButton = new QPushButton(QStringLiteral("Run")),
-                *run3D = new QPushButton(QStringLiteral("Run"));
-    QComboBox *spur = new QComboBox;
-    QSpinBox *rbwX = box(1, 100, 3), *minPoints = box(1, 100000, 450), *maxPoints = box(1, 100000, 30000),
-             *timePoints = box(1, 10000, 500), *interval = box(1, 5000, 50);
-
-    Form() {
-        auto *l = new QVBoxLayout(central);
-        for (QWidget *w : std::initializer_list<QWidget *>{start, stop, centre, span, rbw, rbwAuto, pointsAuto, points,
-                                                           mem, avg, mixer, setRange, scanButton, run3D, spur})
-            l->addWidget(w);
-        window.setCentralWidget(central);
-        rbw->addItems({"3", "10", "30", "100", "300"});
-        rbw->setCurrentText(QStringLiteral("100"));
-        spur->addItems({"off", "on", "auto"});
-        spur->setCurrentIndex(2);
-        start->setValue(100);
-        stop->setValue(200);
-        centre->setValue(150);
-        span->setValue(100);
-        mixer->hide();
-    }
-    static QDoubleSpinBox *spin() {
-        auto *s = new QDoubleSpinBox;
-        s->setDecimals(6);
-        s->setRange(0, 6000);
-        return s;
-    }
-    static QSpinBox *box(int lo, int hi, int v) {
-        auto *s = new QSpinBox;
-        s->setRange(lo, hi);
-        s->setValue(v);
-        return s;
-    }
-    SweepWidgets widgets() {
-        SweepWidgets w;
-        w.mainWindow = &window;
-        w.start_freq = start;
-        w.stop_freq = stop;
-        w.centre_freq = centre;
-        w.span_freq = span;
-        w.rbw_box = rbw;
-        w.rbw_auto = rbwAuto;
-        w.points_box = points;
-        w.points_auto = pointsAuto;
-        w.memBox = mem;
-        w.avgBox = avg;
-        w.mixerMode = mixer;
-        w.setRange = setRange;
-        w.scan_button = scanButton;
-        w.run3D = run3D;
-        w.spur_box = spur;
-        w.rbw_x = rbwX;
-        w.minPoints = minPoints;
-        w.maxPoints = maxPoints;
-        w.timePoints = timePoints;
-        w.intervalBox = interval;
-        return w;
-    }
-};
 
 struct Fixture {
     test::TempHome home;
     test::PopUpRecorder popups;  // no modal box may ever block a test
-    Form form;
+    SweepForm form;
     Analyser a;
     SweepSettings settings;
     QThreadPool pool;
