@@ -26,6 +26,10 @@
 #include "link/Analyser.h"
 #include "markers/Marker.h"
 #include "markers/MarkerActions.h"
+#include "config/CustomTableModel.h"
+#include "config/ModelView.h"
+#include "presets/BandSelection.h"
+#include <QTableView>
 #include "sweep/SweepControls.h"
 
 namespace orvanta {
@@ -170,6 +174,69 @@ void Application::openConfiguration() {
     if (!db) throw DatabaseError("no configuration database");
     config = *db;
     models = ConfigModels::create(config, windows, [this] { fillSpurBox(); });
+    createPresets();
+}
+
+void Application::createPresets() {
+    QMainWindow *main = windows.main;
+    PresetWidgets p;
+    p.mainWindow = main;
+    p.filterBox = control<QComboBox>(main, "filterBox");
+    p.band_box = control<QComboBox>(main, "band_box");
+    p.presetMarker = control<QCheckBox>(main, "presetMarker");
+    p.presetLabel = control<QCheckBox>(main, "presetLabel");
+    p.addBandPreset = control<QAbstractButton>(main, "addBandPreset");
+    p.addFix = control<QAbstractButton>(main, "addFix");
+    p.m1_type = control<QComboBox>(main, "m1_type");
+    p.m2_type = control<QComboBox>(main, "m2_type");
+    p.start_freq = control<QDoubleSpinBox>(main, "start_freq");
+    p.stop_freq = control<QDoubleSpinBox>(main, "stop_freq");
+    p.centre_freq = control<QDoubleSpinBox>(main, "centre_freq");
+    p.span_freq = control<QDoubleSpinBox>(main, "span_freq");
+    p.peakThreshold = control<QSpinBox>(windows.settings, "peakThreshold");
+    p.neg25Line = control<QCheckBox>(windows.settings, "neg25Line");
+    p.zeroLine = control<QCheckBox>(windows.settings, "zeroLine");
+    p.plus6Line = control<QCheckBox>(windows.settings, "plus6Line");
+    presets = new BandSelection(p, *models, *tinySA, *sweep, markers, this);
+}
+
+void Application::dialogPrefs() {
+    windows.presetFreqs->show();
+    windows.presetFreqs->raise();
+    models->bands->unlimited();
+    control<QSpinBox>(windows.presetFreqs, "psCount")->setValue(models->bands->tm->rowCount());
+}
+
+void Application::connectPresetEditor() {
+    QWidget *ed = windows.presetFreqs;
+    ModelView &bands = *models->bands;
+    ModelView &types = *models->bandstype;
+    auto *psCount = control<QSpinBox>(ed, "psCount");
+    auto *freqTable = control<QTableView>(ed, "freqTable");
+    auto *typeTable = control<QTableView>(ed, "typeTable");
+    auto button = [ed](const char *name) { return control<QAbstractButton>(ed, name); };
+    connect(button("addPs"), &QAbstractButton::clicked, this, [&bands] { bands.addRow(); });
+    connect(button("deletePs"), &QAbstractButton::clicked, this, [&bands] { bands.deleteRow(true); });
+    connect(button("deleteAll"), &QAbstractButton::clicked, this, [&bands] { bands.deleteRow(false); });
+    connect(freqTable, &QTableView::clicked, this, [&bands, freqTable] { bands.tableClicked(freqTable); });
+    connect(typeTable, &QTableView::clicked, this,
+            [this, typeTable, psCount] { psCount->setValue(models->typeTableClicked(typeTable)); });
+    connect(button("addPsType"), &QAbstractButton::clicked, this, [&types] { types.addRow(); });
+    connect(button("deletePsType"), &QAbstractButton::clicked, this,
+            [&types, &bands, ed] { types.deletePsType(bands, ed); });
+    connect(button("clearFilter"), &QAbstractButton::clicked, this, [&bands, typeTable, psCount] {
+        typeTable->clearSelection();
+        psCount->setValue(bands.showAll());
+    });
+    connect(qobject_cast<QDialog *>(ed), &QDialog::finished, presets, &BandSelection::setPreferences);
+    // Export and import act when the mouse button goes down.
+    connect(button("exportPs"), &QAbstractButton::pressed, this, [&bands] { bands.exportData(); });
+    connect(button("importPs"), &QAbstractButton::pressed, this, [&bands] { bands.importData(); });
+    ModelView &corr = *models->correction;
+    connect(control<QAbstractButton>(windows.offset, "export_button"), &QAbstractButton::clicked, this,
+            [&corr] { corr.exportData(); });
+    connect(control<QAbstractButton>(windows.offset, "import_button"), &QAbstractButton::clicked, this,
+            [&corr] { corr.importData(); });
 }
 
 void Application::onModelIdentified(bool ultra) {
@@ -191,6 +258,8 @@ void Application::fillSpurBox() {
 void Application::setGUI() {
     sweep->setStartFreq();  // step 1: align the frequency fields
     for (Marker *m : markers) m->setup(QStringLiteral("yellow"));  // step 3
+    presets->setPreferences();                                      // step 4
+    presets->mainFilter(control<QComboBox>(windows.main, "filterBox")->currentText());  // step 5
     connectActive();  // step 7
     tinySA->fifoTimer = new QTimer(tinySA);  // step 8
     connect(tinySA->fifoTimer, &QTimer::timeout, this, &Application::timerTasks);
@@ -209,7 +278,7 @@ void Application::connectPassive() {
         };
     };
     connect(action("actionSettings"), &QAction::triggered, this, showing(windows.settings));
-    connect(action("actionPresets"), &QAction::triggered, this, showing(windows.presetFreqs));
+    connect(action("actionPresets"), &QAction::triggered, this, &Application::dialogPrefs);
     connect(action("actionCorrection"), &QAction::triggered, this, showing(windows.offset));
     connect(action("actionPhNoise"), &QAction::triggered, this, showing(windows.phasenoise));
     connect(action("actionFading"), &QAction::triggered, this, showing(windows.fading));
@@ -219,6 +288,8 @@ void Application::connectPassive() {
     connect(tinySA->controls.deviceBox, QOverload<int>::of(&QComboBox::activated), tinySA,
             &Analyser::testComPort);
     sweep->connectPassive();
+    presets->connectPassive();
+    connectPresetEditor();
     for (Marker *m : markers) m->connectControls();
     connect(control<QAbstractButton>(main, "mkr_start"), &QAbstractButton::clicked, this,
             [this] { markerToStart(markers); });
@@ -236,6 +307,7 @@ void Application::connectActive() {
     connect(lc.lna_box, &QAbstractButton::clicked, tinySA, &Analyser::lna);
     connect(lc.sampleRepeat, QOverload<int>::of(&QSpinBox::valueChanged), tinySA, &Analyser::sampleRep);
     sweep->connectActive();
+    presets->connectActive();
     for (Marker *m : markers) m->connectPositionChanges();
 }
 

@@ -23,6 +23,7 @@ class Analyser;
 class SignalQuit;
 class Marker;
 class SweepControls;
+class BandSelection;
 struct ConfigModels;
 
 // What a caller of the application may change: the demo adds simulated
@@ -67,6 +68,7 @@ public:
     std::unique_ptr<ConfigModels> models;
     SweepSettings sweepSettings;
     SweepControls *sweep = nullptr;
+    BandSelection *presets = nullptr;
     QTimer *usbCheck = nullptr;
     QString iconPath;
     ConfigPaths configPaths;
@@ -78,6 +80,9 @@ private:
     void openConfiguration();
     void fillSpurBox();
     void onModelIdentified(bool ultra);
+    void createPresets();
+    void connectPresetEditor();
+    void dialogPrefs();
     QString configPath() const;
 
     AppOptions options_;

@@ -1,0 +1,68 @@
+#pragma once
+#include <QObject>
+#include <array>
+#include <functional>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QSpinBox;
+class QWidget;
+
+namespace orvanta {
+
+class Analyser;
+class Marker;
+class SweepControls;
+struct ConfigModels;
+
+// Controls of the main screen's presets and of the preferences they apply.
+struct PresetWidgets {
+    QWidget *mainWindow = nullptr;
+    QComboBox *filterBox = nullptr;    // preset type
+    QComboBox *band_box = nullptr;     // presets of the type
+    QCheckBox *presetMarker = nullptr;
+    QCheckBox *presetLabel = nullptr;  // tri-state
+    QAbstractButton *addBandPreset = nullptr;
+    QAbstractButton *addFix = nullptr;
+    QComboBox *m1_type = nullptr, *m2_type = nullptr;
+    QDoubleSpinBox *start_freq = nullptr, *stop_freq = nullptr, *centre_freq = nullptr, *span_freq = nullptr;
+    // settings dialog
+    QSpinBox *peakThreshold = nullptr;
+    QCheckBox *neg25Line = nullptr, *zeroLine = nullptr, *plus6Line = nullptr;
+};
+
+// Band selection on the main screen, the preset marker lines and the
+// application of the preferences. GUI thread only.
+class BandSelection : public QObject {
+    Q_OBJECT
+public:
+    BandSelection(const PresetWidgets &widgets, ConfigModels &models, Analyser &analyser,
+                  SweepControls &sweep, std::array<Marker *, 4> markers, QObject *parent = nullptr);
+
+    // Limit lines the preferences move and show (set by the display).
+    std::function<void(double dBm)> moveThreshold;
+    std::function<void(bool best, bool maximum, bool damage)> showLevelLines;
+    // Asks the user for a name; the default shows a text input dialog.
+    std::function<QString(const QString &title, const QString &label)> askName;
+
+    void mainFilter(const QString &typeName);  // filterBox text changed (and set-up)
+    void band_changed();
+    void addBand();
+    void addFixed();
+    void freqMarkers();
+    void setPreferences();
+
+    void connectPassive();  // filterBox, presetMarker, presetLabel, addBandPreset, addFix
+    void connectActive();   // band_box
+
+private:
+    PresetWidgets w_;
+    ConfigModels &models_;
+    Analyser &a_;
+    SweepControls &sweep_;
+    std::array<Marker *, 4> m_;
+};
+
+}  // namespace orvanta
