@@ -1,0 +1,115 @@
+// The application shell in process: start-up, set-up, About box, shutdown and
+// what survives a restart, against a simulated instrument on a pseudo-terminal.
+#include <QtTest>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSpinBox>
+
+#include "TestSupport.h"
+#include "app/Application.h"
+#include "app/Windows.h"
+#include "link/Analyser.h"
+#include "markers/Marker.h"
+#include "display/InfiniteLine.h"
+#include "sim/lib/PtyHost.h"
+
+using namespace orvanta;
+
+namespace {
+AppOptions withPorts(QList<PortInfo> ports) {
+    AppOptions o;
+    o.extraPorts = [ports] { return ports; };
+    o.replaceSystemPorts = true;
+    return o;
+}
+PortInfo simPort(const QString &path) { return PortInfo{path, 0x0483, 0x5740, true, QStringLiteral("tinySA4")}; }
+}  // namespace
+
+class TestAppLifecycle : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TempHome> home;
+
+private slots:
+    void initTestCase() {
+        home = std::make_unique<test::TempHome>();
+        qputenv("XDG_CONFIG_DIRS", QByteArray((home->path() + "/etc").toLocal8Bit()));
+    }
+
+    void setUpQueuesNothingWithoutInstrument() {
+        test::PopUpRecorder pops;
+        test::LogCapture log;
+        Application app(withPorts({}));
+        app.start();
+        QCOMPARE(app.windows.main->windowTitle(), QString("Orvanta v1.2.2"));
+        QVERIFY(log.contains("Orvanta v1.2.2"));
+        // The set-up changed controls before the active handlers existed.
+        QVERIFY2(app.tinySA->fifo.isEmpty(), qPrintable(app.tinySA->fifo.snapshot().join('|')));
+        QTest::qWait(700);  // a few polls: nothing found, nothing sent
+        QVERIFY(app.tinySA->ports.isEmpty());
+
+        app.about();
+        QCOMPARE(pops.requests.size(), 1);
+        const QStringList lines = pops.requests.first().message.split('\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.at(2), QString());
+        QCOMPARE(lines.at(3), QString("Version:  v1.2.2 "));
+        QVERIFY(lines.at(4).startsWith("Config: "));
+        QVERIFY(lines.at(4).endsWith("/Orvanta/Kelvoprefs.db"));
+        QCOMPARE(pops.requests.first().icon, QString("Info"));
+
+        log.clear();
+        app.exit_handler();
+        const QStringList out = log.lines();
+        QCOMPARE(out.last(), QString("Orvanta Closed"));
+        QVERIFY(!out.join('\n').contains("Serial port"));
+    }
+
+    void settingsAndMarkersSurviveARestart() {
+        test::PopUpRecorder pops;
+        sim::PtyHost sim{sim::Options{}};
+        const QString dev = sim.start();
+        QVERIFY(!dev.isEmpty());
+        {
+            Application app(withPorts({simPort(dev)}));
+            app.start();
+            auto *version = control<QLabel>(app.windows.main, "version");
+            QTRY_COMPARE_WITH_TIMEOUT(version->text(), QString("tinySA4 v1.4 240"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(sim.transcript().contains("abort on"), 5000);
+            control<QDoubleSpinBox>(app.windows.main, "stop_freq")->setValue(123.25);
+            control<QSpinBox>(app.windows.main, "avgBox")->setValue(7);
+            app.markers[2]->line->setPosition(101.5e6);
+            app.exit_handler();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.transcript().isEmpty() && sim.transcript().last() == "resume", 5000);
+        sim.stop();
+        {
+            Application again(withPorts({}));
+            again.start();
+            QCOMPARE(control<QDoubleSpinBox>(again.windows.main, "stop_freq")->value(), 123.25);
+            QCOMPARE(control<QSpinBox>(again.windows.main, "avgBox")->value(), 7);
+            QCOMPARE(again.markers[2]->frequency(), 101.5e6);
+            again.exit_handler();
+        }
+    }
+
+    void markersNotStoredWithoutInstrument() {
+        test::PopUpRecorder pops;
+        double before = 0;
+        {
+            Application app(withPorts({}));
+            app.start();
+            before = app.markers[0]->frequency();
+            app.markers[0]->line->setPosition(before + 1e6);
+            app.exit_handler();
+        }
+        Application again(withPorts({}));
+        again.start();
+        QCOMPARE(again.markers[0]->frequency(), before);
+        again.exit_handler();
+    }
+};
+
+QTEST_MAIN(TestAppLifecycle)
+#include "test_app_lifecycle.moc"
