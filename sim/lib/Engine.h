@@ -45,8 +45,10 @@ class Engine {
 public:
     // Shortest time per point (s): the instrument's fastest RSSI read.
     static constexpr double kMinPointSeconds = 30e-6;
-    // Filter settling (s * Hz): a point takes this divided by the RBW.
-    static constexpr double kSettleHzSeconds = 2.0;
+    // Settling and reading time of a point (s * Hz), divided by the RBW:
+    // 450 points take about 45 ms at 100 kHz, 1.5 s at 3 kHz, 22 s at 200 Hz,
+    // as on the instrument. Repeats multiply it.
+    static constexpr double kSettleHzSeconds = 10.0;
     // Fixed cost of starting each sweep (s).
     static constexpr double kSweepOverheadSeconds = 2e-3;
     // Points per write when the stream is buffered (options bit 0 clear).
