@@ -118,13 +118,19 @@ void SpectrumView::resetGUI(const QVector<qint64> &frequencies, const HistoryVie
 }
 
 void SpectrumView::alignWaterfall() {
-    // Waterfall columns line up with the graph's frequency axis: same left
-    // and right margins of the plot areas.
+    // Waterfall columns line up with the graph's frequency axis: the plot
+    // area of the waterfall spans the same screen columns as the graph's
+    // (as far as the waterfall widget reaches).
     if (!waterfall_) return;
     QCustomPlot *wf = waterfall_->plot();
-    const QMargins g = w_.graphWidget->axisRect()->margins();
+    if (wf->height() <= 0) return;
+    QCustomPlot *graph = w_.graphWidget;
+    const QRect g = graph->axisRect()->rect();
+    const int left = graph->mapTo(graph->window(), g.topLeft()).x() - wf->mapTo(wf->window(), QPoint(0, 0)).x();
+    const int right = wf->width() - (left + g.width());
+    const QMargins want(std::max(0, left), 2, std::max(0, right), 2);
+    if (g.width() > 0) waterfall_->setVisibleShare(double(wf->width() - want.left() - want.right()) / g.width());
     QCPAxisRect *rect = wf->axisRect();
-    const QMargins want(g.left(), 2, g.right(), 2);
     if (rect->autoMargins() != QCP::msNone || rect->margins() != want) {
         rect->setAutoMargins(QCP::msNone);
         rect->setMargins(want);

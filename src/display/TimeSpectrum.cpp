@@ -30,7 +30,7 @@ namespace orvanta {
 namespace {
 
 constexpr double kUpdateOffset = 120;   // dB added on display updates: -120 dBm is height 0
-constexpr double kReferenceDistance = 30;  // camera distance shown at 100 % zoom
+constexpr double kReferenceDistance = 18;  // camera distance shown at 100 % zoom
 constexpr int kGridAlpha = 70;
 
 // Whether an OpenGL context can be made at all. The offscreen and minimal
@@ -319,8 +319,10 @@ void TimeSpectrum::reset3D() {
 void TimeSpectrum::applyCamera() {
     if (!graph_) return;
     Q3DCamera *cam = graph_->scene()->activeCamera();
-    // Q3D turns in -180..180 and elevates in -90..90.
-    const double az = camera_.azimuth > 180 ? camera_.azimuth - 360 : camera_.azimuth;
+    // Q3D turns in -180..180 and elevates in -90..90; its rotation 0 looks
+    // from the far end of its z axis, which is our oldest row, so azimuth 0
+    // (looking from the newest rows) is Q3D's 180.
+    const double az = camera_.azimuth - 180;
     const double zoom = std::clamp(100.0 * kReferenceDistance / std::max(1.0, camera_.distance), 10.0, 500.0);
     cam->setCameraPosition(float(az), float(camera_.elevation), float(zoom));
     // The centre in the graph's normalised coordinates (-1..1 on each axis):

@@ -104,7 +104,9 @@ private:
     Camera3D camera_;
     double gridX_ = 0;
     int points_ = 0, rows_ = 0, columns_ = 0;
-    double yLow_ = -20, yHigh_ = 6;  // world height range of the view
+    // World height range of the view: data heights 0..140, i.e. -120..+20 dBm
+    // once the display updates add their offset; lower values lie on the floor.
+    double yLow_ = -8, yHigh_ = 6;
 
     QElapsedTimer sincePush_;
     QTimer pendingTimer_;

@@ -28,6 +28,8 @@ Waterfall::Waterfall(const WaterfallWidgets &w, QObject *parent) : QObject(paren
     f.setPointSizeF(2);
     wf->yAxis->setLabelFont(f);
     wf->yAxis->setLabelColor(QColor(QStringLiteral("#FFF")));
+    wf->xAxis->grid()->setVisible(false);
+    wf->yAxis->grid()->setVisible(false);
     wf->setBackground(Qt::black);
     wf->axisRect()->setBackground(Qt::black);
 
@@ -53,7 +55,6 @@ void Waterfall::createWaterfall(const QVector<double> &, const HistoryView &) {
     if (scale_) h->plotLayout()->remove(scale_);
     image_ = new QCPColorMap(wf->xAxis, wf->yAxis);
     image_->setInterpolate(false);
-    image_->setTightBoundary(true);
     wf->yAxis->setRange(0, w_.memBox ? w_.memBox->value() : 1);
 
     scale_ = new QCPColorScale(h);
@@ -68,13 +69,13 @@ void Waterfall::createWaterfall(const QVector<double> &, const HistoryView &) {
     scale_->setGradient(plasmaGradient());
     image_->setColorScale(scale_);
     scale_->setDataRange(QCPRange(kDefaultLow, kDefaultHigh));
-    connect(scale_, &QCPColorScale::dataRangeChanged, wf, [wf] { wf->replot(QCustomPlot::rpQueuedReplot); });
+    connect(scale_, &QCPColorScale::dataRangeChanged, this, &Waterfall::replot);
 
     columns_ = rows_ = points_ = 0;
     cache_.clear();
     sigs_.clear();
     h->replot(QCustomPlot::rpQueuedReplot);
-    wf->replot(QCustomPlot::rpQueuedReplot);
+    replot();
 }
 
 void Waterfall::clear() {
@@ -82,14 +83,49 @@ void Waterfall::clear() {
     columns_ = rows_ = points_ = 0;
     cache_.clear();
     sigs_.clear();
-    w_.waterfall->replot(QCustomPlot::rpQueuedReplot);
+    replot();
+}
+
+void Waterfall::replot() {
+    // A waterfall sized to nothing has no paint buffer to draw into.
+    if (w_.waterfall->height() > 0) w_.waterfall->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void Waterfall::setSize() {
-    w_.waterfall->setMaximumSize(16777215, w_.waterfall_size ? w_.waterfall_size->value() : 16777215);
+    const int height = w_.waterfall_size ? w_.waterfall_size->value() : 16777215;
+    // Hidden rather than squeezed to nothing: a plot of height 0 has no
+    // paint buffer and complains at every repaint.
+    if (height <= 0) w_.waterfall->hide();
+    w_.waterfall->setMaximumSize(16777215, height);
+    if (height > 0) w_.waterfall->show();
 }
 
-void Waterfall::setMirrored(bool mirrored) { w_.waterfall->xAxis->setRangeReversed(mirrored); }
+void Waterfall::setVisibleShare(double share) {
+    share = std::clamp(share, 0.01, 1.0);
+    if (share == share_) return;
+    share_ = share;
+    if (points_ > 0) {
+        applyXRange();
+        replot();
+    }
+}
+
+void Waterfall::applyXRange() {
+    // Columns 0..N; only the share under the graph is shown. Mirrored, the
+    // axis runs right to left, so the columns cut off are the low ones.
+    const double n = points_;
+    if (mirrored_)
+        w_.waterfall->xAxis->setRange(n * (1 - share_), n);
+    else
+        w_.waterfall->xAxis->setRange(0, n * share_);
+}
+
+void Waterfall::setMirrored(bool mirrored) {
+    if (mirrored == mirrored_) return;
+    mirrored_ = mirrored;
+    w_.waterfall->xAxis->setRangeReversed(mirrored);
+    if (points_ > 0) applyXRange();
+}
 
 int Waterfall::columnsFor(int n) const {
     const int width = w_.waterfall->axisRect()->width();
@@ -122,8 +158,6 @@ void Waterfall::updateWaterfall(const QVector<double> &, const HistoryView &hist
     if (!image_ || history.isEmpty()) return;
     const int n = history.cols(), m = history.rows();
     const int cols = columnsFor(n);
-    QCustomPlot *wf = w_.waterfall;
-    wf->xAxis->setRange(0, n);
 
     QVector<int> source(m, -1);  // which old row a row's image comes from; -1: recompute
     QVector<Signature> sigs(m);
@@ -145,6 +179,7 @@ void Waterfall::updateWaterfall(const QVector<double> &, const HistoryView &hist
         rows_ = m;
         points_ = n;
     }
+    applyXRange();
     QVector<QVector<double>> cache(m);
     for (int r = 0; r < m; ++r) {
         if (source[r] >= 0) {
@@ -170,7 +205,7 @@ void Waterfall::updateWaterfall(const QVector<double> &, const HistoryView &hist
                 }
         if (lo <= hi) setLevels(QCPRange(lo, hi > lo ? hi : lo + 1));
     }
-    wf->replot(QCustomPlot::rpQueuedReplot);
+    replot();
 }
 
 void Waterfall::onHistogramPress(QMouseEvent *e) {

@@ -52,6 +52,11 @@ public:
     // Frequency rising left to right also with a mirrored (external mixer) axis.
     void setMirrored(bool mirrored);
 
+    // The share of the graph's width the waterfall's plot area covers (its
+    // widget may end before the graph's does, beside the colour scale): the
+    // x range then shows only that share of the columns, so that columns stay
+    // under their frequencies. 1 by default.
+    void setVisibleShare(double share);
     QCustomPlot *plot() const { return w_.waterfall; }
     QCPColorMap *image() const { return image_; }
     QCPColorScale *scale() const { return scale_; }
@@ -74,6 +79,10 @@ private:
     QPointer<QCPColorMap> image_;
     QPointer<QCPColorScale> scale_;
     int columns_ = 0, rows_ = 0, points_ = 0;
+    double share_ = 1;
+    bool mirrored_ = false;
+    void applyXRange();
+    void replot();
     QVector<QVector<double>> cache_;  // rows × columns_, reduced by maximum
     QVector<Signature> sigs_;
     QVector<bool> dirty_;
