@@ -1,6 +1,7 @@
 #include "sweep/Measurement.h"
 
 #include <QElapsedTimer>
+#include <exception>
 
 #include "app/Log.h"
 #include "link/Analyser.h"
@@ -124,6 +125,11 @@ void Measurement::measurement(SweepBuffers buffers) {
         }
     } catch (const SerialError &) {
         logLine(kSerialException);
+        a_.sweeping = false;
+    } catch (const std::exception &e) {
+        // Anything else (out of memory for a huge configuration) ends the run
+        // the same clean way instead of leaving the buttons at "Stopping".
+        logLine(QStringLiteral("measurement ended: ") + QString::fromLocal8Bit(e.what()));
         a_.sweeping = false;
     }
 

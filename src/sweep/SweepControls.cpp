@@ -260,6 +260,9 @@ void SweepControls::startMeasurement() {
     }
     if (hooks.reset3D) hooks.reset3D();
     jobActive_ = true;
+    // Set here as well as by the job: from this moment the port belongs to the
+    // job, even while it still waits for a pool thread.
+    a_.threadRunning = true;
     pool_->start(new Worker(QStringLiteral("measurement"), [this, buffers]() mutable {
         measurement_.measurement(std::move(buffers));
         jobActive_ = false;
