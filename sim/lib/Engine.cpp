@@ -153,6 +153,10 @@ void Engine::advance(double seconds) {
 double Engine::nextOutputIn() const {
     if (disconnected_) return -1;
     if (pending() > 0) return 0;
+    if (transfer_.active) {
+        const double due = transfer_.startedAt + (transfer_.sent / kSdChunk + 1) * kSdChunk / kSdBytesPerSecond;
+        return std::max(0.0, due - now_);
+    }
     double t = -1;
     if (stream_.active && !stream_.stalled) {
         if (options_.speed == Speed::Max || stream_.next >= stream_.points) return 0;
@@ -178,6 +182,7 @@ void Engine::touch() {
 bool Engine::shellReading() const {
     // While scanraw runs in the sweep thread the shell waits for it, unless
     // "abort on" made it go on reading (or the wait timed out).
+    if (transfer_.active) return false;
     if (!stream_.active || abortEnabled_) return true;
     return options_.build >= kShellWaitTimeoutBuild && now_ - stream_.startedAt >= kShellWaitSeconds;
 }
@@ -321,7 +326,24 @@ void Engine::fireStreamFault() {
     }
 }
 
+void Engine::pumpTransfer(int wantBytes) {
+    const int size = transfer_.data.size();
+    int due = int(std::min<double>(size, std::floor((now_ - transfer_.startedAt) * kSdBytesPerSecond + 1e-6)));
+    if (due < size) due -= due % kSdChunk;
+    const int n = std::min(due - transfer_.sent, std::max(0, wantBytes - pending()));
+    if (n > 0) {
+        send(transfer_.data.mid(transfer_.sent, n));
+        transfer_.sent += n;
+    }
+    if (transfer_.sent == size) {
+        transfer_ = Transfer{};
+        prompt();
+        processInput();
+    }
+}
+
 void Engine::pump(int wantBytes) {
+    if (transfer_.active) pumpTransfer(wantBytes);
     while (stream_.active && !stream_.stalled && !disconnected_ && pending() < wantBytes) {
         if (stream_.next < stream_.points) {
             const int limit = releasablePoints();
@@ -563,7 +585,15 @@ Engine::After Engine::cmdSdRead(const Args &args) {
         const quint32 size = quint32(content.size());
         const char length[4] = {char(size & 0xff), char((size >> 8) & 0xff), char((size >> 16) & 0xff),
                                 char(size >> 24)};
-        send(QByteArray(length, 4) + content);
+        if (options_.speed == Speed::Max || content.isEmpty()) {
+            send(QByteArray(length, 4) + content);
+        } else {
+            send(QByteArray(length, 4));
+            transfer_.active = true;
+            transfer_.data = content;
+            transfer_.startedAt = now_;
+            return After::NoPrompt;  // the prompt follows the last chunk
+        }
     }
     return After::Prompt;
 }

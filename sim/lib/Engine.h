@@ -30,6 +30,9 @@
 //    the stream with an early "}" and no prompt, then runs and prompts;
 //    "abort" prints its echo and "ch> ", then the stream's early "}"; a touch
 //    ends it with "}" alone.
+//  - sd_read sends the echo line, the 4-byte little-endian length, the file
+//    and "ch> "; in realistic pacing the file comes in 512-byte chunks at
+//    400 kB/s and the shell reads no input until the transfer is done.
 #include <QByteArray>
 #include <QDateTime>
 #include <QStringList>
@@ -53,6 +56,9 @@ public:
     static constexpr double kSweepOverheadSeconds = 2e-3;
     // Points per write when the stream is buffered (options bit 0 clear).
     static constexpr int kBufferedPoints = 20;
+    // SD-card file transfer: 512-byte chunks at this rate (bytes/s).
+    static constexpr double kSdBytesPerSecond = 400e3;
+    static constexpr int kSdChunk = 512;
 
     explicit Engine(Options options);
 
@@ -105,6 +111,14 @@ private:
     enum class After { Prompt, NoPrompt };
     using Args = QList<QByteArray>;
 
+    // An SD-card file on its way out (realistic pacing only).
+    struct Transfer {
+        bool active = false;
+        QByteArray data;
+        int sent = 0;
+        double startedAt = 0;
+    };
+
     struct Stream {
         bool active = false;
         qint64 start = 0;
@@ -134,6 +148,7 @@ private:
 
     // Streaming.
     void pump(int wantBytes);
+    void pumpTransfer(int wantBytes);
     void catchUp();
     int releasablePoints() const;
     void startSweep(double t0);
@@ -190,6 +205,7 @@ private:
     double clockSetAt_ = 0;
 
     Stream stream_;
+    Transfer transfer_;
     int completedSweeps_ = 0;
     bool faultFired_ = false;
     bool garbage_ = false;

@@ -35,6 +35,10 @@ QString hwVersionLine(const Options &options) {
     return options.model == Model::Ultra ? QStringLiteral("HW Version:V0.4.5.1 ") : QString();
 }
 
+QString usbProduct(const Options &options) {
+    return options.model == Model::Ultra ? QStringLiteral("tinySA4") : QStringLiteral("tinySA");
+}
+
 QString modelName(Model model) { return model == Model::Ultra ? QStringLiteral("ultra") : QStringLiteral("basic"); }
 
 bool parseModel(const QString &name, Model *model) {

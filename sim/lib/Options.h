@@ -50,6 +50,12 @@ QString versionText(const Options &options);
 // trailing blank of a board without max2871); empty for the basic model.
 QString hwVersionLine(const Options &options);
 
+// USB identity the instrument enumerates with (for a simulated port list):
+// vendor 0x0483, product 0x5740, product string "tinySA4" (Ultra) / "tinySA".
+constexpr quint16 kUsbVendorId = 0x0483;
+constexpr quint16 kUsbProductId = 0x5740;
+QString usbProduct(const Options &options);
+
 // "ultra" / "basic" and back (false for an unknown name).
 QString modelName(Model model);
 bool parseModel(const QString &name, Model *model);

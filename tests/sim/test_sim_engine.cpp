@@ -8,6 +8,7 @@
 
 #include "SimStream.h"
 #include "sim/lib/Engine.h"
+#include "sim/lib/ShellNumbers.h"
 
 using sim::Engine;
 using sim::Model;
@@ -21,6 +22,8 @@ class TestSimEngine : public QObject {
 private slots:
     void shellRules_data();
     void shellRules();
+    void shellNumbers_data();
+    void shellNumbers();
     void versionReply_data();
     void versionReply();
     void commandReplies_data();
@@ -41,6 +44,7 @@ private slots:
     void narrowRbwIsSlower();
     void sdCard();
     void sdCardOnBasic();
+    void sdTransferPacing();
     void correctionListing_data();
     void correctionListing();
     void correctionUpdate();
@@ -86,6 +90,32 @@ void TestSimEngine::shellRules() {
     QFETCH(QByteArray, out);
     Engine engine(options());
     QCOMPARE(exchange(engine, in), out);
+}
+
+void TestSimEngine::shellNumbers_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("integer");
+    QTest::addColumn<double>("real");
+    QTest::newRow("plain") << QByteArray("450") << qint64(450) << 450.0;
+    QTest::newRow("k") << QByteArray("100k") << qint64(100000) << 100e3;
+    QTest::newRow("M") << QByteArray("100M") << qint64(100000000) << 100e6;
+    QTest::newRow("G beyond 32 bits") << QByteArray("6G") << qint64(6000000000) << 6e9;
+    QTest::newRow("negative") << QByteArray("-12") << qint64(-12) << -12.0;
+    QTest::newRow("fraction") << QByteArray("0.2") << qint64(0) << 0.2;
+    QTest::newRow("fraction with suffix") << QByteArray("1.5M") << qint64(1) << 1.5e6;
+    QTest::newRow("hex") << QByteArray("0x240315") << qint64(0x240315) << 0.0;
+    QTest::newRow("octal") << QByteArray("0o17") << qint64(15) << 0.0;
+    QTest::newRow("binary") << QByteArray("0b101") << qint64(5) << 0.0;
+    QTest::newRow("stops at junk") << QByteArray("12ab") << qint64(12) << 12.0;
+    QTest::newRow("nothing") << QByteArray("auto") << qint64(0) << 0.0;
+}
+
+void TestSimEngine::shellNumbers() {
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, integer);
+    QFETCH(double, real);
+    QCOMPARE(sim::shellInt(text), integer);
+    QCOMPARE(sim::shellFloat(text), real);
 }
 
 // ---- replies -----------------------------------------------------------------
@@ -532,6 +562,27 @@ void TestSimEngine::sdCardOnBasic() {
     Engine engine(options(Model::Basic));
     QCOMPARE(exchange(engine, "sd_read SA_261215_142233.bmp\r"),
              QByteArray("sd_read SA_261215_142233.bmp\r\nsd_read?\r\nch> "));
+}
+
+void TestSimEngine::sdTransferPacing() {
+    // Realistic: the file comes in 512-byte chunks at the USB rate, and a
+    // command sent meanwhile waits for the end of the transfer.
+    Engine engine(options(Model::Ultra, 240, {}, Speed::Realistic));
+    const QByteArray name = "SA_261215_142233.bmp";
+    const QByteArray echo = "sd_read " + name + "\r\n";
+    QByteArray out = exchange(engine, "sd_read " + name + '\r');
+    QCOMPARE(out.size(), echo.size() + 4);
+    const int size = qFromLittleEndian<qint32>(out.constData() + echo.size());
+    QCOMPARE(size, 54 + 480 * 320 * 3);
+    engine.feed("vbat\r");
+    engine.advance(0.1);
+    const QByteArray part = engine.take(1 << 22);
+    QCOMPARE(part.size(), int(0.1 * Engine::kSdBytesPerSecond) / Engine::kSdChunk * Engine::kSdChunk);
+    QVERIFY(part.startsWith("BM"));
+    engine.advance(size / Engine::kSdBytesPerSecond);
+    const QByteArray rest = engine.take(1 << 22);
+    QCOMPARE(rest.size(), size - part.size() + 23);  // + "ch> vbat\r\n4143 mV\r\nch> "
+    QVERIFY(rest.endsWith("ch> vbat\r\n4143 mV\r\nch> "));
 }
 
 // ---- correction tables ------------------------------------------------------------
