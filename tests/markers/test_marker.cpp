@@ -1,13 +1,18 @@
 // The Marker on a real graph: readouts, delta line, placement, type changes,
 // trace links and the Max/Min tracking, with traces fed from arrays.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "TestSupport.h"
 #include "display/AnchoredText.h"
 #include "display/InfiniteLine.h"
+#include "display/Limit.h"
+#include "display/Trace.h"
 #include "display/TextBox.h"
 #include "markers/MarkerFixture.h"
+#include "markers/MarkerSources.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -41,6 +46,7 @@ private slots:
     void presetLines();
     void storesFrequencies();
     void timePlotsShareTheirAxis();
+    void readsDisplayTracesAndLimits();
 
 private:
     test::TempHome home_;
@@ -521,6 +527,41 @@ void TestMarker::timePlotsShareTheirAxis()
     QCOMPARE(x(0)->range(), QCPRange(1500, 1600));
     QCOMPARE(x(1)->range(), QCPRange(1500, 1600));
     QCOMPARE(x(3)->range(), QCPRange(0, 1));
+}
+
+void TestMarker::readsDisplayTracesAndLimits()
+{
+    Fixture fx;
+    Trace t1("1", fx.graph, nullptr, nullptr, nullptr);
+    t1.setup("cyan");
+    // Sweep 100 .. 120 MHz: lowF and highF sit one twentieth of the span inside.
+    LimitLines limits(fx.graph, -90, 100, 120, 20);
+    fx.ctx.traces[0] = markerTraceOf(&t1);
+    fx.ctx.searchWindow = searchWindowOf(&limits);
+    fx.makeMarkers();
+    Marker &m1 = *fx.m[0];
+    QCOMPARE(fx.trace[0]->styleSheet(), QStringLiteral("background-color: 'cyan';"));
+    fx.setType(0, "Max");
+
+    m1.line->setPosition(105e6);
+    m1.updateMarker();  // no data yet: the marker stays
+    QCOMPARE(m1.frequency(), 105e6);
+
+    QVector<double> f, l;
+    flatSweep(f, l);
+    l[indexOf(100.5e6)] = -10;  // below lowF
+    l[indexOf(110e6)] = -40;
+    l[indexOf(112e6)] = -95;    // under the threshold line
+    t1.update(f, l);
+    m1.updateMarker();
+    QCOMPARE(m1.frequency(), 110e6);
+
+    limits.lowF.line->setPosition(100e6);
+    m1.updateMarker();
+    QCOMPARE(m1.frequency(), 100.5e6);
+    fx.setType(0, "Min");
+    m1.updateMarker();
+    QVERIFY(m1.dBm > -90);
 }
 
 QTEST_MAIN(TestMarker)
