@@ -29,6 +29,12 @@
 #include "config/CustomTableModel.h"
 #include "config/ModelView.h"
 #include "presets/BandSelection.h"
+#include "export/SweepRecorder.h"
+#include "display/Limit.h"
+#include "display/SpectrumView.h"
+#include "display/TimeSpectrum.h"
+#include "display/Trace.h"
+#include "display/Waterfall.h"
 #include <QTableView>
 #include "sweep/SweepControls.h"
 
@@ -99,8 +105,10 @@ void Application::start() {
     lc.sampleRepeat = control<QSpinBox>(main, "sampleRepeat");
     connect(tinySA, &Analyser::modelIdentified, this, &Application::onModelIdentified);
 
-    createMarkers();      // step 11
-    createSweepEngine();  // the sweep settings handlers and the run
+    createMarkers();          // step 11: M1..M4, then T1..T4 and the limit lines
+    createTracesAndLimits();
+    setUpPlots();             // step 12
+    createSweepEngine();      // the sweep settings handlers and the run
 
     logLine(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));  // step 13
     openConfiguration();  // steps 14 and 15
@@ -175,6 +183,7 @@ void Application::openConfiguration() {
     config = *db;
     models = ConfigModels::create(config, windows, [this] { fillSpurBox(); });
     createPresets();
+    wireDisplay();
 }
 
 void Application::createPresets() {
@@ -257,10 +266,12 @@ void Application::fillSpurBox() {
 
 void Application::setGUI() {
     sweep->setStartFreq();  // step 1: align the frequency fields
+    setUpTraces();          // step 2
     for (Marker *m : markers) m->setup(QStringLiteral("yellow"));  // step 3
     presets->setPreferences();                                      // step 4
     presets->mainFilter(control<QComboBox>(windows.main, "filterBox")->currentText());  // step 5
-    connectActive();  // step 7
+    waterfall->setSize();   // step 6
+    connectActive();        // step 7
     tinySA->fifoTimer = new QTimer(tinySA);  // step 8
     connect(tinySA->fifoTimer, &QTimer::timeout, this, &Application::timerTasks);
     tinySA->fifoTimer->start(200);
@@ -290,6 +301,7 @@ void Application::connectPassive() {
     sweep->connectPassive();
     presets->connectPassive();
     connectPresetEditor();
+    connectDisplayPassive();
     for (Marker *m : markers) m->connectControls();
     connect(control<QAbstractButton>(main, "mkr_start"), &QAbstractButton::clicked, this,
             [this] { markerToStart(markers); });
@@ -308,6 +320,7 @@ void Application::connectActive() {
     connect(lc.sampleRepeat, QOverload<int>::of(&QSpinBox::valueChanged), tinySA, &Analyser::sampleRep);
     sweep->connectActive();
     presets->connectActive();
+    connectDisplayActive();
     for (Marker *m : markers) m->connectPositionChanges();
 }
 
@@ -363,6 +376,7 @@ void Application::exit_handler() {
             tinySA->closePort();
         }
     }
+    if (recorder) recorder->waitForDone();
     threadpool.waitForDone();
     if (models) models->submitMappers();  // step 2
     models.reset();  // nothing uses the database after this point

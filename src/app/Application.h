@@ -24,7 +24,13 @@ class SignalQuit;
 class Marker;
 class SweepControls;
 class BandSelection;
+class SpectrumView;
+class SweepRecorder;
+class TimeSpectrum;
+class Trace;
+class Waterfall;
 struct ConfigModels;
+struct LimitLines;
 
 // What a caller of the application may change: the demo adds simulated
 // instruments to the port enumeration; tests look inside after start-up.
@@ -64,6 +70,12 @@ public:
     Windows windows;
     MarkerContext markerContext;
     std::array<Marker *, 4> markers{};  // M1..M4
+    std::array<Trace *, 4> traces{};    // T1..T4
+    std::unique_ptr<LimitLines> limits; // best, maximum, damage, threshold, lowF, highF, reference
+    Waterfall *waterfall = nullptr;
+    TimeSpectrum *timeSpectrum = nullptr;
+    SpectrumView *spectrum = nullptr;
+    SweepRecorder *recorder = nullptr;
     QSqlDatabase config;                // connection "settings"
     std::unique_ptr<ConfigModels> models;
     SweepSettings sweepSettings;
@@ -81,6 +93,13 @@ private:
     void fillSpurBox();
     void onModelIdentified(bool ultra);
     void createPresets();
+    // Display (ViewWiring.cpp): traces, limit lines, plots, and their wiring.
+    void createTracesAndLimits();
+    void setUpPlots();
+    void wireDisplay();
+    void connectDisplayPassive();
+    void connectDisplayActive();
+    void setUpTraces();
     void connectPresetEditor();
     void dialogPrefs();
     QString configPath() const;

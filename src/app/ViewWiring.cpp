@@ -1,0 +1,206 @@
+// The display side of the shell: creating the traces, limit lines and plots at
+// start-up and connecting them to the sweep engine, the markers and the
+// controls. Part of Application; kept apart to keep the start-up readable.
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSpinBox>
+#include <QSqlRecord>
+#include <QStackedWidget>
+#include <qcustomplot.h>
+
+#include "app/Application.h"
+#include "config/ConfigModels.h"
+#include "config/CustomTableModel.h"
+#include "config/ModelView.h"
+#include "display/InfiniteLine.h"
+#include "display/Limit.h"
+#include "display/SpectrumView.h"
+#include "display/TimeSpectrum.h"
+#include "display/Trace.h"
+#include "display/Waterfall.h"
+#include "export/SweepRecorder.h"
+#include "link/Analyser.h"
+#include "markers/Marker.h"
+#include "markers/MarkerActions.h"
+#include "presets/BandSelection.h"
+#include "sweep/SweepControls.h"
+#include "sweep/WorkerSignals.h"
+
+namespace orvanta {
+
+namespace {
+QVector<double> asDoubles(const QVector<qint64> &f) {
+    QVector<double> out(f.size());
+    for (int i = 0; i < f.size(); ++i) out[i] = double(f[i]);
+    return out;
+}
+HistoryView view(const SweepHistory &h) { return HistoryView(h.values, h.rows, h.points); }
+}  // namespace
+
+void Application::createTracesAndLimits() {
+    QMainWindow *main = windows.main;
+    auto *graph = control<QCustomPlot>(main, "graphWidget");
+    auto *noisePlot = control<QCustomPlot>(windows.phasenoise, "plotWidget");
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray box = "trace" + QByteArray::number(i + 1);
+        const QByteArray type = "t" + QByteArray::number(i + 1) + "_type";
+        auto *t = new Trace(QString::number(i + 1), graph, noisePlot, control<QCheckBox>(main, box.constData()),
+                            control<QComboBox>(main, type.constData()));
+        traces[size_t(i)] = t;
+        markerContext.traces[size_t(i)] = MarkerTrace{
+            [t](QVector<double> &f, QVector<double> &l) {
+                const auto d = t->fetchData();
+                if (!d) return false;
+                f = d->frequencies;
+                l = d->levels;
+                return true;
+            },
+            [t] { return t->pen; },
+            [t] { return t->traceType; }};
+    }
+    limits = std::make_unique<LimitLines>(graph, control<QSpinBox>(windows.settings, "peakThreshold")->value(),
+                                          control<QDoubleSpinBox>(main, "start_freq")->value(),
+                                          control<QDoubleSpinBox>(main, "stop_freq")->value(),
+                                          control<QDoubleSpinBox>(main, "span_freq")->value());
+    markerContext.searchWindow = [this] {
+        PeakWindow w;
+        w.lowF = limits->lowF.line->position();
+        w.highF = limits->highF.line->position();
+        w.threshold = limits->threshold.line->position();
+        return w;
+    };
+}
+
+void Application::setUpPlots() {
+    QMainWindow *main = windows.main;
+    WaterfallWidgets ww;
+    ww.waterfall = control<QCustomPlot>(main, "waterfall");
+    ww.histogram = control<QCustomPlot>(main, "histogram");
+    ww.waterfall_size = control<QSpinBox>(main, "waterfall_size");
+    ww.waterfall_auto = control<QCheckBox>(main, "waterfall_auto");
+    ww.memBox = control<QSpinBox>(main, "memBox");
+    waterfall = new Waterfall(ww, this);
+
+    TimeSpectrumWidgets tw;
+    tw.stackedWidget = control<QStackedWidget>(main, "stackedWidget");
+    tw.viewNormal = control<QWidget>(main, "ViewNormal");
+    tw.view3D = control<QWidget>(main, "View3D");
+    tw.openGLWidget = control<QWidget>(main, "openGLWidget");
+    tw.grid = control<QCheckBox>(main, "grid");
+    tw.glNormals = control<QCheckBox>(main, "glNormals");
+    tw.glSmooth = control<QCheckBox>(main, "glSmooth");
+    tw.rMulti = control<QWidget>(main, "rMulti");
+    tw.rConst = control<QWidget>(main, "rConst");
+    tw.rExponent = control<QWidget>(main, "rExponent");
+    tw.gMulti = control<QWidget>(main, "gMulti");
+    tw.gConst = control<QWidget>(main, "gConst");
+    tw.gExponent = control<QWidget>(main, "gExponent");
+    tw.bMulti = control<QWidget>(main, "bMulti");
+    tw.bConst = control<QWidget>(main, "bConst");
+    tw.rotateBy = control<QWidget>(main, "rotateBy");
+    tw.panBy = control<QWidget>(main, "panBy");
+    tw.zoom = control<QAbstractSlider>(main, "zoom");
+    timeSpectrum = new TimeSpectrum(tw, this);
+
+    SpectrumWidgets sw;
+    sw.graphWidget = control<QCustomPlot>(main, "graphWidget");
+    sw.updates = control<QLabel>(main, "updates");
+    sw.points_box = control<QSpinBox>(main, "points_box");
+    sw.points_auto = control<QCheckBox>(main, "points_auto");
+    sw.scan_button = control<QAbstractButton>(main, "scan_button");
+    sw.run3D = control<QAbstractButton>(main, "run3D");
+    SpectrumInputs in;
+    in.mixerLO = [this] { return sweep ? sweep->mixerLO() : 0.0; };
+    in.sweeping = [this] { return tinySA->sweeping.load(); };
+    auto *avgBox = control<QSpinBox>(main, "avgBox");
+    in.avgRows = [avgBox] { return avgBox->value(); };
+    spectrum = new SpectrumView(sw, in, traces, waterfall, timeSpectrum, this);
+}
+
+void Application::wireDisplay() {
+    auto *graph = control<QCustomPlot>(windows.main, "graphWidget");
+    SweepHooks &h = sweep->hooks;
+    h.setGraphRange = [graph](double a, double b) {
+        graph->xAxis->setRange(a, b);
+        graph->replot(QCustomPlot::rpQueuedReplot);
+    };
+    h.moveEdgeLines = [this](double low, double high) {
+        limits->lowF.line->setPosition(low);
+        limits->highF.line->setPosition(high);
+    };
+    h.visibleRange = [graph] { return std::make_pair(graph->xAxis->range().lower, graph->xAxis->range().upper); };
+    h.createWaterfall = [this](const QVector<qint64> &f, const SweepHistory &hist) {
+        waterfall->createWaterfall(asDoubles(f), view(hist));
+    };
+    h.createTimeSpectrum = [this](const QVector<qint64> &f, const SweepHistory &hist) {
+        timeSpectrum->createTimeSpectrum(asDoubles(f), view(hist));
+    };
+    h.reset3D = [this] { timeSpectrum->reset3D(); };
+
+    WorkerSignals &ws = sweep->workerSignals();
+    connect(&ws, &WorkerSignals::result, spectrum,
+            [this](const QVector<qint64> &f, const SweepHistory &hist, const QVector<double> &mx,
+                   const QVector<double> &mn, double ns) { spectrum->updateGUI(f, view(hist), mx, mn, ns); });
+    connect(&ws, &WorkerSignals::resetGUI, spectrum,
+            [this](const QVector<qint64> &f, const SweepHistory &hist) { spectrum->resetGUI(f, view(hist)); });
+
+    recorder = new SweepRecorder(&threadpool, control<QAbstractButton>(windows.settings, "saveSweep"),
+                                 control<QComboBox>(windows.main, "rbw_box"),
+                                 [this] { return sweep ? sweep->mixerLO() : 0.0; }, this);
+    connect(&ws, &WorkerSignals::saveResults, recorder, &SweepRecorder::saveFile);
+
+    for (Trace *t : traces) t->submitCheckboxes = [this] { models->checkboxes->submitMapper(); };
+    presets->moveThreshold = [this](double dBm) { limits->threshold.line->setPosition(dBm); };
+    presets->showLevelLines = [this](bool best, bool maximum, bool damage) {
+        limits->best.visible(best);
+        limits->maximum.visible(maximum);
+        limits->damage.visible(damage);
+    };
+}
+
+void Application::setUpTraces() {
+    ModelView &colours = *models->tracecolours;
+    colours.unlimited();
+    for (int i = 0; i < 4; ++i) {
+        const QString colour = colours.tm->record(i).value(QStringLiteral("colour")).toString();
+        traces[size_t(i)]->setup(colour.isEmpty() ? QStringLiteral("yellow") : colour);
+    }
+}
+
+void Application::connectDisplayPassive() {
+    for (Trace *t : traces) {
+        connect(t->checkBox(), &QCheckBox::stateChanged, this, [t] { t->enable(); });
+        connect(t->typeBox(), QOverload<int>::of(&QComboBox::activated), this, [t] { t->tType(); });
+    }
+    connect(control<QSpinBox>(windows.main, "waterfall_size"), QOverload<int>::of(&QSpinBox::valueChanged),
+            waterfall, &Waterfall::setSize);
+}
+
+void Application::connectDisplayActive() {
+    QMainWindow *main = windows.main;
+    auto click = [main](const char *name) { return control<QAbstractButton>(main, name); };
+    TimeSpectrum *ts = timeSpectrum;
+    connect(click("timeSpectrum"), &QAbstractButton::clicked, ts, &TimeSpectrum::showView3D);
+    connect(click("analyser"), &QAbstractButton::clicked, ts, &TimeSpectrum::showViewNormal);
+    connect(click("orbitL"), &QAbstractButton::clicked, ts, [ts] { ts->orbit3D(1, true); });
+    connect(click("orbitR"), &QAbstractButton::clicked, ts, [ts] { ts->orbit3D(-1, true); });
+    connect(click("orbitU"), &QAbstractButton::clicked, ts, [ts] { ts->orbit3D(-1, false); });
+    connect(click("orbitD"), &QAbstractButton::clicked, ts, [ts] { ts->orbit3D(1, false); });
+    connect(click("timeF"), &QAbstractButton::clicked, ts, [ts] { ts->axes3D(-1, QStringLiteral("X")); });
+    connect(click("timeR"), &QAbstractButton::clicked, ts, [ts] { ts->axes3D(1, QStringLiteral("X")); });
+    connect(click("freqR"), &QAbstractButton::clicked, ts, [ts] { ts->axes3D(-1, QStringLiteral("Y")); });
+    connect(click("freqL"), &QAbstractButton::clicked, ts, [ts] { ts->axes3D(1, QStringLiteral("Y")); });
+    connect(click("signalUp"), &QAbstractButton::clicked, ts, [ts] { ts->axes3D(-1, QStringLiteral("Z")); });
+    connect(click("signalDown"), &QAbstractButton::clicked, ts, [ts] { ts->axes3D(1, QStringLiteral("Z")); });
+    connect(click("gridF"), &QAbstractButton::clicked, ts, [ts] { ts->grid(1); });
+    connect(click("gridR"), &QAbstractButton::clicked, ts, [ts] { ts->grid(-1); });
+    connect(control<QAbstractSlider>(main, "zoom"), &QAbstractSlider::sliderMoved, ts, &TimeSpectrum::zoom3D);
+    connect(click("reset3D"), &QAbstractButton::clicked, ts, &TimeSpectrum::reset3D);
+}
+
+}  // namespace orvanta
