@@ -202,6 +202,7 @@ void TimeSpectrum::createTimeSpectrum(const QVector<double> &, const HistoryView
     series_->setBaseGradient(gradient);
     series_->setColorStyle(Q3DTheme::ColorStyleRangeGradient);
     push(history, 0);  // plain dBm at creation; the offset comes with the updates
+    sincePush_.invalidate();  // the first display update is not held back
     graph_->addSeries(series_);
 
     // Grid plane: 12 by N/20 world units, lines every unit, standing across

@@ -1,0 +1,296 @@
+// The 3D time spectrum on Xvfb's software OpenGL: surface creation and
+// placement, the +120 offset of the updates, throttling, the camera
+// operations and the grid plane, page switches, a rendered image, and the
+// message shown where no OpenGL context can be had.
+#include <QLabel>
+#include <QProcess>
+#include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DScene>
+#include <QtDataVisualization/Q3DSurface>
+#include <QtDataVisualization/QCustom3DItem>
+#include <QtDataVisualization/QSurface3DSeries>
+#include <QtDataVisualization/QSurfaceDataProxy>
+#include <QtTest>
+
+#include "DisplayFixture.h"
+#include "TestSupport.h"
+#include "display/SurfaceMath.h"
+
+using namespace orvanta;
+using namespace QtDataVisualization;
+using orvanta::test::DisplayFixture;
+using orvanta::test::SweepData;
+
+class TestDisplay3D : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<DisplayFixture> f_;
+
+    TimeSpectrum &ts() { return *f_->timeSpectrum; }
+    // Q3D row of history row k (rows run oldest first), column c.
+    QVector3D item(int k, int c) {
+        const QSurfaceDataProxy *p = ts().series()->dataProxy();
+        return p->itemAt(p->rowCount() - 1 - k, c)->position();
+    }
+
+private slots:
+    void initTestCase() { home_ = std::make_unique<test::TempHome>(); }
+    void init() {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+        f_ = std::make_unique<DisplayFixture>(true);
+        f_->main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f_->main));
+        if (!ts().available()) QSKIP("no OpenGL on this display");
+    }
+    void cleanup() { f_.reset(); }
+
+    void noSurfaceBeforeTheFirstRun() {
+        QVERIFY(!ts().series());
+        QVERIFY(!ts().gridPlane());
+        ts().grid(1);  // nothing to move: no crash, nothing happens
+        QCOMPARE(ts().gridPosition(), 0.0);
+        SweepData d(1'000'000, 2'000'000, 10, 4, -50);
+        ts().showView3D();
+        f_->update(d);
+        QCOMPARE(ts().pushes(), 0);
+    }
+
+    void surfaceMadeWithPlainLevelsAndPlaced() {
+        const int n = 450, m = 50;
+        SweepData d(88'000'000, 108'000'000, n, m, -100);
+        d.fillRow(0, 10);  // +10 dBm: inside the view both plain and offset
+        f_->runStart(d);
+        const QSurfaceDataProxy *p = ts().series()->dataProxy();
+        QCOMPARE(p->rowCount(), m);
+        QCOMPARE(p->columnCount(), n);
+        // Frequency along Q3D x, height along y, history along z.
+        const QVector3D first = item(0, 0), other = item(7, 100);
+        const QVector3D want0 = surfacePlacement(0, 0, 10, n), want7 = surfacePlacement(-7, 100, -100, n);
+        QCOMPARE(first.x(), want0.y());
+        QCOMPARE(first.y(), want0.z());  // plain dBm: no offset at creation
+        QCOMPARE(first.z(), want0.x());
+        QCOMPARE(other.x(), want7.y());
+        QCOMPARE(other.z(), want7.x());
+        QCOMPARE(other.y(), -8.0f);  // -100 dBm plain lies below the view: on its floor
+    }
+
+    void updatesAddTheOffsetOnlyOnThe3DPage() {
+        SweepData d(88'000'000, 108'000'000, 100, 5, -100);
+        d.fillRow(0, 10);
+        f_->runStart(d);
+        const int pushes = ts().pushes();
+        f_->update(d);  // spectrum page: the surface is not fed
+        QCOMPARE(ts().pushes(), pushes);
+        QCOMPARE(item(0, 0).y(), surfacePlacement(0, 0, 10, 100).z());
+        ts().showView3D();
+        QVERIFY(ts().view3DShown());
+        d.fillRow(0, -50);
+        f_->update(d);
+        QCOMPARE(ts().pushes(), pushes + 1);
+        QCOMPARE(item(0, 0).y(), surfacePlacement(0, 0, -50 + 120, 100).z());
+        QCOMPARE(item(3, 0).y(), surfacePlacement(0, 0, -100 + 120, 100).z());
+        ts().showViewNormal();
+        QVERIFY(!ts().view3DShown());
+    }
+
+    void manyColumnsAreReducedByMaximum() {
+        SweepData d(100'000'000, 400'000'000, 30000, 3, -90);
+        d.row(0)[12345] = -20;
+        f_->runStart(d);
+        ts().showView3D();
+        f_->update(d);
+        const QSurfaceDataProxy *p = ts().series()->dataProxy();
+        QCOMPARE(p->columnCount(), 2000);
+        float top = -100;
+        for (int c = 0; c < p->columnCount(); ++c) top = std::max(top, item(0, c).y());
+        QCOMPARE(top, float(surfacePlacement(0, 0, -20 + 120, 30000).z()));
+    }
+
+    void updatesAreThrottledButTheLatestArrives() {
+        SweepData d(88'000'000, 108'000'000, 100, 5, -100);
+        f_->runStart(d);
+        ts().showView3D();
+        ts().setMinimumInterval(300);
+        d.fillRow(0, -60);
+        f_->update(d);
+        const int pushes = ts().pushes();
+        d.fillRow(0, -40);
+        f_->update(d);
+        d.fillRow(0, -30);
+        f_->update(d);
+        QCOMPARE(ts().pushes(), pushes);  // too soon: held back
+        QTRY_COMPARE_WITH_TIMEOUT(ts().pushes(), pushes + 1, 3000);
+        QCOMPARE(item(0, 0).y(), surfacePlacement(0, 0, -30 + 120, 100).z());
+    }
+
+    void gridPlaneFollowsTheCheckBoxAndMovesByRotateBy() {
+        SweepData d(88'000'000, 108'000'000, 400, 5, -100);
+        f_->runStart(d);
+        QCustom3DItem *plane = ts().gridPlane();
+        QVERIFY(plane);
+        QVERIFY(plane->isVisible());
+        QCOMPARE(plane->scaling(), QVector3D(20, 12, 1));  // 12 by N/20
+        f_->rotateBy->setValue(7);
+        f_->panBy->setValue(3);
+        ts().grid(1);
+        ts().grid(1);
+        ts().grid(-1);
+        QCOMPARE(ts().gridPosition(), 7.0);  // steps of rotateBy, not panBy
+        QCOMPARE(plane->position().z(), 7.0f);
+        f_->grid->setChecked(false);
+        ts().grid(1);  // unticked: nothing
+        QCOMPARE(ts().gridPosition(), 7.0);
+        f_->update(d);  // either page: visibility follows the box
+        QVERIFY(!plane->isVisible());
+        f_->grid->setChecked(true);
+        f_->update(d);
+        QVERIFY(plane->isVisible());
+    }
+
+    void reset3DTurnsBy135Steps_data() {
+        QTest::addColumn<int>("rotateBy");
+        QTest::addColumn<double>("azimuth");
+        QTest::newRow("rotateBy 1") << 1 << 135.0;
+        QTest::newRow("rotateBy 5: 675 is 315") << 5 << 315.0;
+    }
+    void reset3DTurnsBy135Steps() {
+        QFETCH(int, rotateBy);
+        QFETCH(double, azimuth);
+        f_->rotateBy->setValue(rotateBy);
+        f_->zoom->setValue(45);
+        ts().orbit3D(1, true);  // somewhere else first
+        ts().axes3D(1, "Y");
+        ts().reset3D();
+        QCOMPARE(ts().camera().azimuth, azimuth);
+        QCOMPARE(ts().camera().elevation, Camera3D().elevation);
+        QCOMPARE(ts().camera().centre, QVector3D(0, 0, -10));
+        QCOMPARE(ts().camera().distance, 45.0);
+        // The Q3D camera shows it (its rotation runs -180..180, ours from the newest rows).
+        const float q = ts().graph()->scene()->activeCamera()->xRotation();
+        QCOMPARE(std::fmod(q + 180 + 720.0, 360.0), azimuth);
+    }
+
+    void cameraOperations_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("sign");
+        QTest::addColumn<double>("azimuth");
+        QTest::addColumn<double>("elevation");
+        QTest::addColumn<QVector3D>("centre");
+        // rotateBy 5, panBy 2, from azimuth 0, elevation 30.
+        QTest::newRow("orbitL") << "azimuth" << 1 << 5.0 << 30.0 << QVector3D();
+        QTest::newRow("orbitR") << "azimuth" << -1 << 355.0 << 30.0 << QVector3D();
+        QTest::newRow("orbitU") << "elevation" << -1 << 0.0 << 25.0 << QVector3D();
+        QTest::newRow("orbitD") << "elevation" << 1 << 0.0 << 35.0 << QVector3D();
+        QTest::newRow("timeF") << "X" << -1 << 0.0 << 30.0 << QVector3D(-2, 0, 0);
+        QTest::newRow("freqL") << "Y" << 1 << 0.0 << 30.0 << QVector3D(0, 2, 0);
+        QTest::newRow("signalDown") << "Z" << 1 << 0.0 << 30.0 << QVector3D(0, 0, 2);
+    }
+    void cameraOperations() {
+        QFETCH(QString, op);
+        QFETCH(int, sign);
+        QFETCH(double, azimuth);
+        QFETCH(double, elevation);
+        QFETCH(QVector3D, centre);
+        f_->rotateBy->setValue(5);
+        f_->panBy->setValue(2);
+        if (op == "azimuth" || op == "elevation")
+            ts().orbit3D(sign, op == "azimuth");
+        else
+            ts().axes3D(sign, op);
+        QCOMPARE(ts().camera().azimuth, azimuth);
+        QCOMPARE(ts().camera().elevation, elevation);
+        QCOMPARE(ts().camera().centre, centre);
+        QCOMPARE(double(ts().graph()->scene()->activeCamera()->yRotation()), elevation);
+    }
+
+    void zoomFollowsTheSlider() {
+        f_->zoom->setValue(18);
+        ts().zoom3D();
+        QCOMPARE(ts().camera().distance, 18.0);
+        const float near = ts().graph()->scene()->activeCamera()->zoomLevel();
+        f_->zoom->setValue(90);
+        ts().zoom3D();
+        QVERIFY(ts().graph()->scene()->activeCamera()->zoomLevel() < near);  // farther away
+    }
+
+    void restartMakesANewSurfaceAndPlane() {
+        SweepData d(88'000'000, 108'000'000, 100, 5, -100);
+        f_->runStart(d);
+        QCustom3DItem *plane = ts().gridPlane();
+        SweepData other(88'000'000, 108'000'000, 300, 8, -100);
+        f_->view->resetGUI(other.frequencies, other.view());
+        QVERIFY(ts().gridPlane() != plane || ts().series()->dataProxy()->columnCount() == 300);
+        QCOMPARE(ts().series()->dataProxy()->columnCount(), 300);
+        QCOMPARE(ts().series()->dataProxy()->rowCount(), 8);
+        QCOMPARE(ts().graph()->customItems().size(), 1);
+    }
+
+    void pageButtonsSwitchPages() {
+        ts().showView3D();
+        QCOMPARE(f_->stackedWidget->currentWidget(), f_->view3D);
+        ts().showViewNormal();
+        QCOMPARE(f_->stackedWidget->currentWidget(), f_->viewNormal);
+    }
+
+    void renderedSurfaceShowsTheColourMap() {
+        // A flat floor at -100 dBm (height 20: blue) with a ridge at -10 dBm
+        // (height 110: red and green full, i.e. yellow) across all rows.
+        const int n = 200, m = 20;
+        SweepData d(88'000'000, 108'000'000, n, m, -100);
+        for (int r = 0; r < m; ++r)
+            for (int i = 90; i < 110; ++i) d.row(r)[i] = -10;
+        f_->runStart(d);
+        ts().reset3D();
+        ts().showView3D();
+        f_->update(d);
+        QTest::qWait(100);
+        const QImage img = ts().graph()->renderToImage(0, QSize(400, 300));
+        QVERIFY(!img.isNull());
+        int blue = 0, yellow = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c(img.pixel(x, y));
+                if (c.blue() > 150 && c.red() < 60 && c.green() < 60) ++blue;
+                if (c.red() > 150 && c.green() > 150 && c.blue() < 60) ++yellow;
+            }
+        QVERIFY2(blue > 2000, qPrintable(QString::number(blue)));
+        QVERIFY2(yellow > 100, qPrintable(QString::number(yellow)));
+    }
+
+    // Under the offscreen platform (no OpenGL for the 3D graph) the page
+    // shows a message and every operation is harmless. Runs in a child
+    // process of this test started with that platform.
+    void noOpenGLShowsAMessage() {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            DisplayFixture f(true);
+            f.main.show();
+            QVERIFY(!f.timeSpectrum->available());
+            auto *label = f.openGLWidget->findChild<QLabel *>("openGLMessage");
+            QVERIFY(label);
+            QCOMPARE(label->text(), TimeSpectrum::unavailableMessage());
+            SweepData d(1'000'000, 2'000'000, 10, 3, -50);
+            f.runStart(d);
+            f.timeSpectrum->showView3D();
+            f.update(d);
+            f.timeSpectrum->orbit3D(1, true);
+            f.timeSpectrum->axes3D(1, "X");
+            f.timeSpectrum->grid(1);
+            f.timeSpectrum->zoom3D();
+            f.timeSpectrum->reset3D();
+            f.view->resetGUI(d.frequencies, d.view());
+            QCOMPARE(f.traces[0]->fetchData()->levels.size(), 10);
+            return;
+        }
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"-platform", "offscreen", "noOpenGLShowsAMessage"});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray out = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+        QVERIFY2(out.contains("PASS   : TestDisplay3D::noOpenGLShowsAMessage()"), out.constData());
+        QVERIFY2(out.contains(" 0 failed"), out.constData());
+    }
+};
+
+QTEST_MAIN(TestDisplay3D)
+#include "test_display_3d.moc"
