@@ -29,7 +29,10 @@
 //    host bytes wait unechoed. A command that runs in the sweep thread ends
 //    the stream with an early "}" and no prompt, then runs and prompts;
 //    "abort" prints its echo and "ch> ", then the stream's early "}"; a touch
-//    ends it with "}" alone.
+//    ends it with "}" alone. Shell-thread commands (version, correction,
+//    repeat, time, status) and unknown words answer in the middle of the
+//    stream and leave it running.
+//  - No "tinySA Shell" banner: a host that opens the port late sees none.
 //  - sd_read sends the echo line, the 4-byte little-endian length, the file
 //    and "ch> "; in realistic pacing the file comes in 512-byte chunks at
 //    400 kB/s and the shell reads no input until the transfer is done.

@@ -33,6 +33,8 @@ private slots:
     void scanrawStream_data();
     void scanrawStream();
     void scanrawShowsCarrier();
+    void receiverSettingsMoveTheFloor_data();
+    void receiverSettingsMoveTheFloor();
     void continuousOnlyFromBuild177_data();
     void continuousOnlyFromBuild177();
     void streamEnd_data();
@@ -338,6 +340,40 @@ void TestSimEngine::scanrawShowsCarrier() {
     QCOMPARE(95700000 + 100000 * peak, 100700000);
     QVERIFY(qAbs(dBm(sweeps[0].raw[peak], 174) - (-41.0)) < 1.0);
     QVERIFY(dBm(*std::min_element(sweeps[0].raw.begin(), sweeps[0].raw.end()), 174) < -85.0);
+}
+
+void TestSimEngine::receiverSettingsMoveTheFloor_data() {
+    QTest::addColumn<Model>("model");
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<int>("zero");
+    QTest::addColumn<double>("floor");  // dBm, for the filter the sweep uses
+    // 20..21 MHz in 100 points: 10 kHz steps, automatic RBW 30 kHz.
+    QTest::newRow("auto rbw") << Model::Ultra << QByteArray() << 174 << -110.0;
+    QTest::newRow("lna on") << Model::Ultra << QByteArray("lna on\r") << 174 << -130.0;
+    QTest::newRow("attenuation") << Model::Ultra << QByteArray("attenuate 10\r") << 174 << -100.0;
+    QTest::newRow("lna forces 0 dB") << Model::Ultra << QByteArray("lna on\rattenuate 10\r") << 174 << -130.0;
+    QTest::newRow("attenuate auto") << Model::Ultra << QByteArray("attenuate 10\rattenuate auto\r") << 174 << -110.0;
+    QTest::newRow("fixed rbw") << Model::Ultra << QByteArray("rbw 300\r") << 174 << -95.0;
+    QTest::newRow("basic") << Model::Basic << QByteArray() << 128 << -103.0;
+    QTest::newRow("zero level moved") << Model::Ultra << QByteArray("zero 150\r") << 150 << -110.0;
+}
+
+void TestSimEngine::receiverSettingsMoveTheFloor() {
+    QFETCH(Model, model);
+    QFETCH(QByteArray, setup);
+    QFETCH(int, zero);
+    QFETCH(double, floor);
+    Engine engine(options(model));
+    exchange(engine, setup);
+    const QByteArray out = exchange(engine, "scanraw 20M 21M 100\r");
+    const QVector<Sweep> sweeps = parseStream(out.mid(out.indexOf('{') + 1));
+    QCOMPARE(sweeps.size(), 1);
+    double sum = 0;
+    for (quint16 raw : sweeps[0].raw) {
+        QVERIFY(qAbs(dBm(raw, zero) - floor) <= sim::Scene::kNoiseSpreadDb + 0.05);
+        sum += dBm(raw, zero);
+    }
+    QVERIFY2(qAbs(sum / 100 - floor) < 1.0, qPrintable(QString::number(sum / 100)));
 }
 
 void TestSimEngine::continuousOnlyFromBuild177_data() {
