@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <qcustomplot.h>
 
+#include "display/PlotMenu.h"
 #include "display/SiTicker.h"
 #include "display/SpectrumMath.h"
 #include "display/TimeSpectrum.h"
@@ -24,6 +25,7 @@ SpectrumView::SpectrumView(const SpectrumWidgets &w, const SpectrumInputs &in, s
     : QObject(parent), w_(w), in_(in), traces_(traces), waterfall_(waterfall), timeSpectrum_(timeSpectrum) {
     ticker_ = new SiTicker(QStringLiteral("Hz"));
     setupGraph(w_.graphWidget, ticker_);
+    PlotMenu::attach(w_.graphWidget);
     if (waterfall_) {
         connect(w_.graphWidget, &QCustomPlot::afterReplot, this, &SpectrumView::alignWaterfall);
     }

@@ -1,0 +1,48 @@
+#include "display/PlotExporter.h"
+
+#include <QFileDialog>
+
+namespace orvanta {
+
+namespace {
+struct Registry {
+    QStringList names;
+    QMap<QString, ExporterFactory> factories;
+};
+Registry &registry() {
+    static Registry r;
+    return r;
+}
+SaveFileNameProvider &provider() {
+    static SaveFileNameProvider p;
+    return p;
+}
+}  // namespace
+
+void registerExporter(const QString &name, ExporterFactory factory) {
+    Registry &r = registry();
+    if (!r.names.contains(name)) r.names.append(name);
+    r.factories.insert(name, std::move(factory));
+}
+
+QStringList exporterNames() { return registry().names; }
+
+std::unique_ptr<PlotExporter> createExporter(const QString &name) {
+    const auto it = registry().factories.constFind(name);
+    if (it == registry().factories.constEnd() || !*it) return nullptr;
+    return (*it)();
+}
+
+void unregisterExporter(const QString &name) {
+    registry().names.removeAll(name);
+    registry().factories.remove(name);
+}
+
+QString askSaveFileName(QWidget *parent, const QString &caption, const QStringList &nameFilters) {
+    if (provider()) return provider()(parent, caption, nameFilters);
+    return QFileDialog::getSaveFileName(parent, caption, QString(), nameFilters.join(QStringLiteral(";;")));
+}
+
+void setSaveFileNameProvider(SaveFileNameProvider p) { provider() = std::move(p); }
+
+}  // namespace orvanta

@@ -1,0 +1,55 @@
+#pragma once
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QCustomPlot;
+class QWidget;
+
+namespace orvanta {
+
+// One parameter of an exporter, shown in the export dialog: a list of
+// choices (a combo box) or, without choices, free text.
+struct ExportParam {
+    QString name;         // key in ExportValues, e.g. "trace"
+    QString title;        // shown, e.g. "Export trace"
+    QStringList choices;  // e.g. {"1", "2", "3", "4"}
+    QString value;        // the default
+};
+using ExportValues = QMap<QString, QString>;  // parameter name -> chosen value
+
+// An exporter of a plot's data, listed by name in the export dialog of every
+// plot's context menu. An exporter object serves one export: the dialog makes
+// a fresh one for each, so nothing collected outlives an export.
+class PlotExporter {
+public:
+    virtual ~PlotExporter() = default;
+    virtual QString name() const = 0;
+    virtual QList<ExportParam> params() const = 0;
+    // Name filters of the save dialog, e.g. {"*.csv", "*.tsv"}.
+    virtual QStringList nameFilters() const { return {QStringLiteral("*")}; }
+    // Writes the plot's data to fileName with the chosen values. Runs on the
+    // GUI thread; reports its own errors to the user.
+    virtual void exportTo(QCustomPlot *plot, const QString &fileName, const ExportValues &values) = 0;
+};
+
+using ExporterFactory = std::function<std::unique_ptr<PlotExporter>()>;
+
+// The registry of exporters (GUI thread). Names are listed in the order of
+// their first registration; registering a name again replaces its factory.
+void registerExporter(const QString &name, ExporterFactory factory);
+QStringList exporterNames();
+std::unique_ptr<PlotExporter> createExporter(const QString &name);  // null for an unknown name
+void unregisterExporter(const QString &name);
+
+// The save-file question of the export dialog and of "Save image...": a file
+// dialog; empty when the user cancels. Tests and headless runs replace it.
+using SaveFileNameProvider =
+    std::function<QString(QWidget *parent, const QString &caption, const QStringList &nameFilters)>;
+QString askSaveFileName(QWidget *parent, const QString &caption, const QStringList &nameFilters);
+void setSaveFileNameProvider(SaveFileNameProvider provider);  // empty: the file dialog again
+
+}  // namespace orvanta
