@@ -56,7 +56,9 @@ public:
     }
     // Sends a signal and waits for the process to end.
     bool terminate(int sig = SIGTERM, int ms = 15000) {
-        ::kill(pid_t(proc_.processId()), sig);
+        const qint64 pid = proc_.processId();
+        if (pid <= 0) return false;  // not running: never signal a process group
+        ::kill(pid_t(pid), sig);
         const bool done = proc_.waitForFinished(ms);
         lines();
         return done;
