@@ -355,7 +355,7 @@ void Engine::pump(int wantBytes) {
                     fireStreamFault();
                     if (!stream_.active || stream_.stalled || disconnected_) return;
                 }
-                const qint64 hz = stream_.start + stream_.step * stream_.next;
+                const quint64 hz = stream_.start + stream_.step * quint64(stream_.next);
                 const quint16 raw = rawLevel(scene_.measure(double(hz), cond, stream_.sweep, stream_.next), zero_);
                 const char point[3] = {'x', char(raw & 0xff), char(raw >> 8)};
                 send(QByteArray(point, 3));
@@ -540,8 +540,10 @@ Engine::After Engine::cmdScanraw(const Args &args) {
         send("usage: scanraw {start(Hz)} {stop(Hz)} [points] [options]\r\n");
         return After::Prompt;
     }
-    const qint64 start = qint64(shellUnsigned(args[0]));
-    const qint64 stop = qint64(shellUnsigned(args[1]));
+    // Frequencies are unsigned 64-bit, as on the Ultra; the arithmetic below
+    // stays unsigned so no input can overflow it.
+    const quint64 start = shellUnsigned(args[0]);
+    const quint64 stop = shellUnsigned(args[1]);
     if (start > stop) {
         send("frequency range is invalid\r\n");
         return After::Prompt;
@@ -559,7 +561,7 @@ Engine::After Engine::cmdScanraw(const Args &args) {
     stream_ = Stream{};
     stream_.active = true;
     stream_.start = start;
-    stream_.step = (stop - start) / points;  // integer step: the last point is stop - step
+    stream_.step = (stop - start) / quint64(points);  // integer step: the last point is stop - step
     stream_.points = int(std::min<qint64>(points, 1 << 30));
     stream_.unbuffered = flags & 1;
     stream_.continuous = (flags & 2) && options_.build >= kContinuousBuild;
@@ -617,7 +619,8 @@ Engine::After Engine::cmdCorrection(const Args &args) {
         const qint64 index = shellInt(args[1]);
         const qint64 hz = shellInt(args[2]);
         const float dB = float(shellFloat(args[3]));
-        if (corrections_.update(args[0], int(index), hz, dB))
+        const bool indexOk = index >= 0 && index < corrections_.entriesPerTable();
+        if (indexOk && corrections_.update(args[0], int(index), hz, dB))
             send("updated " + QByteArray::number(index) + " to " + QByteArray::number(hz) + ' ' +
                  CorrectionTables::formatDb(dB) + "\r\n");
         else send(usage);

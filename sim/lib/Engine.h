@@ -124,8 +124,8 @@ private:
 
     struct Stream {
         bool active = false;
-        qint64 start = 0;
-        qint64 step = 0;
+        quint64 start = 0;  // Hz
+        quint64 step = 0;   // Hz
         int points = 0;
         int next = 0;             // next point to send
         bool continuous = false;

@@ -177,6 +177,11 @@ void PtyHost::serve() {
             gone = engine_->disconnected() || disconnectRequested_;
             waitSeconds = engine_->nextOutputIn();
             if (gone) {
+                // What the instrument sent before it vanished still arrives,
+                // as far as the line takes it without waiting.
+                if (!disconnectRequested_ && written < pending.size())
+                    [[maybe_unused]] const ssize_t n =
+                        ::write(master_, pending.constData() + written, size_t(pending.size() - written));
                 closeLine();
                 break;
             }

@@ -1,5 +1,7 @@
 #include "sim/lib/ShellNumbers.h"
 
+#include <limits>
+
 namespace sim {
 
 namespace {
@@ -34,14 +36,21 @@ quint64 shellUnsigned(const QByteArray &text) {
         if (digit >= base) break;
         value = value * quint64(base) + quint64(digit);
     }
-    if (base == 10 && i < text.size()) value = quint64(double(value) * suffixFactor(text[i]));
+    if (base == 10 && i < text.size()) {
+        const double scaled = double(value) * suffixFactor(text[i]);
+        value = scaled >= 1.8e19 ? ~quint64(0) : quint64(scaled);  // saturate, never overflow
+    }
     return value;
 }
 
 qint64 shellInt(const QByteArray &text) {
-    if (text.startsWith('-')) return -qint64(shellUnsigned(text.mid(1)));
-    if (text.startsWith('+')) return qint64(shellUnsigned(text.mid(1)));
-    return qint64(shellUnsigned(text));
+    // Magnitudes beyond 63 bits saturate.
+    const bool negative = text.startsWith('-');
+    const quint64 magnitude = shellUnsigned(text.startsWith('-') || text.startsWith('+') ? text.mid(1) : text);
+    const qint64 value = magnitude > quint64(std::numeric_limits<qint64>::max())
+                             ? std::numeric_limits<qint64>::max()
+                             : qint64(magnitude);
+    return negative ? -value : value;
 }
 
 double shellFloat(const QByteArray &text) {

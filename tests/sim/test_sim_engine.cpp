@@ -4,6 +4,7 @@
 #include <QTextCodec>
 #include <QtEndian>
 #include <algorithm>
+#include <random>
 #include <QtTest>
 
 #include "SimStream.h"
@@ -56,6 +57,8 @@ private slots:
     void replyFaults_data();
     void replyFaults();
     void transcript();
+    void randomInputKeepsTheShellWorking_data();
+    void randomInputKeepsTheShellWorking();
 };
 
 // ---- line discipline ---------------------------------------------------------
@@ -800,6 +803,56 @@ void TestSimEngine::transcript() {
     exchange(engine, "ort\r");
     QCOMPARE(engine.transcript(),
              (QStringList{"version", "vbat", "", "abort on", "scanraw 1M 2M 10 3", "abort"}));
+}
+
+void TestSimEngine::randomInputKeepsTheShellWorking_data() {
+    QTest::addColumn<Model>("model");
+    QTest::addColumn<int>("build");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("ultra 240") << Model::Ultra << 240 << 1u;
+    QTest::newRow("ultra 170") << Model::Ultra << 170 << 2u;
+    QTest::newRow("basic 150") << Model::Basic << 150 << 3u;
+}
+
+void TestSimEngine::randomInputKeepsTheShellWorking() {
+    // Whatever a host sends (commands with odd arguments, huge numbers,
+    // control bytes, binary junk), the shell keeps its footing: afterwards
+    // a plain command gets its plain answer.
+    QFETCH(Model, model);
+    QFETCH(int, build);
+    QFETCH(quint32, seed);
+    const QList<QByteArray> words{
+        "version", "vbat", "abort", "pause", "resume", "status", "repeat", "spur", "lna", "attenuate", "rbw",
+        "zero", "time", "scanraw", "sd_list", "sd_read", "sd_delete", "correction", "low", "out", "reset", "on",
+        "off", "auto", "b", "min", "?", "0", "-1", "3", "450", "100M", "6G", "0x240315", "0b11", "0.2", "-12.5",
+        "99999999999999999999G", "18446744073709551615", "\"a b\"", "\"", "SA_261215_142233.bmp", "*.*", "2"};
+    std::mt19937 random(seed);
+    Engine engine(options(model, build));
+    for (int line = 0; line < 3000; ++line) {
+        QByteArray text;
+        const int n = int(random() % 7);
+        for (int w = 0; w < n; ++w) {
+            if (random() % 10 == 0) {
+                for (int b = int(random() % 6); b > 0; --b) text += char(random() % 256);
+            } else {
+                text += words[int(random() % words.size())];
+            }
+            text += random() % 8 ? " " : "";
+        }
+        if (random() % 5 == 0) engine.touch();
+        engine.feed(text + (random() % 10 ? "\r" : "\n"));
+        engine.take(int(random() % 100000));
+    }
+    for (int i = 0; i < 5 && engine.streaming(); ++i) {
+        engine.touch();
+        engine.feed("\r");
+        engine.take(1 << 20);
+    }
+    engine.feed("\r");
+    engine.take(1 << 20);
+    QVERIFY(!engine.streaming());
+    exchange(engine, "zero 174\r");
+    QCOMPARE(exchange(engine, "vbat\r"), QByteArray("vbat\r\n4143 mV\r\nch> "));
 }
 
 QTEST_GUILESS_MAIN(TestSimEngine)

@@ -196,14 +196,15 @@ void TestSimPty::disconnectFailsReads() {
     o.faultAfterSweeps = 1;
     sim::PtyHost host(o);
     Port port(host.start());
-    port.write("abort on\rscanraw 88M 108M 100 3\r");
+    // 1 ms points: the fault comes 150 ms after the stream has started.
+    port.write("abort on\rrbw 10\rscanraw 88M 108M 100 3\r");
     QVERIFY(port.readUntil("{", 5000).endsWith("{"));
     if (fault.isEmpty()) host.disconnect();
     bool failed = false;
     port.readUntil("never comes", 5000, &failed);
     QVERIFY(failed);
     QVERIFY(host.isDisconnected());
-    QCOMPARE(host.transcript().size(), 2);
+    QCOMPARE(host.transcript().size(), 3);
     host.stop();
 }
 
