@@ -46,10 +46,14 @@ float shape(qint64 hz, double low, double high, double ripple, int phase) {
 }
 }  // namespace
 
-CorrectionTables::CorrectionTables(Model model) {
+CorrectionTables::CorrectionTables(Model model, int build) {
     if (model == Model::Ultra) {
         names_ = QStringList{"low",    "lna",        "ultra",   "ultra_lna", "direct",    "direct_lna",
                              "harm",   "harm_lna",   "out",     "out_direct", "out_adf",  "out_ultra"};
+        if (build < 121) {
+            names_.removeAll(QStringLiteral("harm"));
+            names_.removeAll(QStringLiteral("harm_lna"));
+        }
         entries_ = 20;
     } else {
         names_ = QStringList{"low", "high", "out"};

@@ -17,9 +17,9 @@ public:
         float dB;
     };
 
-    // Factory values: the Ultra's 12 tables of 20 entries, the basic model's
-    // 3 tables of 10.
-    explicit CorrectionTables(Model model);
+    // Factory values: the Ultra's 12 tables of 20 entries (10 before build
+    // 121, which added "harm" and "harm_lna"), the basic model's 3 tables of 10.
+    CorrectionTables(Model model, int build);
 
     QStringList names() const { return names_; }
     int entriesPerTable() const { return entries_; }

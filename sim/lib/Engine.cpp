@@ -58,7 +58,7 @@ Engine::Engine(Options options)
     : options_(std::move(options)),
       scene_(options_.model, options_.seed),
       sd_(scene_),
-      corrections_(options_.model),
+      corrections_(options_.model, options_.build),
       rbwHz_(options_.model == Model::Ultra ? 850e3 : 600e3),
       spur_(options_.model == Model::Ultra ? 2 : 0),
       zero_(options_.model == Model::Ultra ? 174 : 128),

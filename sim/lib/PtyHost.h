@@ -47,7 +47,9 @@ public:
 
     // Opens the pty and starts serving; returns the slave device path, or an
     // empty string when no pty could be opened (errorString() says why).
-    // Calling it again while running returns the same path.
+    // Calling it again while running returns the same path; after stop() or
+    // a disconnect it serves a fresh instrument (new engine, new transcript)
+    // on a new pty.
     QString start();
     // Stops the thread and closes the pty. Idempotent.
     void stop();

@@ -240,6 +240,8 @@ void TestSimEngine::commandReplies_data() {
                                               << QByteArray("usage: correction <list> 0-19 frequency(Hz) value(dB)\r\n");
     QTest::newRow("correction basic index 10") << B << 240 << QByteArray() << QByteArray("correction low 10 1M 1")
                                                << QByteArray("usage: correction <list> 0-9 frequency(Hz) value(dB)\r\n");
+    QTest::newRow("correction harm before 121") << U << 120 << QByteArray() << QByteArray("correction harm")
+                                                << QByteArray("usage: correction <list> 0-19 frequency(Hz) value(dB)\r\n");
     QTest::newRow("correction unknown table") << U << 240 << QByteArray() << QByteArray("correction nope 1 1M 1")
                                               << QByteArray("usage: correction <list> 0-19 frequency(Hz) value(dB)\r\n");
 }
