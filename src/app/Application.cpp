@@ -267,7 +267,7 @@ void Application::fillSpurBox() {
 void Application::setGUI() {
     sweep->setStartFreq();  // step 1: align the frequency fields
     setUpTraces();          // step 2
-    for (Marker *m : markers) m->setup(QStringLiteral("yellow"));  // step 3
+    setupMarkers(markers, QStringLiteral("yellow"));  // step 3
     presets->setPreferences();                                      // step 4
     presets->mainFilter(control<QComboBox>(windows.main, "filterBox")->currentText());  // step 5
     waterfall->setSize();   // step 6

@@ -13,6 +13,7 @@
 #include "link/Analyser.h"
 #include "markers/Marker.h"
 #include "display/InfiniteLine.h"
+#include "sweep/SweepControls.h"
 #include "sim/lib/PtyHost.h"
 
 using namespace orvanta;
@@ -92,6 +93,33 @@ private slots:
             QCOMPARE(again.markers[2]->frequency(), 101.5e6);
             again.exit_handler();
         }
+    }
+
+    // Quitting during a run: the run request falls, the worker ends (its
+    // "abort"), and only then "resume" is sent and the port closed.
+    void quitDuringARun() {
+        test::PopUpRecorder pops;
+        test::LogCapture log;
+        sim::PtyHost sim{sim::Options{}};
+        const QString dev = sim.start();
+        Application app(withPorts({simPort(dev)}));
+        app.start();
+        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->isOpen() && app.tinySA->tinySA4 == ModelFlag::Ultra, 10000);
+        QTest::qWait(300);  // the queue timer sends "abort on"
+        app.sweep->scan();
+        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->threadRunning.load(), 5000);
+        QTest::qWait(500);
+        app.exit_handler();
+        QVERIFY(!app.tinySA->threadRunning);
+        QVERIFY(!app.tinySA->isOpen());
+        const QStringList sent = sim.transcript();
+        const int scan = sent.indexOf(QRegularExpression("^scanraw \\d+ \\d+ \\d+ 3$"));
+        QVERIFY2(scan >= 0, qPrintable(sent.join('|')));
+        QVERIFY(sent.indexOf("abort", scan) > scan);
+        QCOMPARE(sent.last(), QString("resume"));
+        QCOMPARE(log.lines().last(), QString("Orvanta Closed"));
+        QVERIFY(log.contains("measurement thread stopped"));
+        sim.stop();
     }
 
     void markersNotStoredWithoutInstrument() {
