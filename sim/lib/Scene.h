@@ -3,6 +3,13 @@
 // follows the receiver settings, and a few transmitters seen through the
 // RBW filter. Pure functions of (frequency, receiver settings, sweep number,
 // seed), so tests can recompute exactly what the instrument sends.
+//
+// Transmitters (total power; -3 dB width):
+//   FM broadcast 88.8 / 92.4 / 96.1 / 100.7 / 104.3 MHz at -52 / -45 / -58 /
+//   -41 / -49 dBm, 100 kHz wide; a 2 m band carrier at 145.5 MHz, -30 dBm,
+//   500 Hz; Wi-Fi channel 6 at 2437 MHz, -30 dBm over 18 MHz; and a remote
+//   control at 433.92 MHz, -45 dBm, 20 kHz, keyed on and off in runs of 4
+//   sweeps (transmitterOn). The basic model sees nothing above 960 MHz.
 #include <QVector>
 
 #include "sim/lib/Options.h"
