@@ -14,13 +14,16 @@ void FullDataGraph::setFullData(const QVector<double> &keys, const QVector<doubl
     keys_ = keys;
     values_ = values;
     hasData_ = true;
-    reduce();
+    // Reduced when next drawn: several updates between two repaints cost one
+    // reduction, and a hidden trace none.
+    dirty_ = true;
 }
 
 void FullDataGraph::clearFullData() {
     keys_.clear();
     values_.clear();
     hasData_ = false;
+    dirty_ = false;
     data()->clear();
 }
 
@@ -40,11 +43,18 @@ void FullDataGraph::reduce() {
     data()->set(points, sorted);
     reducedWidth_ = width;
     reducedRange_ = range;
+    dirty_ = false;
+}
+
+int FullDataGraph::drawnPointCount() {
+    if (dirty_) reduce();
+    return data()->size();
 }
 
 void FullDataGraph::draw(QCPPainter *painter) {
     const QCPAxis *key = keyAxis();
-    if (hasData_ && key && (key->axisRect()->width() != reducedWidth_ || key->range() != reducedRange_)) reduce();
+    if (hasData_ && key && (dirty_ || key->axisRect()->width() != reducedWidth_ || key->range() != reducedRange_))
+        reduce();
     QCPGraph::draw(painter);
 }
 

@@ -20,8 +20,8 @@ public:
     bool hasFullData() const { return hasData_; }
     const QVector<double> &fullKeys() const { return keys_; }
     const QVector<double> &fullValues() const { return values_; }
-    // Points currently handed to the painter.
-    int drawnPointCount() const { return data()->size(); }
+    // Points handed to the painter (reduced now if new data wait for it).
+    int drawnPointCount();
 
 protected:
     void draw(QCPPainter *painter) override;
@@ -31,6 +31,7 @@ private:
 
     QVector<double> keys_, values_;
     bool hasData_ = false;
+    bool dirty_ = false;
     int reducedWidth_ = -1;
     QCPRange reducedRange_;
 };

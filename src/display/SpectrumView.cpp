@@ -36,6 +36,12 @@ void SpectrumView::setupGraph(QCustomPlot *graph, SiTicker *ticker) {
     graph->axisRect()->setBackground(Qt::black);
     graph->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
     graph->setNoAntialiasingOnDrag(true);
+    // Traces and lines are drawn crisp: antialiasing a 30 000-point update
+    // thirty times a second costs more than it shows.
+    graph->setNotAntialiasedElements(QCP::aePlottables | QCP::aeItems | QCP::aeGrid | QCP::aeAxes);
+    // One paint buffer instead of two: QCP keeps the (unused) overlay layer
+    // in a buffer of its own, which costs a clear and a blend per repaint.
+    graph->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     graph->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     for (QCPAxis *axis : {graph->xAxis, graph->yAxis}) {
         axis->setBasePen(QPen(kAxisColour));

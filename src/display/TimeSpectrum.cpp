@@ -64,14 +64,16 @@ QImage gridTexture(double cellsAcross, double cellsUp) {
     const int h = std::clamp(int(std::ceil(cellsUp * 8)), 16, 4096);
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
-    const QColor line(255, 255, 255, kGridAlpha);
+    QPainter p(&img);
+    p.setPen(QPen(QColor(255, 255, 255, kGridAlpha), 1));
+    p.setCompositionMode(QPainter::CompositionMode_Source);  // crossings keep alpha 70
     for (int i = 0; i <= int(cellsAcross); ++i) {
         const int x = std::min(w - 1, int(std::lround(i * (w - 1) / cellsAcross)));
-        for (int y = 0; y < h; ++y) img.setPixelColor(x, y, line);
+        p.drawLine(x, 0, x, h - 1);
     }
     for (int j = 0; j <= int(cellsUp); ++j) {
         const int y = std::min(h - 1, int(std::lround(j * (h - 1) / cellsUp)));
-        for (int x = 0; x < w; ++x) img.setPixelColor(x, y, line);
+        p.drawLine(0, y, w - 1, y);
     }
     return img;
 }

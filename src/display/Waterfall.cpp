@@ -30,11 +30,14 @@ Waterfall::Waterfall(const WaterfallWidgets &w, QObject *parent) : QObject(paren
     wf->yAxis->setLabelColor(QColor(QStringLiteral("#FFF")));
     wf->xAxis->grid()->setVisible(false);
     wf->yAxis->grid()->setVisible(false);
+    wf->setNotAntialiasedElements(QCP::aeAll);
+    wf->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     wf->setBackground(Qt::black);
     wf->axisRect()->setBackground(Qt::black);
 
     QCustomPlot *h = w_.histogram;
     h->plotLayout()->clear();  // holds nothing but the colour-scale control
+    h->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     h->setBackground(Qt::black);
     h->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     connect(h, &QCustomPlot::mousePress, this, &Waterfall::onHistogramPress);

@@ -127,6 +127,7 @@ private slots:
         QCOMPARE(f_->view->mirrored(), mirrored);
         QCOMPARE(f_->waterfall->xAxis->rangeReversed(), mirrored);
         // The curve drawn: the point at the highest frequency is the first reading.
+        f_->graphWidget->replot();
         QCPGraphDataContainer::const_iterator last = f_->traces[0]->trace->data()->constEnd() - 1;
         QCOMPARE(last->key, 104e6);
         QCOMPARE(last->value, mirrored ? -50.0 : -54.0);

@@ -1,0 +1,130 @@
+// One display update (updateGUI) plus the repaint it causes, on real widgets
+// under Xvfb: spectrum graph with four traces and seven limit lines, the
+// waterfall, and the 3D time spectrum page hidden or shown. N = 450, 10 000
+// and 30 000 points, history 50. Each repetition is one update as a run
+// makes them: row 0 moves on, and every few updates a sweep ends and the
+// history rotates.
+//
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/bench_display
+//
+// Reported per case (90 updates): the mean as Time, and the counters
+// median_ms, p10_ms and p90_ms (the spread); render3d_ms is the last 3D
+// frame's render time and pushes3d_per_s the surface updates per second the
+// throttle let through; at the end the resident memory.
+#include <QApplication>
+#include <QFile>
+#include <QtDataVisualization/Q3DSurface>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <random>
+
+#include "DisplayFixture.h"
+#include "display/FullDataGraph.h"
+
+using orvanta::test::DisplayFixture;
+using orvanta::test::SweepData;
+
+namespace {
+
+DisplayFixture *fixture = nullptr;
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// One case: args N, 3D page shown (0/1). The run is set up once, warmed up
+// by two sweeps, then every iteration is one timed update.
+void BM_DisplayUpdate(benchmark::State &state) {
+    const int n = int(state.range(0));
+    const bool show3D = state.range(1) != 0;
+    const int rows = 50;
+    DisplayFixture &f = *fixture;
+    SweepData d(88'000'000, 88'000'000 + qint64(n) * 44'444, n, rows);
+    std::mt19937 rng(42);
+    std::normal_distribution<double> noise(-95, 2);
+    d.fillRow(0, -200);
+    f.graphWidget->xAxis->setRange(d.frequencies.first(), d.frequencies.last());
+    f.runStart(d);
+    if (show3D)
+        f.timeSpectrum->showView3D();
+    else
+        f.timeSpectrum->showViewNormal();
+    settle();
+    const int perUpdate = std::max(1, n / 6);  // six updates per sweep
+    int position = 0;
+    auto step = [&] {
+        double *row0 = d.row(0);
+        for (int i = 0; i < perUpdate; ++i) {
+            const int p = (position + i) % n;
+            row0[p] = noise(rng) + (std::abs(p - n / 3) < 3 ? 60 : 0);
+            d.maxima[p] = std::max(d.maxima[p], row0[p]);
+            d.minima[p] = std::min(d.minima[p], row0[p]);
+        }
+        position += perUpdate;
+        if (position >= n) {
+            position = 0;
+            d.rotate();
+        }
+    };
+    for (int i = 0; i < 12; ++i) {  // two sweeps
+        step();
+        f.update(d, 33e6);
+        settle();
+    }
+    const int pushesBefore = f.timeSpectrum->pushes();
+    std::vector<double> times;
+    const auto begin = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        step();  // the sweep moves on (not timed)
+        const auto start = std::chrono::steady_clock::now();
+        f.update(d, 33e6);
+        settle();  // the queued replots and paints
+        const auto end = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        times.push_back(seconds * 1e3);
+        state.SetIterationTime(seconds);
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    std::sort(times.begin(), times.end());
+    auto pct = [&](double q) { return times[std::min(times.size() - 1, size_t(q * (times.size() - 1) + 0.5))]; };
+    state.counters["median_ms"] = pct(0.5);
+    state.counters["p10_ms"] = pct(0.1);
+    state.counters["p90_ms"] = pct(0.9);
+    state.counters["render3d_ms"] = f.timeSpectrum->lastRenderMs();
+    state.counters["pushes3d_per_s"] = (f.timeSpectrum->pushes() - pushesBefore) / wall;
+    state.counters["drawn_points"] = f.traces[0]->trace->drawnPointCount();
+}
+
+void cases(benchmark::internal::Benchmark *b) {
+    for (int n : {450, 10000, 30000})
+        for (int shown : {0, 1}) b->Args({n, shown});
+    b->ArgNames({"N", "page3D"});
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(90);
+}
+BENCHMARK(BM_DisplayUpdate)->Apply(cases);
+
+QString residentMemory() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return QString::fromLatin1(line.mid(6).trimmed());
+    return QStringLiteral("unknown");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    DisplayFixture f(true);
+    f.main.resize(1500, 900);
+    f.main.show();
+    settle();
+    fixture = &f;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("3D available: %s; resident memory after N = 30000 with a history of 50: %s\n",
+                f.timeSpectrum->available() ? "yes" : "no", qPrintable(residentMemory()));
+    return 0;
+}
