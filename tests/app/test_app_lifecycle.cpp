@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QSpinBox>
+#include <QAbstractButton>
 
 #include "TestSupport.h"
 #include "app/Application.h"
@@ -119,6 +120,44 @@ private slots:
         QCOMPARE(sent.last(), QString("resume"));
         QCOMPARE(log.lines().last(), QString("Orvanta Closed"));
         QVERIFY(log.contains("measurement thread stopped"));
+        sim.stop();
+    }
+
+    // Each way a run can fail ends it cleanly: its log line, the worker gone,
+    // both buttons back to "Run", the queue timer running again.
+    void runFailuresEndCleanly_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("touch") << "touch" << "screen touched or jog button pressed";
+        QTest::newRow("stall") << "stall" << "data error";
+        QTest::newRow("wrong separator") << "separator" << "Orvanta display is out of sync with tinySA frequency";
+        QTest::newRow("unplugged") << "disconnect" << "serial port exception";
+    }
+    void runFailuresEndCleanly() {
+        QFETCH(QString, fault);
+        QFETCH(QString, line);
+        test::PopUpRecorder pops;
+        test::LogCapture log;
+        sim::Options o;
+        o.fault = fault;
+        o.faultAfterSweeps = 2;
+        sim::PtyHost sim{o};
+        const QString dev = sim.start();
+        Application app(withPorts({simPort(dev)}));
+        app.start();
+        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 == ModelFlag::Ultra, 10000);
+        auto *run = control<QAbstractButton>(app.windows.main, "scan_button");
+        run->click();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(line), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(run->text(), QString("Run"), 10000);
+        QVERIFY(!app.tinySA->threadRunning);
+        QVERIFY(!app.tinySA->sweeping);
+        QVERIFY(run->isEnabled());
+        QCOMPARE(control<QAbstractButton>(app.windows.main, "run3D")->text(), QString("Run"));
+        QVERIFY(app.tinySA->fifoTimer->isActive());
+        QCOMPARE(app.tinySA->fifoTimer->interval(), 500);
+        app.exit_handler();
+        QCOMPARE(log.lines().last(), QString("Orvanta Closed"));
         sim.stop();
     }
 
