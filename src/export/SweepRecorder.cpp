@@ -37,7 +37,7 @@ void SweepRecorder::saveFile(const QVector<qint64> &frequencies, const SweepHist
     job.history = history;
     const double lo = mixerLO_ ? mixerLO_() : 0;
     job.descending = !frequencies.isEmpty() && lo > double(frequencies.first());
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     queue_.enqueue(std::move(job));
     if (!writing_) startNextLocked();
 }
@@ -45,21 +45,25 @@ void SweepRecorder::saveFile(const QVector<qint64> &frequencies, const SweepHist
 void SweepRecorder::startNextLocked() {
     if (queue_.isEmpty()) {
         writing_ = false;
-        idle_.wakeAll();
+        idle_.notify_all();
         return;
     }
     writing_ = true;
-    Job job = queue_.dequeue();
-    pool_->start(new Worker(QStringLiteral("writeSweep"), [this, job] {
-        writeSweep(job.stamp, job.frequencies, job.history, job.rbw, job.descending);
-        QMutexLocker lock(&mutex_);
+    pool_->start(new Worker(QStringLiteral("writeSweep"), [this, job = queue_.dequeue()]() mutable {
+        {
+            // Released here, before the save counts as done, not when the pool
+            // deletes the job later.
+            const Job j = std::move(job);
+            writeSweep(j.stamp, j.frequencies, j.history, j.rbw, j.descending);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
         startNextLocked();  // the next save only after this one: names and order stay deterministic
     }));
 }
 
 void SweepRecorder::waitForDone() {
-    QMutexLocker lock(&mutex_);
-    while (writing_) idle_.wait(&mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return !writing_; });
 }
 
 QString SweepRecorder::writeSweep(const QString &stamp, const QVector<qint64> &frequencies,

@@ -1,11 +1,11 @@
 #pragma once
-#include <QMutex>
 #include <QObject>
 #include <QQueue>
 #include <QString>
 #include <QVector>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "sweep/SweepHistory.h"
 
@@ -57,8 +57,8 @@ private:
     QAbstractButton *saveSweep_;
     QComboBox *rbwBox_;
     std::function<double()> mixerLO_;
-    QMutex mutex_;
-    QWaitCondition idle_;
+    std::mutex mutex_;
+    std::condition_variable idle_;
     QQueue<Job> queue_;
     bool writing_ = false;
 };

@@ -3,17 +3,17 @@
 namespace orvanta {
 
 SweepSnapshot SweepSettings::get() const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return s_;
 }
 
 void SweepSettings::set(const SweepSnapshot &s) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     s_ = s;
 }
 
 void SweepSettings::update(const std::function<void(SweepSnapshot &)> &change) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     change(s_);
 }
 

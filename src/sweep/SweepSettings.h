@@ -1,8 +1,8 @@
 #pragma once
-#include <QMutex>
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <mutex>
 
 #include "sweep/SweepBuffers.h"
 #include "sweep/SweepMath.h"
@@ -54,7 +54,7 @@ public:
     static double sweepTimeout(const SweepSnapshot &s, const QVector<qint64> &frequencies);
 
 private:
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     SweepSnapshot s_;
 };
 

@@ -3,12 +3,16 @@
 #include <exception>
 
 #include "app/Log.h"
+#include "sweep/ThreadHandOff.h"
 
 namespace orvanta {
 
-Worker::Worker(QString job, std::function<void()> fn) : job_(std::move(job)), fn_(std::move(fn)) {}
+Worker::Worker(QString job, std::function<void()> fn) : job_(std::move(job)), fn_(std::move(fn)) {
+    handoff::release(this);  // what fn captured is handed to a pool thread
+}
 
 void Worker::run() {
+    handoff::acquire(this);
     logLine(job_ + QStringLiteral(" thread running"));
     try {
         if (fn_) fn_();

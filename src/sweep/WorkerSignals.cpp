@@ -1,6 +1,37 @@
 #include "sweep/WorkerSignals.h"
 
+#include "sweep/ThreadHandOff.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace orvanta {
+
+namespace {
+// A notification on its way to the GUI thread.
+class HandOffEvent : public QEvent {
+public:
+    static QEvent::Type kind() {
+        static const QEvent::Type t = QEvent::Type(QEvent::registerEventType());
+        return t;
+    }
+    explicit HandOffEvent(std::function<void()> f) : QEvent(kind()), fn(std::move(f)) {}
+    std::function<void()> fn;
+};
+}  // namespace
+
+void WorkerSignals::post(std::function<void()> fn) {
+    auto *e = new HandOffEvent(std::move(fn));
+    handoff::release(this);
+    QCoreApplication::postEvent(this, e);
+}
+
+bool WorkerSignals::event(QEvent *e) {
+    handoff::acquire(this);  // before the first look at an event that may come from the job
+    if (e->type() != HandOffEvent::kind()) return QObject::event(e);
+    static_cast<HandOffEvent *>(e)->fn();
+    return true;
+}
 
 WorkerSignals::WorkerSignals(QObject *parent) : QObject(parent) {
     qRegisterMetaType<orvanta::SweepHistory>("orvanta::SweepHistory");
@@ -11,19 +42,16 @@ void WorkerSignals::giveResult(const QVector<qint64> &frequencies, const SweepHi
                                const QVector<double> &maxima, const QVector<double> &minima,
                                double elapsedNs) {
     resultPending_.store(true, std::memory_order_release);
-    QMetaObject::invokeMethod(
-        this,
-        [this, frequencies, history, maxima, minima, elapsedNs] {
-            resultPending_.store(false, std::memory_order_release);
-            emit result(frequencies, history, maxima, minima, elapsedNs);
-        },
-        Qt::QueuedConnection);
+    post([this, frequencies, history, maxima, minima, elapsedNs] {
+        resultPending_.store(false, std::memory_order_release);
+        emit result(frequencies, history, maxima, minima, elapsedNs);
+    });
 }
 
 void WorkerSignals::giveSweepEnds(const QVector<qint64> &frequencies) {
     std::shared_ptr<PendingEnds> pending;
     {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         if (openEnds_) {
             openEnds_->frequencies = frequencies;  // replaces the unhandled one
             return;
@@ -32,45 +60,40 @@ void WorkerSignals::giveSweepEnds(const QVector<qint64> &frequencies) {
         pending->frequencies = frequencies;
         openEnds_ = pending;
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, pending] {
-            QVector<qint64> f;
-            {
-                QMutexLocker lock(&mutex_);
-                if (openEnds_ == pending) openEnds_.reset();
-                f = pending->frequencies;
-            }
-            emit sweepEnds(f);
-        },
-        Qt::QueuedConnection);
+    post([this, pending] {
+        QVector<qint64> f;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (openEnds_ == pending) openEnds_.reset();
+            f = pending->frequencies;
+        }
+        emit sweepEnds(f);
+    });
 }
 
 void WorkerSignals::sealSweepEnds() {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     openEnds_.reset();
 }
 
 void WorkerSignals::giveSaveResults(const QVector<qint64> &frequencies, const SweepHistory &history) {
     sealSweepEnds();
-    QMetaObject::invokeMethod(
-        this, [this, frequencies, history] { emit saveResults(frequencies, history); }, Qt::QueuedConnection);
+    post([this, frequencies, history] { emit saveResults(frequencies, history); });
 }
 
 void WorkerSignals::giveResetGUI(const QVector<qint64> &frequencies, const SweepHistory &history) {
     sealSweepEnds();
-    QMetaObject::invokeMethod(
-        this, [this, frequencies, history] { emit resetGUI(frequencies, history); }, Qt::QueuedConnection);
+    post([this, frequencies, history] { emit resetGUI(frequencies, history); });
 }
 
 void WorkerSignals::giveFinished() {
     sealSweepEnds();
-    QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+    post([this] { emit finished(); });
 }
 
 void WorkerSignals::giveOffsetError(const QString &message) {
     sealSweepEnds();
-    QMetaObject::invokeMethod(this, [this, message] { emit offsetError(message); }, Qt::QueuedConnection);
+    post([this, message] { emit offsetError(message); });
 }
 
 }  // namespace orvanta

@@ -1,10 +1,11 @@
 #pragma once
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVector>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "sweep/SweepHistory.h"
 
@@ -54,11 +55,15 @@ private:
     struct PendingEnds {
         QVector<qint64> frequencies;
     };
+    // Queues fn for the GUI thread (the thread of this object), as an event
+    // made before the hand-off so that the whole closure is published by it.
+    void post(std::function<void()> fn);
+    bool event(QEvent *e) override;
     // Ends the replacement window of a given sweepEnds: whatever comes after
     // a notification that is never dropped must not overtake it.
     void sealSweepEnds();
 
-    QMutex mutex_;
+    std::mutex mutex_;
     std::shared_ptr<PendingEnds> openEnds_;  // posted, not yet handled; guarded by mutex_
     std::atomic<bool> resultPending_{false};
 };

@@ -136,6 +136,7 @@ private slots:
         saveSweep.setChecked(true);
         for (int i = 0; i < 5; ++i) rec.saveFile({1000000, 2000000}, history(2, 2, {-1.0 * i, -2, -1.0 * i, -2}));
         rec.waitForDone();
+        pool.waitForDone();  // the jobs' last log lines come after their files
         const QStringList files = tmp.csvFiles();
         QCOMPARE(files.size(), 5);
         for (int i = 0; i < 5; ++i) {

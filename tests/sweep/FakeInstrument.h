@@ -6,9 +6,9 @@
 // time-out. Thread-safe: the worker reads while the test thread inspects.
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QStringList>
 #include <functional>
+#include <mutex>
 
 #include "link/SerialStream.h"
 
@@ -32,43 +32,43 @@ public:
 
     // The device goes away (unplugged): every later read and write fails.
     void vanish() {
-        QMutexLocker l(&m_);
+        std::lock_guard<std::mutex> l(m_);
         vanished_ = true;
     }
 
     // ---- record ----
     QStringList commands() const {
-        QMutexLocker l(&m_);
+        std::lock_guard<std::mutex> l(m_);
         return commands_;
     }
     int pointsProduced() const {
-        QMutexLocker l(&m_);
+        std::lock_guard<std::mutex> l(m_);
         return produced_;
     }
     // Points produced when the first "abort" arrived, or -1.
     int pointsAtFirstAbort() const {
-        QMutexLocker l(&m_);
+        std::lock_guard<std::mutex> l(m_);
         return producedAtAbort_;
     }
     int sweepsStarted() const {
-        QMutexLocker l(&m_);
+        std::lock_guard<std::mutex> l(m_);
         return sweep_ + (scanning_ ? 1 : 0);
     }
 
     // ---- SerialStream ----
     bool open(const QString &, int, QString *) override { return true; }
     void close() override {
-        QMutexLocker l(&m_);
+        std::lock_guard<std::mutex> l(m_);
         open_ = false;
     }
     bool isOpen() const override {
-        QMutexLocker l(&m_);
+        std::lock_guard<std::mutex> l(m_);
         return open_;
     }
     QString device() const override { return QStringLiteral("/dev/fake"); }
 
     void write(const QByteArray &bytes) override {
-        QMutexLocker l(&m_);
+        std::lock_guard<std::mutex> l(m_);
         if (vanished_ || !open_) throw SerialError("device vanished");
         line_ += bytes;
         int cr;
@@ -79,14 +79,14 @@ public:
         }
     }
     QByteArray read(int n) override {
-        QMutexLocker l(&m_);
+        std::lock_guard<std::mutex> l(m_);
         while (available() < n && produce()) {
         }
         return take(qMin(n, available()));
     }
     QByteArray readLine() override { return readUntil("\n"); }
     QByteArray readUntil(const QByteArray &terminator) override {
-        QMutexLocker l(&m_);
+        std::lock_guard<std::mutex> l(m_);
         int at;
         while ((at = out_.indexOf(terminator, pos_)) < 0 && produce()) {
         }
@@ -94,16 +94,16 @@ public:
         return take(at + terminator.size() - pos_);
     }
     qint64 bytesWaiting() override {
-        QMutexLocker l(&m_);
+        std::lock_guard<std::mutex> l(m_);
         if (vanished_) throw SerialError("device vanished");
         return available();
     }
     void setTimeout(double s) override {
-        QMutexLocker l(&m_);
+        std::lock_guard<std::mutex> l(m_);
         timeout_ = s;
     }
     double timeout() const override {
-        QMutexLocker l(&m_);
+        std::lock_guard<std::mutex> l(m_);
         return timeout_;
     }
 
@@ -194,7 +194,7 @@ private:
         return true;
     }
 
-    mutable QMutex m_;
+    mutable std::mutex m_;
     bool open_ = true;
     bool vanished_ = false;
     bool stalled_ = false;

@@ -175,9 +175,9 @@ private slots:
         QTRY_VERIFY(tick);
         if (fault == QLatin1String("disconnect")) {
             // The next Run finds the port dead: logged, the port forgotten; then no instrument.
-            log.clear();
+            const int before = log.lines().count(QStringLiteral("serial port exception"));
             live.form.scanButton->click();
-            QVERIFY(log.contains(QStringLiteral("serial port exception")));
+            QCOMPARE(log.lines().count(QStringLiteral("serial port exception")), before + 1);
             QVERIFY(!live.a.usb);
             QVERIFY(live.a.ports.isEmpty());
             QCOMPARE(live.button(), QStringLiteral("Run"));
