@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSpinBox>
 #include <QSysInfo>
@@ -169,8 +170,21 @@ QString Analyser::serialQuery(const QString &command) {
     if (!isOpen()) throw SerialError("port not open");
     const QByteArray bytes = command.toUtf8();
     usb->write(bytes);
+    // The echo and the reply share one read time-out: a silent device costs
+    // one time-out per exchange, not two.
+    const double timeout = usb->timeout();
+    QElapsedTimer clock;
+    clock.start();
     usb->readUntil(bytes + '\n');
-    QByteArray reply = usb->readUntil(cmd::kPrompt);
+    if (timeout >= 0) usb->setTimeout(qMax(0.0, timeout - clock.elapsed() / 1000.0));
+    QByteArray reply;
+    try {
+        reply = usb->readUntil(cmd::kPrompt);
+    } catch (...) {
+        usb->setTimeout(timeout);
+        throw;
+    }
+    usb->setTimeout(timeout);
     reply.chop(6);  // the CR LF before the prompt, and the prompt
     return cmd::decode(reply);
 }

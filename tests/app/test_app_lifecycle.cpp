@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QSpinBox>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 #include <QAbstractButton>
 
 #include "TestSupport.h"
@@ -159,6 +162,41 @@ private slots:
         app.exit_handler();
         QCOMPARE(log.lines().last(), QString("Orvanta Closed"));
         sim.stop();
+    }
+
+    // Bad input while identifying: text that is not UTF-8, or a device that
+    // never answers. The outcome is logged, nothing crashes, and no wait is
+    // longer than the read time-out (four tries, a second apart).
+    void replyNotUtf8() {
+        test::PopUpRecorder pops;
+        sim::Options o;
+        o.fault = QStringLiteral("utf8");
+        sim::PtyHost sim{o};
+        Application app(withPorts({simPort(sim.start())}));
+        app.start();
+        auto *battery = control<QLabel>(app.windows.main, "battery");
+        QTRY_VERIFY_WITH_TIMEOUT(battery->text().startsWith("4143"), 10000);
+        QVERIFY2(battery->text().contains(QChar(0xFFFD)), qPrintable(battery->text().toUtf8().toHex()));
+        QCOMPARE(app.tinySA->tinySA4, ModelFlag::Ultra);
+        app.exit_handler();
+        sim.stop();
+    }
+
+    void deviceThatNeverAnswers() {
+        test::PopUpRecorder pops;
+        test::LogCapture log;
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        grantpt(master);
+        unlockpt(master);
+        const QString slave = QString::fromLocal8Bit(ptsname(master));
+        Application app(withPorts({simPort(slave)}));
+        app.start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("firmware  for tinySA4 on " + slave + " is not a tinySA"), 20000);
+        QCOMPARE(app.tinySA->tinySA4, ModelFlag::Undetermined);
+        app.exit_handler();
+        QCOMPARE(log.lines().last(), QString("Orvanta Closed"));
+        ::close(master);
     }
 
     void markersNotStoredWithoutInstrument() {
