@@ -19,6 +19,7 @@
 #include "config/ModelView.h"
 #include "display/InfiniteLine.h"
 #include "display/Limit.h"
+#include "display/PlotMenu.h"
 #include "display/SpectrumView.h"
 #include "display/TimeSpectrum.h"
 #include "display/Trace.h"
@@ -120,6 +121,13 @@ void Application::setUpPlots() {
     auto *avgBox = control<QSpinBox>(main, "avgBox");
     in.avgRows = [avgBox] { return avgBox->value(); };
     spectrum = new SpectrumView(sw, in, traces, waterfall, timeSpectrum, this);
+
+    // Every plot offers "Export..." and "Save image..." in its context menu.
+    for (QCustomPlot *plot : {control<QCustomPlot>(main, "graphWidget"), control<QCustomPlot>(main, "waterfall"),
+                              control<QCustomPlot>(windows.phasenoise, "plotWidget"),
+                              control<QCustomPlot>(windows.fading, "grView"),
+                              control<QCustomPlot>(windows.pattern, "plotwidget")})
+        PlotMenu::attach(plot);
 }
 
 void Application::wireDisplay() {
