@@ -30,6 +30,7 @@
 #include "config/ModelView.h"
 #include "presets/BandSelection.h"
 #include "export/SweepRecorder.h"
+#include "export/ScanExporters.h"
 #include "display/Limit.h"
 #include "display/SpectrumView.h"
 #include "display/TimeSpectrum.h"
@@ -54,7 +55,9 @@ QString requireForm(const char *file) {
 }  // namespace
 
 Application::Application(AppOptions options) : options_(std::move(options)) {
-    // Step 7 of the start-up happens here: the one Analyser.
+    // Steps 4 to 7 of the start-up: the thread pool (a member), the scan
+    // exporters in the plots' export dialog, then the one Analyser.
+    registerScanExporters();
     tinySA = new Analyser(this);
     if (options_.extraPorts) {
         PortEnumerator extra = options_.extraPorts;
