@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTableWidget>
@@ -120,6 +121,7 @@ private slots:
     void overwriteQuestion_data();
     void overwriteQuestion();
     void modeFilter();
+    void buttonsWiring();
     void upload_data();
     void upload();
     void refusedUpdatesAreReported();
@@ -257,6 +259,26 @@ void TestToolsCorrection::modeFilter() {
     QCOMPARE(rig.count(), 3);
     rig.w().filter_box->setChecked(false);
     QCOMPARE(rows(), 3);
+}
+
+void TestToolsCorrection::buttonsWiring() {
+    PopUpRecorder popups;
+    SimInstrument sim;
+    QVERIFY(sim.open());
+    TablesRig rig(sim.tinySA);
+    rig.store({"low|5|30000000|2.5"});
+    rig.w().save_box->setChecked(false);
+    rig.tables->connectActive();
+    sim.newCommands();
+
+    rig.w().upload_button->click();
+    QCOMPARE(sim.newCommands(), QStringList{"correction low 5 30000000 2.5"});
+    QCOMPARE(rig.w().progress->value(), 100);
+
+    rig.w().read_button->click();
+    QCOMPARE(sim.newCommands().size(), kModes.size());
+    QCOMPARE(rig.w().tsa_table->item(5, 3)->text(), QStringLiteral("2.5"));
+    QVERIFY(popups.requests.isEmpty());
 }
 
 void TestToolsCorrection::upload_data() {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -90,6 +91,8 @@ private slots:
     void incompleteTransfers_data();
     void incompleteTransfers();
     void serialErrorDuringTransfer();
+    void namesLeavingTheFolderAreNotSaved();
+    void activeWiring();
 };
 
 void TestToolsSdCard::browseListsEveryFileOfTheCard() {
@@ -388,6 +391,64 @@ void TestToolsSdCard::serialErrorDuringTransfer() {
     rig.browser->dialogBrowse();
     QCOMPARE(popups.messages(), QStringList{QStringLiteral("Serial port exception")});
     QVERIFY(!rig.dialog->isVisible());
+}
+
+// A listing is the instrument's text: a name that would reach outside the
+// chosen folder is not used as a path.
+void TestToolsSdCard::namesLeavingTheFolderAreNotSaved() {
+    PopUpRecorder popups;
+    LogCapture log;
+    Analyser tinySA;
+    auto stream = std::make_unique<FakeStream>();
+    stream->opened = true;
+    stream->responder = [](const QByteArray &w, QByteArray &reply) {
+        if (w == "sd_list\r") reply += "sd_list\r\n../evil.bin 3\r\ngood.bin 3\r\nch> ";
+        else if (w.startsWith("sd_read ")) reply += w.chopped(1) + "\r\n" + le32(3) + "abcch> ";
+    };
+    FakeStream *port = stream.get();
+    tinySA.usb = std::move(stream);
+    tinySA.tinySA4 = ModelFlag::Ultra;
+    BrowserRig rig(tinySA);
+    QTemporaryDir parent;
+    const QString target = parent.filePath("target");
+    QVERIFY(QDir().mkpath(target));
+    rig.answers = QStringList{target};
+
+    rig.browser->saveFile(false);
+
+    QVERIFY(!QFile::exists(parent.filePath("evil.bin")));
+    QCOMPARE(fileBytes(QDir(target).filePath("good.bin")), QByteArray("abc"));
+    QVERIFY(log.contains("SD card file name refused: ../evil.bin"));
+    QVERIFY(!port->writtenTexts().contains("sd_read ../evil.bin\r"));
+    QCOMPARE(rig.w().saveProgress->value(), 100);
+    QVERIFY(popups.requests.isEmpty());
+}
+
+// The dialog's controls reach the operations once wired.
+void TestToolsSdCard::activeWiring() {
+    PopUpRecorder popups;
+    SimInstrument sim;
+    QVERIFY(sim.open());
+    BrowserRig rig(sim.tinySA);
+    rig.browser->connectActive();
+    rig.browser->dialogBrowse();
+    QTemporaryDir target;
+
+    // An item click shows the file.
+    QListWidget *list = rig.w().listWidget;
+    list->setCurrentRow(0);
+    emit list->itemClicked(list->item(0));
+    QVERIFY(!rig.w().picture->pixmap(Qt::ReturnByValue).isNull());
+
+    // download saves the selected file, saveAll every file.
+    rig.answers = QStringList{target.path()};
+    list->setCurrentRow(3);
+    rig.w().download->click();
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{"empty.txt"});
+    rig.w().saveAll->click();
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), 4);
+    QCOMPARE(rig.asks.size(), 1);
+    QVERIFY(popups.requests.isEmpty());
 }
 
 QTEST_MAIN(TestToolsSdCard)
