@@ -2,8 +2,8 @@
 // under Xvfb: spectrum graph with four traces and seven limit lines, the
 // waterfall, and the 3D time spectrum page hidden or shown. N = 450, 10 000
 // and 30 000 points, history 50. Each repetition is one update as a run
-// makes them: row 0 moves on, and every few updates a sweep ends and the
-// history rotates.
+// makes them: row 0 moves on, and every six updates a sweep ends, max and
+// min hold take it in and the history rotates.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/bench_display
 //
@@ -58,12 +58,15 @@ void BM_DisplayUpdate(benchmark::State &state) {
         for (int i = 0; i < perUpdate; ++i) {
             const int p = (position + i) % n;
             row0[p] = noise(rng) + (std::abs(p - n / 3) < 3 ? 60 : 0);
-            d.maxima[p] = std::max(d.maxima[p], row0[p]);
-            d.minima[p] = std::min(d.minima[p], row0[p]);
         }
         position += perUpdate;
         if (position >= n) {
+            // Sweep end: max and min hold merged, the history rotated.
             position = 0;
+            for (int p = 0; p < n; ++p) {
+                d.maxima[p] = std::max(d.maxima[p], row0[p]);
+                d.minima[p] = std::min(d.minima[p], row0[p]);
+            }
             d.rotate();
         }
     };

@@ -2,6 +2,8 @@
 
 #include "display/Decimate.h"
 
+#include <cstring>
+
 namespace orvanta {
 
 FullDataGraph::FullDataGraph(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPGraph(keyAxis, valueAxis) {
@@ -10,7 +12,19 @@ FullDataGraph::FullDataGraph(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPGraph(ke
     setAdaptiveSampling(false);
 }
 
+namespace {
+// Bitwise, so NaN equals NaN; a shared array is equal at once.
+bool sameData(const QVector<double> &a, const QVector<double> &b) {
+    return a.constData() == b.constData() ? a.size() == b.size()
+                                          : a.size() == b.size() &&
+                                                std::memcmp(a.constData(), b.constData(), sizeof(double) * a.size()) == 0;
+}
+}  // namespace
+
 void FullDataGraph::setFullData(const QVector<double> &keys, const QVector<double> &values) {
+    // Max and min hold change only at sweep ends; the updates between bring
+    // the same levels again, which need no new reduction.
+    if (hasData_ && sameData(values, values_) && sameData(keys, keys_)) return;
     keys_ = keys;
     values_ = values;
     hasData_ = true;

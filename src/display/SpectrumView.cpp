@@ -34,7 +34,11 @@ SpectrumView::SpectrumView(const SpectrumWidgets &w, const SpectrumInputs &in, s
 void SpectrumView::setupGraph(QCustomPlot *graph, SiTicker *ticker) {
     graph->setBackground(Qt::black);
     graph->axisRect()->setBackground(Qt::black);
-    graph->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
+    // No phFastPolylines: it draws a curve as one drawLine call per segment,
+    // which for 1-pixel cosmetic pens is several times slower than the one
+    // drawPolyline call per unbroken stretch that QCP makes otherwise. (It is
+    // needed for pens wider than 1, which this graph does not use.)
+    graph->setPlottingHints(QCP::phCacheLabels);
     graph->setNoAntialiasingOnDrag(true);
     // Traces and lines are drawn crisp: antialiasing a 30 000-point update
     // thirty times a second costs more than it shows.

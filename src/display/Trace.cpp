@@ -9,16 +9,26 @@
 
 namespace orvanta {
 
+namespace {
+// One pixel wide; cosmetic, so the raster engine takes its fast line path
+// instead of stroking an outline (several times faster for long curves).
+QPen curvePen(const QColor &c) {
+    QPen p(c, 1);
+    p.setCosmetic(true);
+    return p;
+}
+}  // namespace
+
 Trace::Trace(const QString &name_, QCustomPlot *graphWidget, QCustomPlot *noisePlot, QCheckBox *checkBox,
              QComboBox *typeBox)
     : name(name_), graph_(graphWidget), checkBox_(checkBox), typeBox_(typeBox) {
     trace = new FullDataGraph(graphWidget->xAxis, graphWidget->yAxis);
     trace->setName(name);
-    trace->setPen(QPen(Qt::white, 1));
+    trace->setPen(curvePen(Qt::white));
     if (noisePlot) {
         noise = noisePlot->addGraph();
         noise->setName(name);
-        noise->setPen(QPen(Qt::white, 1));
+        noise->setPen(curvePen(Qt::white));
         box = std::make_unique<TextBox>(noisePlot, -1.0, -0.4);
         box->setTextColour(Qt::black);
         box->setFill(QColor(Qt::yellow));
@@ -37,8 +47,8 @@ void Trace::setup(const QString &colour) {
     tType();
     pen = colour;
     const QColor c(colour);
-    if (graph_) trace->setPen(QPen(c, 1));
-    if (noise) noise->setPen(QPen(c, 1));
+    if (graph_) trace->setPen(curvePen(c));
+    if (noise) noise->setPen(curvePen(c));
     enable();
 }
 

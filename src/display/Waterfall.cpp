@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "display/Decimate.h"
 #include "display/Plasma.h"
+#include "display/WaterfallImage.h"
 
 namespace orvanta {
 
@@ -54,10 +54,10 @@ void Waterfall::setLevels(const QCPRange &levels) {
 void Waterfall::createWaterfall(const QVector<double> &, const HistoryView &) {
     QCustomPlot *wf = w_.waterfall;
     QCustomPlot *h = w_.histogram;
-    if (image_) wf->removePlottable(image_);
+    if (image_) wf->removeItem(image_);
     if (scale_) h->plotLayout()->remove(scale_);
-    image_ = new QCPColorMap(wf->xAxis, wf->yAxis);
-    image_->setInterpolate(false);
+    image_ = new WaterfallImage(wf);
+    image_->setClipAxisRect(wf->axisRect());
     wf->yAxis->setRange(0, w_.memBox ? w_.memBox->value() : 1);
 
     scale_ = new QCPColorScale(h);
@@ -69,29 +69,35 @@ void Waterfall::createWaterfall(const QVector<double> &, const HistoryView &) {
     scale_->axis()->setTickPen(QPen(Qt::lightGray));
     scale_->axis()->setSubTickPen(QPen(Qt::lightGray));
     scale_->axis()->setTickLabelColor(Qt::lightGray);
-    scale_->setGradient(plasmaGradient());
-    image_->setColorScale(scale_);
+    gradient_ = plasmaGradient();
+    scale_->setGradient(gradient_);
     scale_->setDataRange(QCPRange(kDefaultLow, kDefaultHigh));
-    connect(scale_, &QCPColorScale::dataRangeChanged, this, &Waterfall::replot);
+    connect(scale_, &QCPColorScale::dataRangeChanged, this, [this] {
+        recolourAll();
+        compose();
+        replot();
+    });
 
-    columns_ = rows_ = points_ = 0;
-    cache_.clear();
+    points_ = columns_ = 0;
+    values_.clear();
+    lines_.clear();
     sigs_.clear();
     h->replot(QCustomPlot::rpQueuedReplot);
     replot();
 }
 
 void Waterfall::clear() {
-    if (image_) image_->data()->clear();
-    columns_ = rows_ = points_ = 0;
-    cache_.clear();
+    points_ = columns_ = 0;
+    values_.clear();
+    lines_.clear();
     sigs_.clear();
+    if (image_) image_->image = QImage();
     replot();
 }
 
 void Waterfall::replot() {
-    // A waterfall sized to nothing has no paint buffer to draw into.
-    if (w_.waterfall->height() > 0) w_.waterfall->replot(QCustomPlot::rpQueuedReplot);
+    // A hidden waterfall has no paint buffer to draw into.
+    if (w_.waterfall->isVisible() && w_.waterfall->height() > 0) w_.waterfall->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void Waterfall::setSize() {
@@ -113,6 +119,13 @@ void Waterfall::setVisibleShare(double share) {
     }
 }
 
+void Waterfall::setMirrored(bool mirrored) {
+    if (mirrored == mirrored_) return;
+    mirrored_ = mirrored;
+    w_.waterfall->xAxis->setRangeReversed(mirrored);
+    if (points_ > 0) applyXRange();
+}
+
 void Waterfall::applyXRange() {
     // Columns 0..N; only the share under the graph is shown. Mirrored, the
     // axis runs right to left, so the columns cut off are the low ones.
@@ -121,19 +134,6 @@ void Waterfall::applyXRange() {
         w_.waterfall->xAxis->setRange(n * (1 - share_), n);
     else
         w_.waterfall->xAxis->setRange(0, n * share_);
-}
-
-void Waterfall::setMirrored(bool mirrored) {
-    if (mirrored == mirrored_) return;
-    mirrored_ = mirrored;
-    w_.waterfall->xAxis->setRangeReversed(mirrored);
-    if (points_ > 0) applyXRange();
-}
-
-int Waterfall::columnsFor(int n) const {
-    const int width = w_.waterfall->axisRect()->width();
-    const int limit = width > 1 ? width : kMaxColumnsUnlaidOut;
-    return std::max(1, std::min(n, limit));
 }
 
 Waterfall::Signature Waterfall::signature(const double *row, int n) {
@@ -149,10 +149,67 @@ Waterfall::Signature Waterfall::signature(const double *row, int n) {
     return s;
 }
 
-void Waterfall::writeRow(int r) {
-    QCPColorMapData *data = image_->data();
-    const QVector<double> &row = cache_[r];
-    for (int c = 0; c < columns_; ++c) data->setCell(c, r, row[c]);
+void Waterfall::reduceRow(const double *row, QVector<double> &out) const {
+    // Pixel column c shows the axis values [lo + c*s, lo + (c+1)*s) (counted
+    // from the right when the axis is reversed); point i covers [i, i+1).
+    // Each pixel gets the maximum of the points it touches, NaN ignored, so
+    // a one-point carrier is never lost, and a point wider than a pixel
+    // fills all of its pixels.
+    out.resize(columns_);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double s = (hi_ - lo_) / columns_;
+    for (int c = 0; c < columns_; ++c) {
+        const int k = reversed_ ? columns_ - 1 - c : c;
+        const double a0 = lo_ + k * s;
+        const int i0 = std::clamp(int(std::floor(a0)), 0, points_);
+        const int i1 = std::clamp(std::max(i0 + 1, int(std::ceil(a0 + s))), 0, points_);
+        double m = nan;
+        for (int i = i0; i < i1; ++i) {
+            const double v = row[i];
+            if (!(v <= m)) m = std::isnan(v) ? m : v;  // first number, then larger ones
+        }
+        out[c] = m;
+    }
+}
+
+void Waterfall::colourRow(int r) {
+    lines_[r].resize(columns_);
+    gradient_.colorize(values_[r].constData(), colouredWith_, lines_[r].data(), columns_);
+}
+
+void Waterfall::recolourAll() {
+    colouredWith_ = levels();
+    for (int r = 0; r < values_.size(); ++r) colourRow(r);
+}
+
+void Waterfall::compose(const QVector<bool> *changed) {
+    if (!image_) return;
+    if (values_.isEmpty()) {
+        image_->image = QImage();
+        return;
+    }
+    const QCPAxisRect *rect = w_.waterfall->axisRect();
+    const QCPAxis *y = w_.waterfall->yAxis;
+    const int height = std::max(1, rect->height());
+    if (image_->image.width() != columns_ || image_->image.height() != height) {
+        image_->image = QImage(columns_, height, QImage::Format_RGB32);
+        changed = nullptr;  // a new image: every row
+    }
+    QImage &img = image_->image;
+    const int m = values_.size();
+    for (int py = 0; py < height; ++py) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(py));
+        const double v = y->pixelToCoord(rect->top() + py + 0.5);
+        const int r = v >= 0 ? int(v) : -1;
+        if (changed && !(r >= 0 && r < m && (*changed)[r])) continue;
+        if (r >= 0 && r < m) {
+            // Transparent NaN cells of the gradient become black here.
+            const QRgb *src = lines_[r].constData();
+            for (int c = 0; c < columns_; ++c) line[c] = src[c] | 0xff000000u;
+        } else {
+            std::fill(line, line + columns_, qRgb(0, 0, 0));
+        }
+    }
 }
 
 void Waterfall::updateWaterfall(const QVector<double> &, const HistoryView &history) {
@@ -160,12 +217,21 @@ void Waterfall::updateWaterfall(const QVector<double> &, const HistoryView &hist
     if (!w_.waterfall_size || w_.waterfall_size->value() <= 0) return;
     if (!image_ || history.isEmpty()) return;
     const int n = history.cols(), m = history.rows();
-    const int cols = columnsFor(n);
+    if (n != points_) {
+        points_ = n;
+        applyXRange();
+    }
+    // The points under the plot area, one value per pixel column.
+    const QCPRange range = w_.waterfall->xAxis->range();
+    const int width = w_.waterfall->axisRect()->width();
+    const int cols = width > 1 ? width : std::min(std::max(1, n), kMaxColumnsUnlaidOut);
+    const bool reversed = w_.waterfall->xAxis->rangeReversed();
 
-    QVector<int> source(m, -1);  // which old row a row's image comes from; -1: recompute
+    QVector<int> source(m, -1);  // which old row a row comes from; -1: recompute
     QVector<Signature> sigs(m);
     for (int r = 0; r < m; ++r) sigs[r] = signature(history.row(r), n);
-    const bool sameShape = cols == columns_ && m == rows_ && n == points_;
+    const bool sameShape = cols == columns_ && m == values_.size() && range.lower == lo_ && range.upper == hi_ &&
+                           reversed == reversed_ && sigs_.size() == m;
     if (sameShape) {
         for (int r = 1; r < m; ++r) {
             if (sigs[r] == sigs_[r])
@@ -173,41 +239,46 @@ void Waterfall::updateWaterfall(const QVector<double> &, const HistoryView &hist
             else if (sigs[r] == sigs_[r - 1])
                 source[r] = r - 1;  // moved down by a sweep end
         }
-    } else {
-        image_->data()->setSize(cols, m);
-        // Cell centres: column c covers [c, c+1]·n/cols, row r covers [r, r+1].
-        const double half = 0.5 * n / cols;
-        image_->data()->setRange(QCPRange(half, n - half), QCPRange(0.5, m - 0.5));
-        columns_ = cols;
-        rows_ = m;
-        points_ = n;
     }
-    applyXRange();
-    QVector<QVector<double>> cache(m);
+    columns_ = cols;
+    lo_ = range.lower;
+    hi_ = range.upper;
+    reversed_ = reversed;
+    const QCPRange lv = levels();
+    const bool recolour = !(lv == colouredWith_);
+    colouredWith_ = lv;
+    QVector<QVector<double>> values(m);
+    QVector<QVector<QRgb>> lines(m);
     for (int r = 0; r < m; ++r) {
         if (source[r] >= 0) {
-            cache[r] = cache_[source[r]];
+            values[r] = values_[source[r]];
+            lines[r] = lines_[source[r]];
         } else {
-            cache[r].resize(cols);
-            decimateMax(history.row(r), n, cache[r].data(), cols);
+            reduceRow(history.row(r), values[r]);
             ++computed_;
         }
     }
-    cache_ = cache;
+    values_ = values;
+    lines_ = lines;
     sigs_ = sigs;
-    for (int r = 0; r < m; ++r)
-        if (source[r] != r) writeRow(r);
+    QVector<bool> changed(m);
+    for (int r = 0; r < m; ++r) {
+        if (source[r] < 0 || recolour) colourRow(r);
+        changed[r] = source[r] != r || recolour;
+    }
 
     if (w_.waterfall_auto && w_.waterfall_auto->isChecked()) {
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (const auto &row : cache_)
+        for (const auto &row : values_)
             for (double v : row)
                 if (!std::isnan(v)) {
                     lo = std::min(lo, v);
                     hi = std::max(hi, v);
                 }
+        // Setting the levels recolours and composes through the scale's signal.
         if (lo <= hi) setLevels(QCPRange(lo, hi > lo ? hi : lo + 1));
     }
+    compose(sameShape ? &changed : nullptr);  // only the pixel rows of changed rows
     replot();
 }
 
