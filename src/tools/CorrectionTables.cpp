@@ -54,6 +54,10 @@ void CorrectionTables::connectActive() {
     connect(w_.filter_box, &QCheckBox::stateChanged, this, [this] { correction_filter(); });
     connect(w_.read_button, &QPushButton::clicked, this, [this] { read_tables(); });
     connect(w_.upload_button, &QPushButton::clicked, this, [this] { upload_correction(); });
+    // filter_box gets its stored state at start-up, before this wiring: the
+    // stored table must follow it from the start, or an upload would send
+    // every mode while the box says one.
+    correction_filter();
 }
 
 void CorrectionTables::connectPassive() {

@@ -64,7 +64,8 @@ public:
     void upload_correction();
 
     // Active wiring: correction_mode text change, filter_box state change,
-    // read_button and upload_button clicks.
+    // read_button and upload_button clicks; then applies the filter once for
+    // the (restored) state of filter_box.
     void connectActive();
     // Passive wiring: export_button and import_button run the CSV export and
     // import of the stored table with a file chooser (when the buttons are set).

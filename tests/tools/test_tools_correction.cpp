@@ -122,6 +122,7 @@ private slots:
     void overwriteQuestion();
     void modeFilter();
     void buttonsWiring();
+    void restoredFilterAppliesAtWiring();
     void upload_data();
     void upload();
     void refusedUpdatesAreReported();
@@ -259,6 +260,24 @@ void TestToolsCorrection::modeFilter() {
     QCOMPARE(rig.count(), 3);
     rig.w().filter_box->setChecked(false);
     QCOMPARE(rows(), 3);
+}
+
+// A filter_box restored as checked at start-up filters the stored table as
+// soon as the dialog is wired, so an upload sends only that mode.
+void TestToolsCorrection::restoredFilterAppliesAtWiring() {
+    PopUpRecorder popups;
+    SimInstrument sim;
+    QVERIFY(sim.open());
+    TablesRig rig(sim.tinySA);
+    rig.store({"low|0|10000|0.5", "lna|0|20000|1.5"});
+    rig.w().correction_mode->setCurrentText("lna");
+    rig.w().filter_box->setChecked(true);  // as the mapper restores it, before the wiring
+    rig.tables->connectActive();
+    sim.newCommands();
+
+    rig.tables->upload_correction();
+
+    QCOMPARE(sim.newCommands(), QStringList{"correction lna 0 20000 1.5"});
 }
 
 void TestToolsCorrection::buttonsWiring() {
