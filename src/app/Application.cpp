@@ -29,6 +29,8 @@
 #include "config/CustomTableModel.h"
 #include "config/ModelView.h"
 #include "presets/BandSelection.h"
+#include "tools/CorrectionTables.h"
+#include "tools/SdCardBrowser.h"
 #include "export/SweepRecorder.h"
 #include "export/ScanExporters.h"
 #include "display/Limit.h"
@@ -187,6 +189,9 @@ void Application::openConfiguration() {
     models = ConfigModels::create(config, windows, [this] { fillSpurBox(); });
     createPresets();
     wireDisplay();
+    sdBrowser = new SdCardBrowser(*tinySA, SdBrowserWidgets::find(windows.main, windows.filebrowse), this);
+    corrections = new CorrectionTables(*tinySA, CorrectionWidgets::find(windows.offset), *models->correction,
+                                       *models->correctiontext, this);
 }
 
 void Application::createPresets() {
@@ -244,11 +249,6 @@ void Application::connectPresetEditor() {
     // Export and import act when the mouse button goes down.
     connect(button("exportPs"), &QAbstractButton::pressed, this, [&bands] { bands.exportData(); });
     connect(button("importPs"), &QAbstractButton::pressed, this, [&bands] { bands.importData(); });
-    ModelView &corr = *models->correction;
-    connect(control<QAbstractButton>(windows.offset, "export_button"), &QAbstractButton::clicked, this,
-            [&corr] { corr.exportData(); });
-    connect(control<QAbstractButton>(windows.offset, "import_button"), &QAbstractButton::clicked, this,
-            [&corr] { corr.importData(); });
 }
 
 void Application::onModelIdentified(bool ultra) {
@@ -293,17 +293,18 @@ void Application::connectPassive() {
     };
     connect(action("actionSettings"), &QAction::triggered, this, showing(windows.settings));
     connect(action("actionPresets"), &QAction::triggered, this, &Application::dialogPrefs);
-    connect(action("actionCorrection"), &QAction::triggered, this, showing(windows.offset));
+    connect(action("actionCorrection"), &QAction::triggered, corrections, &CorrectionTables::correction_window);
     connect(action("actionPhNoise"), &QAction::triggered, this, showing(windows.phasenoise));
     connect(action("actionFading"), &QAction::triggered, this, showing(windows.fading));
     connect(action("actionPattern"), &QAction::triggered, this, showing(windows.pattern));
-    connect(action("actionBrowse_TinySA"), &QAction::triggered, this, showing(windows.filebrowse));
+    connect(action("actionBrowse_TinySA"), &QAction::triggered, sdBrowser, &SdCardBrowser::dialogBrowse);
     connect(action("actionAbout_Orvanta"), &QAction::triggered, this, &Application::about);
     connect(tinySA->controls.deviceBox, QOverload<int>::of(&QComboBox::activated), tinySA,
             &Analyser::testComPort);
     sweep->connectPassive();
     presets->connectPassive();
     connectPresetEditor();
+    corrections->connectPassive();
     connectDisplayPassive();
     for (Marker *m : markers) m->connectControls();
     connect(control<QAbstractButton>(main, "mkr_start"), &QAbstractButton::clicked, this,
@@ -324,6 +325,8 @@ void Application::connectActive() {
     sweep->connectActive();
     presets->connectActive();
     connectDisplayActive();
+    sdBrowser->connectActive();
+    corrections->connectActive();
     for (Marker *m : markers) m->connectPositionChanges();
 }
 

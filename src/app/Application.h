@@ -24,6 +24,8 @@ class SignalQuit;
 class Marker;
 class SweepControls;
 class BandSelection;
+class CorrectionTables;
+class SdCardBrowser;
 class SpectrumView;
 class SweepRecorder;
 class TimeSpectrum;
@@ -81,6 +83,8 @@ public:
     SweepSettings sweepSettings;
     SweepControls *sweep = nullptr;
     BandSelection *presets = nullptr;
+    SdCardBrowser *sdBrowser = nullptr;
+    CorrectionTables *corrections = nullptr;
     QTimer *usbCheck = nullptr;
     QString iconPath;
     ConfigPaths configPaths;

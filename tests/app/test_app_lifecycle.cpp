@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QSpinBox>
+#include <QAction>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -63,6 +64,12 @@ private slots:
         QVERIFY(lines.at(4).startsWith("Config: "));
         QVERIFY(lines.at(4).endsWith("/Orvanta/Kelvoprefs.db"));
         QCOMPARE(pops.requests.first().icon, QString("Info"));
+
+        // One trigger of the SD-card menu entry: one refusal.
+        pops.requests.clear();
+        control<QAction>(app.windows.main, "actionBrowse_TinySA")->trigger();
+        QCOMPARE(pops.messages(), QStringList{"TinySA not found"});
+        QVERIFY(!app.windows.filebrowse->isVisible());
 
         log.clear();
         app.exit_handler();
