@@ -41,6 +41,6 @@ void pan(Camera3D &camera, double amount, const QString &axis) {
         camera.centre.setZ(camera.centre.z() + float(amount));
 }
 
-int surfaceColumns(int n) { return std::clamp(n, 0, 2000); }
+int surfaceColumns(int n) { return std::clamp(n, 0, kMaxSurfaceColumns); }
 
 }  // namespace orvanta

@@ -41,9 +41,11 @@ void orbit(Camera3D &camera, double degrees, bool azimuth);
 // other name does nothing.
 void pan(Camera3D &camera, double amount, const QString &axis);
 
-// Columns the surface is drawn with for n points: all of them up to 2000,
-// otherwise 2000 (each the maximum of its share), which keeps a software
-// renderer responsive.
+// Columns the surface is drawn with for n points: all of them up to 800,
+// otherwise 800 (each the maximum of its share). On Mesa's software renderer
+// a frame of 800 columns costs what one of 450 does (the fill dominates),
+// while 2000 columns cost three times as much.
+constexpr int kMaxSurfaceColumns = 800;
 int surfaceColumns(int n);
 
 }  // namespace orvanta

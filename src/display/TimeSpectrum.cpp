@@ -263,8 +263,8 @@ void TimeSpectrum::updateTimeSpectrum(const HistoryView &history) {
     if (!graph_ || !series_ || !view3DShown()) return;
     if (history.cols() != points_ || history.rows() != rows_) return;  // a restart's new surface is on its way
     // The renderer's pace: a frame takes lastRenderMs on the GUI thread, so
-    // leave it at least as long again for everything else.
-    const double interval = std::max<double>(minInterval_, 2 * graph_->lastRenderMs() + lastBuildMs_);
+    // give it at most a quarter of the time and leave the rest to the window.
+    const double interval = std::max<double>(minInterval_, 4 * graph_->lastRenderMs() + lastBuildMs_);
     if (!sincePush_.isValid() || sincePush_.elapsed() >= interval) {
         pendingTimer_.stop();
         hasPending_ = false;

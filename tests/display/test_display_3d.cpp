@@ -100,7 +100,7 @@ private slots:
         ts().showView3D();
         f_->update(d);
         const QSurfaceDataProxy *p = ts().series()->dataProxy();
-        QCOMPARE(p->columnCount(), 2000);
+        QCOMPARE(p->columnCount(), kMaxSurfaceColumns);
         float top = -100;
         for (int c = 0; c < p->columnCount(); ++c) top = std::max(top, item(0, c).y());
         QCOMPARE(top, float(surfacePlacement(0, 0, -20 + 120, 30000).z()));

@@ -321,8 +321,9 @@ private slots:
         QTest::addColumn<int>("n");
         QTest::addColumn<int>("want");
         QTest::newRow("450") << 450 << 450;
-        QTest::newRow("2000") << 2000 << 2000;
-        QTest::newRow("30000") << 30000 << 2000;
+        QTest::newRow("800") << 800 << 800;
+        QTest::newRow("801") << 801 << 800;
+        QTest::newRow("30000") << 30000 << 800;
     }
     void surfaceColumns() {
         QFETCH(int, n);
