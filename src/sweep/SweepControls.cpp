@@ -224,8 +224,10 @@ void SweepControls::scan() {
             if (b) b->setEnabled(false);
         return;
     }
-    // A job still ending (or queued on the pool and not yet running) starts nothing.
-    if (a_.threadRunning || jobActive_) return;
+    // A job still ending, queued on the pool, or whose end is not yet handled
+    // starts nothing: the old run's end (its "abort", the timer) must not
+    // land in the new run.
+    if (runOpen_ || a_.threadRunning || jobActive_) return;
     try {
         if (a_.fifoTimer) a_.fifoTimer->stop();
         a_.clearBuffer();
@@ -260,6 +262,7 @@ void SweepControls::startMeasurement() {
     }
     if (hooks.reset3D) hooks.reset3D();
     jobActive_ = true;
+    runOpen_ = true;
     // Set here as well as by the job: from this moment the port belongs to the
     // job, even while it still waits for a pool thread.
     a_.threadRunning = true;
@@ -270,6 +273,7 @@ void SweepControls::startMeasurement() {
 }
 
 void SweepControls::threadEnds() {
+    runOpen_ = false;
     if (a_.firmwareBuild() >= Measurement::kStreamingBuild) {
         try {
             a_.serialWrite(QStringLiteral("abort\r"));

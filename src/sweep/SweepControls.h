@@ -95,6 +95,8 @@ public:
     MarkerTimeSeries &timeMarkVals() { return timeSeries_; }
     // True from the start of a measurement job until it has fully returned.
     bool jobActive() const { return jobActive_.load(); }
+    // True from the start of a run until its end has been handled (threadEnds).
+    bool runOpen() const { return runOpen_; }
 
     // ---- wiring (Part of the two wiring phases of the shell) ----
     // memBox, both Run buttons, Ctrl+R, and the settings that only feed the snapshot.
@@ -137,6 +139,7 @@ private:
     MarkerTimeSeries timeSeries_;
     double loHz_ = 0;
     std::atomic<bool> jobActive_{false};
+    bool runOpen_ = false;  // GUI thread only
     QShortcut *runShortcut_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -240,8 +241,13 @@ private slots:
         f.form.run3D->click();  // Stop
         QVERIFY(!f.a.sweeping);
         QVERIFY(!f.form.scanButton->isEnabled());
-        f.form.scanButton->click();  // a click while the job is ending starts nothing
+        f.sc->scan();  // Ctrl+R while the run is ending (the buttons are disabled) starts nothing
+        QVERIFY(!f.a.sweeping);
+        while (f.sc->jobActive()) QThread::msleep(1);  // no event handling: its end stays unhandled
+        f.sc->scan();  // nor after the job has returned but before its end is handled
+        QVERIFY(!f.a.sweeping);
         QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
+        QVERIFY(!f.sc->runOpen());
         QVERIFY(f.form.scanButton->isEnabled());
         QVERIFY(f.form.run3D->isEnabled());
         QVERIFY(!f.sc->jobActive() || !f.a.threadRunning);
