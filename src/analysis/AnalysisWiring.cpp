@@ -1,0 +1,19 @@
+#include "analysis/AnalysisWiring.h"
+
+#include "analysis/AntennaPattern.h"
+#include "analysis/LevelMonitor.h"
+#include "markers/Marker.h"
+#include "markers/MarkerContext.h"
+
+namespace orvanta {
+
+void attachAnalysisWindows(MarkerContext &context, LevelMonitor &levelMonitor, AntennaPattern &pattern)
+{
+    context.created = [lm = &levelMonitor, ap = &pattern](Marker &marker) {
+        lm->createMarkerTimePlot(marker);
+        ap->createPolarCurve(marker);
+    };
+    levelMonitor.polarStep = [ap = &pattern](Marker &marker) { ap->updatePolarPlot(marker); };
+}
+
+}  // namespace orvanta

@@ -1,0 +1,305 @@
+// The antenna pattern with real markers, fed through the level monitor's
+// per-sweep step: the polar grid, manual headings, timed rotation in both
+// directions, peak-up rotation and the refusal without the level monitor.
+#include <QtTest>
+#include <cmath>
+
+#include "AnalysisFixture.h"
+#include "TestSupport.h"
+#include "analysis/PatternMath.h"
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+QVector<QPointF> points(const QCPCurve *c)
+{
+    QVector<QPointF> p;
+    for (auto it = c->data()->constBegin(); it != c->data()->constEnd(); ++it)
+        p.append({it->key, it->value});
+    return p;
+}
+
+bool near(const QPointF &a, const QPointF &b) { return std::hypot(a.x() - b.x(), a.y() - b.y()) < 1e-6; }
+
+QString show(const QPointF &p) { return QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y()); }
+
+// Only M1 measures; the others are Off.
+void onlyMarker1(AnalysisFixture &a)
+{
+    for (int i = 1; i < 4; ++i)
+        a.fx.setType(i, "Off");
+}
+
+void openMonitor(AnalysisFixture &a)
+{
+    a.fading.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&a.fading));
+}
+
+}  // namespace
+
+class TestAntennaPattern : public QObject {
+    Q_OBJECT
+private slots:
+    void polarGrid();
+    void curvesMadeWithTheMarkers();
+    void manualHeadingAverage();
+    void manualHeadingsAccumulate();
+    void timedRotation_data();
+    void timedRotation();
+    void timedTurnEnds();
+    void beamUp_data();
+    void beamUp();
+    void measureNeedsLevelMonitor();
+    void offMarkersNotStartedAndStopped();
+
+private:
+    TempHome home_;
+};
+
+void TestAntennaPattern::polarGrid()
+{
+    AnalysisFixture a;
+    QCustomPlot *p = a.plotwidget;
+    QVERIFY(!p->xAxis->visible() && !p->yAxis->visible());
+    QVector<double> rings, red;
+    int spokes = 0;
+    for (int i = 0; i < p->itemCount(); ++i) {
+        if (auto *e = qobject_cast<QCPItemEllipse *>(p->item(i))) {
+            (e->pen().color() == QColor(Qt::red) ? red : rings).append(e->bottomRight->coords().x());
+            QCOMPARE(e->topLeft->coords().y(), e->bottomRight->coords().x());  // circles round the origin
+        } else if (auto *l = qobject_cast<QCPItemLine *>(p->item(i))) {
+            QCOMPARE(l->start->coords(), QPointF(0, 0));
+            QVERIFY(std::fabs(std::hypot(l->end->coords().x(), l->end->coords().y()) - 40) < 1e-9);
+            ++spokes;
+        }
+    }
+    QCOMPARE(rings, (QVector<double>{10, 20, 30, 40}));
+    QCOMPARE(red.size(), 1);
+    QVERIFY(std::fabs(red.first() - 36.6667) < 1e-3);
+    QCOMPARE(spokes, 24);
+    // 1:1 aspect: a circle is as wide as it is high on the screen.
+    a.pattern.resize(700, 400);
+    p->setGeometry(0, 0, 700, 400);
+    a.pattern.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&a.pattern));
+    p->replot();
+    const double xPerPixel = p->xAxis->range().size() / p->axisRect()->width();
+    const double yPerPixel = p->yAxis->range().size() / p->axisRect()->height();
+    QVERIFY2(std::fabs(xPerPixel - yPerPixel) < 1e-3 * yPerPixel, qPrintable(QString("%1 %2").arg(xPerPixel).arg(yPerPixel)));
+}
+
+void TestAntennaPattern::curvesMadeWithTheMarkers()
+{
+    AnalysisFixture a;
+    for (int n = 1; n <= 4; ++n) {
+        QVERIFY(a.m(n).polar);
+        QCOMPARE(a.m(n).polar->parentPlot(), a.plotwidget);
+        QCOMPARE(a.m(n).polar->name(), QString::number(n));
+        QVERIFY(!a.m(n).runTimer.isValid());
+    }
+}
+
+void TestAntennaPattern::manualHeadingAverage()
+{
+    AnalysisFixture a;
+    onlyMarker1(a);
+    openMonitor(a);
+    a.manual->setChecked(true);
+    a.avg->setChecked(true);
+    a.scanCount->setValue(3);
+    a.heading->setValue(90);
+    a.refdBm->setValue(-50);
+    a.measure->click();
+    QVERIFY(a.m(1).runTimer.isValid());
+
+    const int expected[] = {33, 66, 100};
+    const double levels[] = {-40, -42, -44};
+    for (int s = 0; s < 3; ++s) {
+        a.sweep(1000 + s, {levels[s], -50, -50, -50});
+        QCOMPARE(a.progress->value(), expected[s]);
+        QVERIFY(a.m(1).amplitude.isEmpty());
+    }
+    a.sweep(1003, {-99, -50, -50, -50});  // this sweep's level is not used
+    QCOMPARE(a.m(1).amplitude, QVector<double>{-42});
+    QCOMPARE(a.m(1).sweeptime, QVector<double>{90});
+    QVERIFY(!a.m(1).runTimer.isValid());
+    // -42 dBm against the reference -50: radius 40 (the outer ring), to the right.
+    const QVector<QPointF> p = points(a.m(1).polar);
+    QCOMPARE(p.size(), 1);
+    QVERIFY2(near(p.first(), {40, 0}), qPrintable(show(p.first())));
+    // The measurement has ended: further sweeps change nothing.
+    a.sweep(1004, {-30, -50, -50, -50});
+    QCOMPARE(a.m(1).amplitude.size(), 1);
+}
+
+void TestAntennaPattern::manualHeadingsAccumulate()
+{
+    AnalysisFixture a;
+    onlyMarker1(a);
+    openMonitor(a);
+    a.manual->setChecked(true);
+    a.max->setChecked(true);
+    a.scanCount->setValue(2);
+    a.refdBm->setValue(-100);
+    const int headings[] = {0, 180};
+    for (int h = 0; h < 2; ++h) {
+        a.heading->setValue(headings[h]);
+        a.measure->click();
+        a.sweep(10 * h + 1, {-40.0 - h * 10, 0, 0, 0});
+        a.sweep(10 * h + 2, {-45.0 - h * 10, 0, 0, 0});
+        a.sweep(10 * h + 3, {0, 0, 0, 0});
+    }
+    QCOMPARE(a.m(1).amplitude, (QVector<double>{-40, -50}));
+    QCOMPARE(a.m(1).sweeptime, (QVector<double>{0, 180}));
+    // Peak -40: radii 40 (up) and 30 (down).
+    const QVector<QPointF> p = points(a.m(1).polar);
+    QCOMPARE(p.size(), 2);
+    QVERIFY2(near(p[0], {0, 40}), qPrintable(show(p[0])));
+    QVERIFY2(near(p[1], {0, -30}), qPrintable(show(p[1])));
+}
+
+void TestAntennaPattern::timedRotation_data()
+{
+    QTest::addColumn<bool>("clockwise");
+    QTest::addColumn<int>("startHeading");
+    QTest::addColumn<int>("heading");  // at 15 s of 60
+    QTest::addColumn<double>("x");     // of the 15 s point, radius 40
+    QTest::newRow("clockwise") << true << 0 << 90 << 40.0;
+    QTest::newRow("anticlockwise") << false << 360 << 270 << -40.0;
+}
+
+void TestAntennaPattern::timedRotation()
+{
+    QFETCH(bool, clockwise);
+    QFETCH(int, startHeading);
+    QFETCH(int, heading);
+    QFETCH(double, x);
+    AnalysisFixture a;
+    onlyMarker1(a);
+    openMonitor(a);
+    a.clockwise->setChecked(clockwise);
+    a.m(1).sweeptime = {1, 2, 3};  // an earlier pattern: replaced
+    a.m(1).amplitude = {-1, -2, -3};
+    a.measure->click();
+    QVERIFY(a.m(1).sweeptime.isEmpty() && a.m(1).amplitude.isEmpty());
+
+    a.elapsed = 4.0;  // the first sweep comes late: still the start of the turn
+    a.sweep(1, {-60, 0, 0, 0});
+    QCOMPARE(a.m(1).sweeptime, QVector<double>{0});
+    QCOMPARE(a.heading->value(), startHeading);
+    QCOMPARE(a.progress->value(), 0);
+
+    a.elapsed = 15.0;
+    a.sweep(2, {-20, 0, 0, 0});
+    QCOMPARE(a.heading->value(), heading);
+    QCOMPARE(a.progress->value(), 25);
+    const QVector<QPointF> p = points(a.m(1).polar);
+    QCOMPARE(p.size(), 2);
+    QVERIFY2(near(p[0], {0, 0}), qPrintable(show(p[0])));  // -60 dBm: 40 dB below, at the centre
+    QVERIFY2(near(p[1], {x, 0}), qPrintable(show(p[1])));
+    QVERIFY(a.m(1).runTimer.isValid());
+    QCOMPARE(a.m(1).polar->pen().color(), QColor("yellow"));  // linked trace T1
+}
+
+void TestAntennaPattern::timedTurnEnds()
+{
+    AnalysisFixture a;
+    onlyMarker1(a);
+    openMonitor(a);
+    a.rotateTime->setValue(20);
+    a.measure->click();
+    const double times[] = {0, 10, 21};
+    for (int s = 0; s < 3; ++s) {
+        a.elapsed = times[s];
+        a.sweep(s, {-30, 0, 0, 0});
+    }
+    QVERIFY(!a.m(1).runTimer.isValid());
+    QCOMPARE(a.progress->value(), 100);
+    a.elapsed = 25;
+    a.sweep(4, {-30, 0, 0, 0});
+    QCOMPARE(a.m(1).sweeptime.size(), 3);
+}
+
+void TestAntennaPattern::beamUp_data()
+{
+    QTest::addColumn<bool>("clockwise");
+    QTest::newRow("clockwise") << true;
+    QTest::newRow("anticlockwise") << false;
+}
+
+void TestAntennaPattern::beamUp()
+{
+    QFETCH(bool, clockwise);
+    AnalysisFixture a;
+    onlyMarker1(a);
+    openMonitor(a);
+    a.clockwise->setChecked(clockwise);
+    a.beamUp->setChecked(true);
+    a.refdBm->setValue(-50);
+    a.measure->click();
+    const double levels[] = {-50, -40, -40, -45, -40, -60};
+    for (int s = 0; s < 6; ++s) {
+        a.elapsed = s * 12.0;  // the sixth point at 60 s closes the turn
+        a.sweep(s, {levels[s], 0, 0, 0});
+    }
+    QVERIFY(!a.m(1).runTimer.isValid());
+    // k = 1, three points at -40 (1, 2, 4): k = 2, bearing 120 degrees. Point 2
+    // was measured at 2 * 72 = 144 degrees of the turn; turned back by 120.
+    const QVector<QPointF> p = points(a.m(1).polar);
+    QCOMPARE(p.size(), 6);
+    const double turned = (clockwise ? 1 : -1) * (144.0 - 120.0) * M_PI / 180.0;
+    QVERIFY2(near(p[2], polarPoint(40, turned)), qPrintable(show(p[2])));
+    // The first point (0 s, 30 dB) turned by the same bearing the other way.
+    const double first = (clockwise ? -1 : 1) * 120.0 * M_PI / 180.0;
+    QVERIFY2(near(p[0], polarPoint(30, first)), qPrintable(show(p[0])));
+}
+
+void TestAntennaPattern::measureNeedsLevelMonitor()
+{
+    AnalysisFixture a;
+    PopUpRecorder popups;
+    a.m(1).sweeptime = {0, 5};
+    a.m(1).amplitude = {-40, -41};
+    a.progress->setValue(42);
+    a.measure->click();  // the level monitor window is closed
+    QCOMPARE(popups.requests.size(), 1);
+    QCOMPARE(popups.requests.first().message,
+             QStringLiteral("Measurement requires Signal Level Monitor window to be open"));
+    QCOMPARE(popups.requests.first().button, QStringLiteral("Ok"));
+    QCOMPARE(popups.requests.first().icon, QStringLiteral("Critical"));
+    QCOMPARE(popups.requests.first().window, &a.fx.window);
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(!a.m(n).runTimer.isValid());
+    QCOMPARE(a.m(1).sweeptime, (QVector<double>{0, 5}));
+    QCOMPARE(a.m(1).amplitude, (QVector<double>{-40, -41}));
+    QCOMPARE(a.progress->value(), 42);
+}
+
+void TestAntennaPattern::offMarkersNotStartedAndStopped()
+{
+    AnalysisFixture a;
+    openMonitor(a);
+    a.fx.setType(3, "Off");
+    a.measure->click();
+    QVERIFY(a.m(1).runTimer.isValid() && a.m(2).runTimer.isValid() && a.m(3).runTimer.isValid());
+    QVERIFY(!a.m(4).runTimer.isValid());
+
+    a.elapsed = 0;
+    a.sweep(1, {-40, -40, -40, -40});
+    a.elapsed = 10;
+    a.sweep(2, {-41, -41, -41, -41});
+    // M2 switched Off mid-turn: stops at the next step and keeps its points.
+    a.fx.setType(1, "Off");
+    a.elapsed = 20;
+    a.sweep(3, {-42, -42, -42, -42});
+    QVERIFY(!a.m(2).runTimer.isValid());
+    QCOMPARE(points(a.m(2).polar).size(), 2);
+    QCOMPARE(points(a.m(1).polar).size(), 3);
+    QVERIFY(points(a.m(4).polar).isEmpty());
+}
+
+QTEST_MAIN(TestAntennaPattern)
+#include "test_antenna_pattern.moc"

@@ -1,0 +1,183 @@
+// The phase noise window with real traces: plot set-up, the two sideband
+// curves from T1 and T2, the frequency box, traces without data.
+#include <QtTest>
+#include <cmath>
+#include <qcustomplot.h>
+
+#include "TestSupport.h"
+#include "analysis/PhaseNoise.h"
+#include "display/TextBox.h"
+#include "display/Trace.h"
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+// 100.000 .. 101.000 MHz in 5 kHz steps (201 points), carrier at 100.5 MHz.
+void carrier(QVector<double> &f, QVector<double> &l, double carrierDbm, double floorDbm)
+{
+    f.clear();
+    l.clear();
+    for (int i = 0; i <= 200; ++i) {
+        f.append(100e6 + i * 5e3);
+        l.append(i == 100 ? carrierDbm : floorDbm);
+    }
+}
+
+struct Window {
+    QWidget phasenoise;
+    QCustomPlot *plot = new QCustomPlot(&phasenoise);
+    QCustomPlot graph;  // the spectrum graph the traces draw on
+    Trace t1{"1", &graph, plot, nullptr, nullptr};
+    Trace t2{"2", &graph, plot, nullptr, nullptr};
+    PhaseNoise noise{PhaseNoiseWidgets{&phasenoise, plot}};
+    QString rbw = QStringLiteral("10");
+    int rbwX = 1;
+    double marker1 = 100.5e6;
+
+    Window()
+    {
+        noise.setupPlot();
+        t1.setup("yellow");
+        t2.setup("cyan");
+        noise.hooks.rbwText = [this] { return rbw; };
+        noise.hooks.rbwX = [this] { return rbwX; };
+        noise.hooks.marker1Position = [this] { return marker1; };
+    }
+};
+
+QVector<double> keys(const QCPGraph *g)
+{
+    QVector<double> k;
+    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
+        k.append(it->key);
+    return k;
+}
+
+}  // namespace
+
+class TestPhaseNoise : public QObject {
+    Q_OBJECT
+private slots:
+    void plotSetUp();
+    void sidebandsFromTheirOwnTraces();
+    void boxShowsMarker1Frequency();
+    void traceWithoutDataKeepsItsCurve();
+    void carrierAtAnEnd_data();
+    void carrierAtAnEnd();
+    void unreadableRbwChangesNothing();
+
+private:
+    TempHome home_;
+};
+
+void TestPhaseNoise::plotSetUp()
+{
+    Window w;
+    QCustomPlot *p = w.plot;
+    QCOMPARE(p->yAxis->range(), QCPRange(-120, -40));
+    QCOMPARE(p->xAxis->scaleType(), QCPAxis::stLogarithmic);
+    QVERIFY(p->xAxis->ticker().dynamicCast<QCPAxisTickerLog>());
+    QVERIFY(p->xAxis->label().contains("Offset Frequency") && p->xAxis->label().contains("Hz"));
+    QVERIFY(p->yAxis->label().contains("Phase Noise") && p->yAxis->label().contains("dBc/Hz"));
+    for (QCPAxis *axis : {p->xAxis, p->yAxis}) {
+        QVERIFY(axis->grid()->visible());
+        QVERIFY(std::fabs(axis->grid()->pen().color().alphaF() - 0.5) < 0.01);
+    }
+    QVERIFY(w.t1.box && !w.t1.box->isVisible());
+}
+
+void TestPhaseNoise::sidebandsFromTheirOwnTraces()
+{
+    Window w;
+    QVector<double> f, l;
+    carrier(f, l, -10, -70);  // T1: floor 60 dB below its carrier
+    w.t1.update(f, l);
+    carrier(f, l, -20, -70);  // T2: floor 50 dB below its own carrier
+    w.t2.update(f, l);
+    w.noise.update(w.t1, w.t2);
+
+    // Guard of 2 points (5 kHz steps, RBW 10 kHz): both start at 10 kHz.
+    const QVector<double> lower = keys(w.t1.noise), upper = keys(w.t2.noise);
+    QCOMPARE(lower.size(), 99);
+    QCOMPARE(upper.size(), 99);
+    QCOMPARE(lower.first(), 10e3);
+    QCOMPARE(upper.first(), 10e3);
+    QCOMPARE(lower.last(), 500e3);
+    QCOMPARE(w.t1.noise->data()->constBegin()->value, -100.0);
+    QCOMPARE(w.t2.noise->data()->constBegin()->value, -90.0);
+    // The log axis shows positive offsets only, and all of them.
+    QCOMPARE(w.plot->xAxis->range(), QCPRange(10e3, 500e3));
+    QCOMPARE(w.t2.noise->pen().color(), QColor("cyan"));
+}
+
+void TestPhaseNoise::boxShowsMarker1Frequency()
+{
+    Window w;
+    QVector<double> f, l;
+    carrier(f, l, -10, -70);
+    w.t1.update(f, l);
+    w.marker1 = 100.5012e6;  // the carrier is the nearest point
+    w.noise.update(w.t1, w.t2);
+    QVERIFY(w.t1.box->isVisible());
+    // 1 MHz over 201 points: 4975 Hz per point, so 8 - 3 = 5 decimals in MHz.
+    QCOMPARE(w.t1.box->text(), QStringLiteral("100.50120MHz"));
+    QVERIFY(!w.t2.box->isVisible());
+    QCOMPARE(keys(w.t1.noise).first(), 10e3);
+}
+
+void TestPhaseNoise::traceWithoutDataKeepsItsCurve()
+{
+    Window w;
+    QVector<double> f, l;
+    carrier(f, l, -10, -70);
+    w.t1.update(f, l);
+    w.t2.noise->setData({1e3, 2e3}, {-80, -90});  // what the last sweep left
+    w.noise.update(w.t1, w.t2);
+    QCOMPARE(keys(w.t2.noise), (QVector<double>{1e3, 2e3}));
+    QCOMPARE(keys(w.t1.noise).size(), 99);
+}
+
+void TestPhaseNoise::carrierAtAnEnd_data()
+{
+    QTest::addColumn<double>("marker");
+    QTest::addColumn<int>("lower");
+    QTest::addColumn<int>("upper");
+    QTest::newRow("first point") << 100e6 << 0 << 199;
+    QTest::newRow("last point: no guard above it") << 101e6 << 200 << 0;
+    QTest::newRow("beyond the last point") << 102e6 << 200 << 0;
+}
+
+void TestPhaseNoise::carrierAtAnEnd()
+{
+    QFETCH(double, marker);
+    QFETCH(int, lower);
+    QFETCH(int, upper);
+    Window w;
+    QVector<double> f, l;
+    carrier(f, l, -10, -70);
+    w.t1.update(f, l);
+    w.t2.update(f, l);
+    w.t1.noise->setData({1e3}, {-80});  // replaced, also by an empty curve
+    w.t2.noise->setData({1e3}, {-80});
+    w.marker1 = marker;
+    w.noise.update(w.t1, w.t2);
+    QCOMPARE(w.t1.noise->data()->size(), lower);
+    QCOMPARE(w.t2.noise->data()->size(), upper);
+}
+
+void TestPhaseNoise::unreadableRbwChangesNothing()
+{
+    Window w;
+    QVector<double> f, l;
+    carrier(f, l, -10, -70);
+    w.t1.update(f, l);
+    w.rbw = QString();
+    w.noise.update(w.t1, w.t2);
+    QVERIFY(w.t1.noise->data()->isEmpty());
+    QVERIFY(!w.t1.box->isVisible());
+}
+
+QTEST_MAIN(TestPhaseNoise)
+#include "test_phase_noise.moc"
