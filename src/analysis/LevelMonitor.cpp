@@ -67,6 +67,7 @@ void LevelMonitor::createMarkerTimePlot(Marker &marker)
     const int row = layout->elementCount() == 0 ? 0 : layout->rowCount();
 
     Plot plot;
+    plot.row = row;
     plot.cell = new QCPLayoutGrid;
     layout->addElement(row, 0, plot.cell);
     plot.cell->setRowSpacing(0);
@@ -108,18 +109,13 @@ void LevelMonitor::updateMarkerTimePlot(Marker &marker, const QVector<double> &f
         plot->curve->data()->clear();
 
     if (marker.isOff()) {
-        if (plot) {
-            plot->cell->setVisible(false);
-            marker.tplot->setVisible(false);
-            plot->title->setVisible(false);
-        }
+        if (plot)
+            setPlotShown(marker, *plot, false);
         marker.runTimer.invalidate();
         return;
     }
     if (plot) {
-        plot->cell->setVisible(true);
-        marker.tplot->setVisible(true);
-        plot->title->setVisible(true);
+        setPlotShown(marker, *plot, true);
         const double position = marker.frequency();
         const ReadoutFormat format{frequencies.isEmpty() ? 6 : setPrecision(frequencies, frequencies.first()),
                                    setUnit(position)};
@@ -164,12 +160,48 @@ void LevelMonitor::updateMarkerTimePlot(Marker &marker, const QVector<double> &f
         polarStep(marker);
 }
 
+void LevelMonitor::setPlotShown(Marker &marker, Plot &plot, bool shown)
+{
+    plot.cell->setVisible(shown);
+    plot.title->setVisible(shown);
+    marker.tplot->setVisible(shown);
+    // A hidden element keeps its space in a layout grid: a hidden plot leaves
+    // the grid (its row kept, nearly without weight) so that the others
+    // share the window, and returns to its own row.
+    QCPLayoutGrid *layout = widgets.grView ? widgets.grView->plotLayout() : nullptr;
+    if (!layout)
+        return;
+    const bool inLayout = plot.cell->layout() != nullptr;
+    if (!shown && inLayout) {
+        layout->take(plot.cell);
+        layout->setRowStretchFactor(plot.row, 1e-6);
+    } else if (shown && !inLayout) {
+        layout->addElement(plot.row, 0, plot.cell);
+        layout->setRowStretchFactor(plot.row, 1);
+    }
+}
+
 void LevelMonitor::updateMarkerTimePlots(const MarkerSet &markers, const QVector<double> &frequencies,
                                          double timeNow, MarkerTimeSeries &timeMarkVals)
 {
     for (Marker *m : markers)
         if (m)
             updateMarkerTimePlot(*m, frequencies, timeNow, timeMarkVals);
+    if (widgets.grView)
+        widgets.grView->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void LevelMonitor::updateMarkerTimePlots(const MarkerSet &markers, double timeNow, MarkerTimeSeries &timeMarkVals)
+{
+    for (Marker *m : markers) {
+        if (!m)
+            continue;
+        QVector<double> frequencies, levels;
+        const MarkerTrace *trace = m->linkedTrace();
+        if (trace && trace->fetch && !trace->fetch(frequencies, levels))
+            frequencies.clear();
+        updateMarkerTimePlot(*m, frequencies, timeNow, timeMarkVals);
+    }
     if (widgets.grView)
         widgets.grView->replot(QCustomPlot::rpQueuedReplot);
 }

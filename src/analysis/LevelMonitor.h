@@ -59,6 +59,11 @@ public:
     // series is not advanced (the sweep engine's end-of-sweep step does that).
     void updateMarkerTimePlots(const MarkerSet &markers, const QVector<double> &frequencies, double timeNow,
                                MarkerTimeSeries &timeMarkVals);
+    // The same for a caller that has the time stamp but not the sweep's
+    // frequencies (the sweep engine's end-of-sweep hook): each marker's title
+    // precision then comes from its linked trace's displayed frequencies,
+    // the data its readout uses.
+    void updateMarkerTimePlots(const MarkerSet &markers, double timeNow, MarkerTimeSeries &timeMarkVals);
     // The whole per-sweep step for callers that do not advance the series
     // themselves: nothing in zero span or while the window is hidden; else the
     // current time once, M1..M4, and the series advanced (rotating when full).
@@ -75,11 +80,13 @@ public:
 
 private:
     struct Plot {
-        QCPLayoutGrid *cell = nullptr;
+        int row = 0;                     // row of the layout, M1 at the top
+        QCPLayoutGrid *cell = nullptr;   // title above the axis rect
         QCPTextElement *title = nullptr;
         QCPGraph *curve = nullptr;
     };
     void connectMouse();
+    void setPlotShown(Marker &marker, Plot &plot, bool shown);
 
     QHash<const Marker *, Plot> plots_;
     QCPMarginGroup *margins_ = nullptr;

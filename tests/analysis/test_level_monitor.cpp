@@ -38,6 +38,7 @@ private slots:
     void seriesRotatesAndPlotKeepsTimeOrder();
     void titleUnitFollowsMarker_data();
     void titleUnitFollowsMarker();
+    void titleFromLinkedTraceWithoutSweepFrequencies();
     void curveInLinkedTraceColour();
     void offMarkerHidesItsPlotOthersContinue();
     void timeAxisZoomMovesAllPlots();
@@ -114,6 +115,31 @@ void TestLevelMonitor::titleUnitFollowsMarker()
     QCOMPARE(a.monitor.title(a.m(2)), title);
 }
 
+void TestLevelMonitor::titleFromLinkedTraceWithoutSweepFrequencies()
+{
+    AnalysisFixture a;
+    for (int n = 1; n <= 3; ++n)
+        a.m(n).line->setPosition(105e6);
+    // T1 holds 100..120 MHz in 10 kHz steps (5 decimals); M2 reads T2, which
+    // holds 100..101 MHz in 100 Hz steps: 10001 points, 99.99 Hz each, 6 decimals.
+    a.fx.trace[1]->setValue(2);
+    a.fx.trace[2]->setValue(3);
+    QVector<double> f, l;
+    flatSweep(f, l);
+    a.fx.f[0] = f;
+    a.fx.l[0] = l;
+    for (int i = 0; i <= 10000; ++i) {
+        a.fx.f[1].append(100e6 + i * 100.0);
+        a.fx.l[1].append(-90);
+    }
+    a.monitor.updateMarkerTimePlots(a.fx.set(), kT0, a.series);
+    QCOMPARE(a.monitor.title(a.m(1)), QStringLiteral("Marker 1 = 105.00000MHz"));
+    QCOMPARE(a.monitor.title(a.m(2)), QStringLiteral("Marker 2 = 105.000000MHz"));
+    // M3 reads T3, which has no data: 6 decimals, and the sample is still taken.
+    QCOMPARE(a.monitor.title(a.m(3)), QStringLiteral("Marker 3 = 105.000000MHz"));
+    QCOMPARE(a.series.at(0, 0), kT0);
+}
+
 void TestLevelMonitor::curveInLinkedTraceColour()
 {
     AnalysisFixture a;
@@ -126,13 +152,22 @@ void TestLevelMonitor::curveInLinkedTraceColour()
 void TestLevelMonitor::offMarkerHidesItsPlotOthersContinue()
 {
     AnalysisFixture a;
+    a.fading.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&a.fading));
     a.sweep(kT0 + 1, {-41, -51, -61, -71});
+    a.grView->replot();
+    const int fullHeight = a.m(1).tplot->outerRect().height();
     a.m(3).runTimer.start();  // a pattern measurement of M3 in progress
     a.fx.setType(2, "Off");
     a.sweep(kT0 + 2, {-42, -52, -62, -72});
 
     QVERIFY(!a.m(3).tplot->visible());
     QVERIFY(!a.m(3).runTimer.isValid());
+    // The three remaining plots share the window.
+    a.grView->replot();
+    QVERIFY2(a.m(1).tplot->outerRect().height() > fullHeight * 1.2,
+             qPrintable(QString("%1 -> %2").arg(fullHeight).arg(a.m(1).tplot->outerRect().height())));
+    QVERIFY(a.m(3).tplot->axis(QCPAxis::atBottom)->range() == a.m(1).tplot->axis(QCPAxis::atBottom)->range());
     QVERIFY(a.monitor.curve(a.m(3))->data()->isEmpty());
     QVERIFY(std::isnan(a.series.at(1, 3)));  // nothing written for M3
     for (int n : {1, 2, 4}) {
@@ -143,6 +178,9 @@ void TestLevelMonitor::offMarkerHidesItsPlotOthersContinue()
     a.fx.setType(2, "Normal");
     a.sweep(kT0 + 3, {-43, -53, -63, -73});
     QVERIFY(a.m(3).tplot->visible());
+    a.grView->replot();
+    QCOMPARE(a.m(1).tplot->outerRect().height(), fullHeight);
+    QVERIFY(qobject_cast<QCPLayoutGrid *>(a.grView->plotLayout()->element(2, 0))->elements(true).contains(a.m(3).tplot));
     QCOMPARE(values(a.monitor.curve(a.m(3))), (QVector<double>{-61, -63}));
 }
 
