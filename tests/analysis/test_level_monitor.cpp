@@ -43,6 +43,7 @@ private slots:
     void offMarkerHidesItsPlotOthersContinue();
     void timeAxisZoomMovesAllPlots();
     void recordSweepOnlyWhenShownAndNotZeroSpan();
+    void userZoomKeepsTimeAxis();
 
 private:
     TempHome home_;
@@ -220,6 +221,28 @@ void TestLevelMonitor::recordSweepOnlyWhenShownAndNotZeroSpan()
     QCOMPARE(a.series.at(0, 1), -33.0);
     // All four share the one time stamp.
     QCOMPARE(a.monitor.curve(a.m(4))->data()->constBegin()->key, a.series.at(0, 0));
+}
+
+void TestLevelMonitor::userZoomKeepsTimeAxis()
+{
+    AnalysisFixture a;
+    a.sweep(kT0 + 1, {-41, -51, -61, -71});
+    a.sweep(kT0 + 2, {-42, -52, -62, -72});
+    QVERIFY(a.monitor.autoRange());
+    // The user zooms with the wheel: later samples leave the time axis alone.
+    QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    emit a.grView->mouseWheel(&wheel);
+    const QCPRange zoom(kT0 + 1.2, kT0 + 1.8);
+    a.m(1).tplot->axis(QCPAxis::atBottom)->setRange(zoom);
+    a.sweep(kT0 + 3, {-43, -53, -63, -73});
+    QCOMPARE(a.m(1).tplot->axis(QCPAxis::atBottom)->range(), zoom);
+    QCOMPARE(a.m(4).tplot->axis(QCPAxis::atBottom)->range(), zoom);
+    // A double click hands the axis back to the samples.
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    emit a.grView->mouseDoubleClick(&click);
+    a.sweep(kT0 + 4, {-44, -54, -64, -74});
+    QCOMPARE(a.m(4).tplot->axis(QCPAxis::atBottom)->range(), QCPRange(kT0 + 1, kT0 + 4));
 }
 
 QTEST_MAIN(TestLevelMonitor)
