@@ -29,6 +29,10 @@
 #include "config/CustomTableModel.h"
 #include "config/ModelView.h"
 #include "presets/BandSelection.h"
+#include "analysis/AnalysisWiring.h"
+#include "analysis/AntennaPattern.h"
+#include "analysis/LevelMonitor.h"
+#include "analysis/PhaseNoise.h"
 #include "tools/CorrectionTables.h"
 #include "tools/SdCardBrowser.h"
 #include "export/SweepRecorder.h"
@@ -110,6 +114,7 @@ void Application::start() {
     lc.sampleRepeat = control<QSpinBox>(main, "sampleRepeat");
     connect(tinySA, &Analyser::modelIdentified, this, &Application::onModelIdentified);
 
+    createAnalysisWindows();  // step 10: the level-monitor layout (and the pattern plot)
     createMarkers();          // step 11: M1..M4, then T1..T4 and the limit lines
     createTracesAndLimits();
     setUpPlots();             // step 12
@@ -131,6 +136,14 @@ void Application::start() {
     usbCheck->start(500);
 
     signalQuit_ = std::make_unique<SignalQuit>([this] { quit(); });
+}
+
+void Application::createAnalysisWindows() {
+    levelMonitor = new LevelMonitor(LevelMonitorWidgets::find(windows.fading), this);
+    levelMonitor->multiplot();
+    pattern = new AntennaPattern(PatternWidgets::find(windows.pattern, windows.main, windows.fading), this);
+    phaseNoise = std::make_unique<PhaseNoise>(PhaseNoiseWidgets::find(windows.phasenoise));
+    attachAnalysisWindows(markerContext, *levelMonitor, *pattern);
 }
 
 void Application::createMarkers() {
@@ -177,7 +190,21 @@ void Application::createSweepEngine() {
     w.intervalBox = control<QSpinBox>(windows.settings, "intervalBox");
     sweep = new SweepControls(w, *tinySA, sweepSettings, &threadpool, this);
     markerContext.centreChanged = [this] { sweep->freq_changed(true); };
-    sweep->hooks.updateMarkers = [this] { refreshMarkers(markers); };
+    SweepHooks &h = sweep->hooks;
+    h.updateMarkers = [this] { refreshMarkers(markers); };
+    h.levelMonitorShown = [this] { return levelMonitor->shown(); };
+    h.updateMarkerTimePlot = [this](double t) {
+        levelMonitor->updateMarkerTimePlots(markers, t, sweep->timeMarkVals());
+    };
+    h.phaseNoiseShown = [this] { return phaseNoise->shown(); };
+    h.phaseNoise = [this] { phaseNoise->update(*traces[0], *traces[1]); };
+    pattern->markers = markers;
+    PhaseNoiseHooks &ph = phaseNoise->hooks;
+    auto *rbwBox = w.rbw_box;
+    auto *rbwX = w.rbw_x;
+    ph.rbwText = [rbwBox] { return rbwBox->currentText(); };
+    ph.rbwX = [rbwX] { return rbwX->value(); };
+    ph.marker1Position = [this] { return markers[0]->frequency(); };
 }
 
 void Application::openConfiguration() {
@@ -305,6 +332,7 @@ void Application::connectPassive() {
     presets->connectPassive();
     connectPresetEditor();
     corrections->connectPassive();
+    pattern->connectPassive();
     connectDisplayPassive();
     for (Marker *m : markers) m->connectControls();
     connect(control<QAbstractButton>(main, "mkr_start"), &QAbstractButton::clicked, this,

@@ -24,6 +24,9 @@ class SignalQuit;
 class Marker;
 class SweepControls;
 class BandSelection;
+class AntennaPattern;
+class LevelMonitor;
+class PhaseNoise;
 class CorrectionTables;
 class SdCardBrowser;
 class SpectrumView;
@@ -84,6 +87,9 @@ public:
     SweepControls *sweep = nullptr;
     BandSelection *presets = nullptr;
     SdCardBrowser *sdBrowser = nullptr;
+    LevelMonitor *levelMonitor = nullptr;   // holds `multiplot`, the level-monitor plots
+    AntennaPattern *pattern = nullptr;
+    std::unique_ptr<PhaseNoise> phaseNoise;
     CorrectionTables *corrections = nullptr;
     QTimer *usbCheck = nullptr;
     QString iconPath;
@@ -91,6 +97,7 @@ public:
 
 private:
     void loadWindows();
+    void createAnalysisWindows();
     void createMarkers();
     void createSweepEngine();
     void openConfiguration();

@@ -14,6 +14,8 @@
 #include <qcustomplot.h>
 
 #include "app/Application.h"
+#include "analysis/AntennaPattern.h"
+#include "analysis/PhaseNoise.h"
 #include "config/ConfigModels.h"
 #include "config/CustomTableModel.h"
 #include "config/ModelView.h"
@@ -121,6 +123,9 @@ void Application::setUpPlots() {
     auto *avgBox = control<QSpinBox>(main, "avgBox");
     in.avgRows = [avgBox] { return avgBox->value(); };
     spectrum = new SpectrumView(sw, in, traces, waterfall, timeSpectrum, this);
+
+    phaseNoise->setupPlot();
+    pattern->createPolarGrid(4, 40);
 
     // Every plot offers "Export..." and "Save image..." in its context menu.
     for (QCustomPlot *plot : {control<QCustomPlot>(main, "graphWidget"), control<QCustomPlot>(main, "waterfall"),
