@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <QtGlobal>
 #include <cstdio>
 
@@ -21,14 +20,14 @@ TempHome::~TempHome() {
 QString TempHome::configHome() const { return dir_.path() + QStringLiteral("/.config"); }
 
 namespace {
-QMutex logMutex;
+std::mutex logMutex;  // not QMutex: ThreadSanitizer sees this one
 QStringList logLines;
 QtMessageHandler previousHandler = nullptr;
 
 void captureHandler(QtMsgType type, const QMessageLogContext &, const QString &msg) {
     if (type == QtDebugMsg) return;
     {
-        QMutexLocker lock(&logMutex);
+        std::lock_guard<std::mutex> lock(logMutex);
         logLines.append(msg);
     }
     const QByteArray t = msg.toLocal8Bit();
@@ -42,11 +41,11 @@ LogCapture::LogCapture() {
 }
 LogCapture::~LogCapture() { qInstallMessageHandler(previousHandler); }
 QStringList LogCapture::lines() const {
-    QMutexLocker lock(&logMutex);
+    std::lock_guard<std::mutex> lock(logMutex);
     return logLines;
 }
 void LogCapture::clear() {
-    QMutexLocker lock(&logMutex);
+    std::lock_guard<std::mutex> lock(logMutex);
     logLines.clear();
 }
 

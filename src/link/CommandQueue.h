@@ -1,6 +1,7 @@
 #pragma once
-#include <QMutex>
+#include <mutex>
 #include <QQueue>
+#include <QStringList>
 #include <QString>
 
 namespace orvanta {
@@ -11,36 +12,37 @@ namespace orvanta {
 class CommandQueue {
 public:
     void put(const QString &command) {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         queue_.enqueue(command);
     }
     // Takes the oldest command; false when empty.
     bool take(QString *command) {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         if (queue_.isEmpty()) return false;
         *command = queue_.dequeue();
         return true;
     }
     bool isEmpty() const {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         return queue_.isEmpty();
     }
     int size() const {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         return queue_.size();
     }
     // Copy of the queued commands, oldest first (tests and diagnostics).
     QStringList snapshot() const {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         return QStringList(queue_.begin(), queue_.end());
     }
     void clear() {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         queue_.clear();
     }
 
 private:
-    mutable QMutex mutex_;
+    // std::mutex rather than QMutex: ThreadSanitizer sees its locking.
+    mutable std::mutex mutex_;
     QQueue<QString> queue_;
 };
 
