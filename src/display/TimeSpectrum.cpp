@@ -191,7 +191,7 @@ void TimeSpectrum::createTimeSpectrum(const QVector<double> &, const HistoryView
     series_->setFlatShadingEnabled(!(w_.glSmooth && w_.glSmooth->isChecked()));
     const bool normals = !w_.glNormals || w_.glNormals->isChecked();
     graph_->activeTheme()->setLightStrength(normals ? 5.0f : 0.0f);
-    graph_->activeTheme()->setAmbientLightStrength(normals ? 0.25f : 1.0f);
+    graph_->activeTheme()->setAmbientLightStrength(normals ? 0.5f : 1.0f);
     // Colour by height: the gradient spans the height axis, each stop the
     // colour map at the data height shown there.
     const SurfaceColourMap map = colourMap();

@@ -76,6 +76,8 @@ void Waterfall::createWaterfall(const QVector<double> &, const HistoryView &) {
         recolourAll();
         compose();
         replot();
+        // Automatic levels change the scale without QCP repainting it.
+        w_.histogram->replot(QCustomPlot::rpQueuedReplot);
     });
 
     points_ = columns_ = 0;
