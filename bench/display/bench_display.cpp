@@ -7,17 +7,23 @@
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/bench_display
 //
-// Reported per case (90 updates): the mean as Time, and the counters
-// median_ms, p10_ms and p90_ms (the spread); render3d_ms is the last 3D
-// frame's render time and pushes3d_per_s the surface updates per second the
-// throttle let through; at the end the resident memory.
+// Updates follow one another at once, or (paced:1) at about 30 a second as a
+// run delivers them, with the event loop running in between. Reported per
+// case (90 updates): the mean as Time, and the counters median_ms,
+// p10_ms and p90_ms (the spread), gui_cpu_median_ms the GUI thread's own CPU
+// time for an update (the rest is waiting for the X server); render3d_ms is the last 3D frame's render
+// time, pushes3d_per_s the surface updates per second the throttle let
+// through and busy3d the share of the GUI thread the 3D frames take; at the
+// end the resident memory.
 #include <QApplication>
 #include <QFile>
+#include <QThread>
 #include <QtDataVisualization/Q3DSurface>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <time.h>
 
 #include "DisplayFixture.h"
 #include "display/FullDataGraph.h"
@@ -29,6 +35,14 @@ namespace {
 
 DisplayFixture *fixture = nullptr;
 
+// CPU time of the GUI thread: the update's own work, without the time spent
+// waiting for the X server or for other processes on a shared machine.
+double threadCpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
@@ -38,6 +52,7 @@ void settle() {
 void BM_DisplayUpdate(benchmark::State &state) {
     const int n = int(state.range(0));
     const bool show3D = state.range(1) != 0;
+    const bool paced = state.range(2) != 0;
     const int rows = 50;
     DisplayFixture &f = *fixture;
     SweepData d(88'000'000, 88'000'000 + qint64(n) * 44'444, n, rows);
@@ -76,13 +91,23 @@ void BM_DisplayUpdate(benchmark::State &state) {
         settle();
     }
     const int pushesBefore = f.timeSpectrum->pushes();
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     const auto begin = std::chrono::steady_clock::now();
+    auto due = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        // Paced: updates come at a run's pace of about 30 a second, and in
+        // between the event loop runs (the 3D view draws then), not timed.
+        due += std::chrono::milliseconds(33);
+        while (paced && std::chrono::steady_clock::now() < due) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(500);
+        }
         step();  // the sweep moves on (not timed)
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuMs();
         f.update(d, 33e6);
         settle();  // the queued replots and paints
+        cpu.push_back(threadCpuMs() - cpuStart);
         const auto end = std::chrono::steady_clock::now();
         const double seconds = std::chrono::duration<double>(end - start).count();
         times.push_back(seconds * 1e3);
@@ -92,17 +117,22 @@ void BM_DisplayUpdate(benchmark::State &state) {
     std::sort(times.begin(), times.end());
     auto pct = [&](double q) { return times[std::min(times.size() - 1, size_t(q * (times.size() - 1) + 0.5))]; };
     state.counters["median_ms"] = pct(0.5);
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["gui_cpu_median_ms"] = cpu[cpu.size() / 2];
     state.counters["p10_ms"] = pct(0.1);
     state.counters["p90_ms"] = pct(0.9);
     state.counters["render3d_ms"] = f.timeSpectrum->lastRenderMs();
     state.counters["pushes3d_per_s"] = (f.timeSpectrum->pushes() - pushesBefore) / wall;
+    // Share of the GUI thread the 3D frames take.
+    state.counters["busy3d"] = state.counters["pushes3d_per_s"] * f.timeSpectrum->lastRenderMs() / 1000.0;
     state.counters["drawn_points"] = f.traces[0]->trace->drawnPointCount();
 }
 
 void cases(benchmark::internal::Benchmark *b) {
     for (int n : {450, 10000, 30000})
-        for (int shown : {0, 1}) b->Args({n, shown});
-    b->ArgNames({"N", "page3D"});
+        for (int shown : {0, 1}) b->Args({n, shown, 0});
+    for (int shown : {0, 1}) b->Args({30000, shown, 1});
+    b->ArgNames({"N", "page3D", "paced"});
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(90);
 }
 BENCHMARK(BM_DisplayUpdate)->Apply(cases);

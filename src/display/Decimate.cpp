@@ -34,83 +34,78 @@ XYData decimateMinMax(const QVector<double> &x, const QVector<double> &y, int pi
 
     const double *xs = x.constData();
     const double *ys = y.constData();
+    // Walk in rising x: index i = base + dir * step.
+    const int base = falling ? n - 1 : 0;
+    const int dir = falling ? -1 : 1;
+    auto X = [&](int step) { return xs[base + dir * step]; };
+    auto notMonotonic = [&]() { return XYData{x.mid(0, n), y.mid(0, n)}; };
+
     XYData out;
     out.x.reserve(2 * pixelColumns + 2);
     out.y.reserve(2 * pixelColumns + 2);
-    const double scale = pixelColumns / xRange.size();
-    const double lower = xRange.lower, upper = xRange.upper;
-    int before = -1;
-    int col = -1, iMin = -1, iMax = -1, iFirst = -1;
-    double vMin = 0, vMax = 0;
-    double previous = -std::numeric_limits<double>::infinity();
-    auto flush = [&]() {
-        if (col < 0) return;
+    const double lower = xRange.lower;
+    const double width = xRange.size() / pixelColumns;  // of one column, in x
+    auto add = [&](int i, double v) {
+        out.x.append(xs[i]);
+        out.y.append(v);
+    };
+
+    int step = 0;
+    // Before the range: only the nearest point stays.
+    while (step < n && X(step) < lower) {
+        if (step && X(step) < X(step - 1)) return notMonotonic();
+        ++step;
+    }
+    if (step > 0) add(base + dir * (step - 1), ys[base + dir * (step - 1)]);
+    // Columns: the points up to each column's right edge, in one stretch.
+    for (int c = 0; c < pixelColumns && step < n; ++c) {
+        const double edge = c == pixelColumns - 1 ? xRange.upper : lower + (c + 1) * width;
+        const int from = step;
+        int iMin = -1, iMax = -1;
+        double vMin = 0, vMax = 0;
+        while (step < n) {
+            const double xi = X(step);
+            if (c == pixelColumns - 1 ? xi > edge : xi >= edge) break;
+            if (step && xi < X(step - 1)) return notMonotonic();
+            const int i = base + dir * step;
+            const double v = ys[i];
+            if (v == v) {  // not NaN
+                if (iMin < 0) {
+                    iMin = iMax = i;
+                    vMin = vMax = v;
+                } else if (v < vMin) {
+                    iMin = i;
+                    vMin = v;
+                } else if (v > vMax) {
+                    iMax = i;
+                    vMax = v;
+                }
+            }
+            ++step;
+        }
+        if (step == from) continue;  // no point in this column
         if (iMin < 0) {
-            out.x.append(xs[iFirst]);
-            out.y.append(std::numeric_limits<double>::quiet_NaN());
+            add(base + dir * from, std::numeric_limits<double>::quiet_NaN());
         } else if (iMin == iMax) {
-            out.x.append(xs[iMin]);
-            out.y.append(ys[iMin]);
+            add(iMin, vMin);
         } else {
             // In order of occurrence along rising x.
             const bool minFirst = falling ? iMin > iMax : iMin < iMax;
-            const int a = minFirst ? iMin : iMax, b = minFirst ? iMax : iMin;
-            out.x.append(xs[a]);
-            out.y.append(ys[a]);
-            out.x.append(xs[b]);
-            out.y.append(ys[b]);
-        }
-    };
-    // One pass in rising x; a step back means the data are not monotonic,
-    // and decimating them would draw nonsense: they are returned whole.
-    for (int step = 0; step < n; ++step) {
-        const int i = falling ? n - 1 - step : step;
-        const double xi = xs[i];
-        if (xi < previous) return {x.mid(0, n), y.mid(0, n)};
-        previous = xi;
-        if (xi < lower) {
-            before = i;
-            continue;
-        }
-        if (xi > upper) {
-            // Past the range: the first point there ends the curve, but the
-            // rest must still rise.
-            for (int k = step + 1; k < n; ++k) {
-                const int j = falling ? n - 1 - k : k;
-                if (xs[j] < previous) return {x.mid(0, n), y.mid(0, n)};
-                previous = xs[j];
-            }
-            flush();
-            col = -1;
-            out.x.append(xi);
-            out.y.append(ys[i]);
-            break;
-        }
-        const int c = std::min(pixelColumns - 1, int((xi - lower) * scale));
-        if (c != col) {
-            flush();
-            col = c;
-            iMin = iMax = -1;
-            iFirst = i;
-        }
-        const double yi = ys[i];
-        if (yi == yi) {  // not NaN
-            if (iMin < 0) {
-                iMin = iMax = i;
-                vMin = vMax = yi;
-            } else if (yi < vMin) {
-                iMin = i;
-                vMin = yi;
-            } else if (yi > vMax) {
-                iMax = i;
-                vMax = yi;
+            if (minFirst) {
+                add(iMin, vMin);
+                add(iMax, vMax);
+            } else {
+                add(iMax, vMax);
+                add(iMin, vMin);
             }
         }
     }
-    flush();
-    if (before >= 0) {
-        out.x.prepend(xs[before]);
-        out.y.prepend(ys[before]);
+    // Past the range: the first point there ends the curve; the rest must
+    // still rise.
+    if (step < n) {
+        add(base + dir * step, ys[base + dir * step]);
+        for (int k = step + 1; k < n; ++k)
+            if (X(k) < X(k - 1)) return notMonotonic();
     }
     return out;
 }

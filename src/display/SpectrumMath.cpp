@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace orvanta {
 
@@ -24,20 +25,21 @@ DisplayAxis displayAxis(const QVector<double> &frequencies, double mixerLO) {
 QVector<double> averageRows(const HistoryView &history, int rows) {
     const int cols = history.cols();
     QVector<double> sum(cols, 0.0);
-    QVector<int> count(cols, 0);
+    std::vector<int> count(size_t(std::max(0, cols)), 0);
     rows = std::clamp(rows, 1, std::max(1, history.rows()));
+    double *s = sum.data();
+    int *k = count.data();
     for (int r = 0; r < std::min(rows, history.rows()); ++r) {
         const double *row = history.row(r);
+        // Branch-free, so the compiler can vectorise it: NaN adds nothing.
         for (int c = 0; c < cols; ++c) {
             const double v = row[c];
-            if (!std::isnan(v)) {
-                sum[c] += v;
-                ++count[c];
-            }
+            const bool number = v == v;
+            s[c] += number ? v : 0.0;
+            k[c] += number;
         }
     }
-    for (int c = 0; c < cols; ++c)
-        sum[c] = count[c] ? sum[c] / count[c] : std::numeric_limits<double>::quiet_NaN();
+    for (int c = 0; c < cols; ++c) s[c] = k[c] ? s[c] / k[c] : std::numeric_limits<double>::quiet_NaN();
     return sum;
 }
 

@@ -341,5 +341,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDisplayMath)
+QTEST_GUILESS_MAIN(TestDisplayMath)
 #include "test_display_math.moc"
