@@ -308,9 +308,9 @@ CREATE TABLE checkboxes (ID INTEGER PRIMARY KEY,
     rbw_auto INTEGER DEFAULT 1,
     points_auto INTEGER DEFAULT 1,
     trace1 INTEGER DEFAULT 1,
-    trace2 INTEGER DEFAULT 0,
-    trace3 INTEGER DEFAULT 0,
-    trace4 INTEGER DEFAULT 0,
+    trace2 INTEGER DEFAULT 1,
+    trace3 INTEGER DEFAULT 1,
+    trace4 INTEGER DEFAULT 1,
     m1trace INTEGER DEFAULT 1,
     m2trace INTEGER DEFAULT 1,
     m3trace INTEGER DEFAULT 1,
@@ -346,7 +346,7 @@ CREATE TABLE checkboxes (ID INTEGER PRIMARY KEY,
     beamUp INTEGER DEFAULT 0,
     filter_box INTEGER DEFAULT 1,
     save_box INTEGER DEFAULT 0);
-INSERT INTO checkboxes (ID, rbw_auto, points_auto, trace1, trace2, trace3, trace4, m1trace, m2trace, m3trace, m4trace, m1track, m2track, m3track, m4track, atten_auto, lna_box, spur, presetMarker, presetLabel, waterfall_auto, grid, glNormals, glSmooth, maxFreqBox, syncTime, rbw_x, minPoints, maxPoints, timePoints, intervalBox, peakThreshold, neg25Line, zeroLine, plus6Line, saveSweep, askForPath, manual, clockwise, beamUp, filter_box, save_box) VALUES (1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 2, 3, 4, 1, 0, 'auto', 1, 1, 1, 1, 1, 1, 6000, 1, 3, 450, 30000, 500, 30, -90, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0);
+INSERT INTO checkboxes (ID, rbw_auto, points_auto, trace1, trace2, trace3, trace4, m1trace, m2trace, m3trace, m4trace, m1track, m2track, m3track, m4track, atten_auto, lna_box, spur, presetMarker, presetLabel, waterfall_auto, grid, glNormals, glSmooth, maxFreqBox, syncTime, rbw_x, minPoints, maxPoints, timePoints, intervalBox, peakThreshold, neg25Line, zeroLine, plus6Line, saveSweep, askForPath, manual, clockwise, beamUp, filter_box, save_box) VALUES (1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 4, 1, 0, 'auto', 1, 1, 1, 1, 1, 1, 6000, 1, 3, 450, 30000, 500, 30, -90, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0);
 
 -- One row: the stored values of the persisted controls bound through table mapping.
 CREATE TABLE numbers (ID INTEGER PRIMARY KEY,

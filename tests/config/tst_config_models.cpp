@@ -537,7 +537,7 @@ private slots:
             QCOMPARE(f.get<QComboBox>("rbw_box")->currentText(), QStringLiteral("100"));
             QCOMPARE(f.get<QComboBox>("filterBox")->currentText(), QStringLiteral("Broadcast"));
             QCOMPARE(f.get<QCheckBox>("presetLabel")->checkState(), Qt::PartiallyChecked);
-            QCOMPARE(f.get<QCheckBox>("trace2")->isChecked(), false);
+            QCOMPARE(f.get<QCheckBox>("trace2")->isChecked(), true);
             QCOMPARE(f.get<QSpinBox>("peakThreshold")->value(), -90);
             QCOMPARE(f.get<QComboBox>("spur_box")->currentText(), QStringLiteral("auto"));
             QCOMPARE(m->markerFrequencies(), (std::array<double, 4>{88.5e6, 95e6, 100e6, 105e6}));
@@ -549,7 +549,7 @@ private slots:
             f.get<QComboBox>("rbw_box")->setCurrentText("30");
             f.get<QComboBox>("filterBox")->setCurrentText("Ku LNB");
             f.get<QCheckBox>("presetLabel")->setCheckState(Qt::Checked);
-            f.get<QCheckBox>("trace2")->setChecked(true);
+            f.get<QCheckBox>("trace2")->setChecked(false);
             f.get<QSpinBox>("peakThreshold")->setValue(-75);
             f.get<QComboBox>("spur_box")->setCurrentText("off");
             m->storeMarkerFrequencies({433.92e6, 1e6, 2e6, 3e6});
@@ -565,7 +565,7 @@ private slots:
         QCOMPARE(f.get<QComboBox>("rbw_box")->currentText(), QStringLiteral("30"));
         QCOMPARE(f.get<QComboBox>("filterBox")->currentText(), QStringLiteral("Ku LNB"));
         QCOMPARE(f.get<QCheckBox>("presetLabel")->checkState(), Qt::Checked);
-        QCOMPARE(f.get<QCheckBox>("trace2")->isChecked(), true);
+        QCOMPARE(f.get<QCheckBox>("trace2")->isChecked(), false);
         QCOMPARE(f.get<QSpinBox>("peakThreshold")->value(), -75);
         QCOMPARE(m->markerFrequencies(), (std::array<double, 4>{433.92e6, 1e6, 2e6, 3e6}));
         QCOMPARE(m->storedSpur(), QStringLiteral("off"));
