@@ -21,6 +21,7 @@
 #include "app/Log.h"
 #include "app/PopUp.h"
 #include "app/SignalQuit.h"
+#include "app/WheelGuard.h"
 #include "config/ConfigModels.h"
 #include "config/Database.h"
 #include "link/Analyser.h"
@@ -122,6 +123,11 @@ void Application::start() {
 
     logLine(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));  // step 13
     openConfiguration();  // steps 14 and 15
+
+    // The wheel scrolls the panels; it changes only a control the user clicked.
+    qApp->installEventFilter(new WheelGuard(this));
+    for (QWidget *w : {static_cast<QWidget *>(main), windows.settings, windows.pattern, windows.offset})
+        WheelGuard::prepare(w);
 
     main->show();  // step 16
     main->setWindowTitle(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));  // step 17
