@@ -188,6 +188,20 @@ private slots:
         QVERIFY(QRectF(rect).adjusted(-1, -1, 1, 1).contains(box));
     }
 
+    void rotatedLabelReadsUpwards() {
+        InfiniteLine line(plot_.get(), InfiniteLine::Orientation::Vertical, 50, QPen(Qt::cyan), false);
+        line.setLabel(QStringLiteral("FM broadcast"), Qt::cyan, 0.0);
+        line.setLabelRotation(90);
+        line.setLabelAnchor(0, 0.2);
+        plot_->replot();
+        const QRectF box = line.labelItem()->boxPolygon().boundingRect();
+        // Turned upright: taller than wide, rising from its point on the line.
+        QVERIFY2(box.height() > 2 * box.width(), qPrintable(QString("%1x%2").arg(box.width()).arg(box.height())));
+        const QPointF at = line.labelItem()->position->pixelPosition();
+        QVERIFY(box.bottom() <= at.y() + 1);
+        QVERIFY(box.left() < at.x() && box.right() > at.x());  // a fifth of its height across the line
+    }
+
     void glyphPolygons_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("vertical");

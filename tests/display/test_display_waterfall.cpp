@@ -1,6 +1,7 @@
 // The waterfall: levels (fixed, automatic, dragged), restart clearing, the
 // size control, row reuse, display resolution, and screenshots that find the
 // newest row at the top and a mirrored axis flipped.
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "DisplayFixture.h"
@@ -62,9 +63,14 @@ private slots:
         d.fillRow(0, -80);
         d.fillRow(1, -70);
         d.row(1)[50] = -40;
+        settle();  // nothing left queued from the run start
+        QSignalSpy repainted(f_->histogram, &QCustomPlot::afterReplot);
         f_->update(d);
         QCOMPARE(wf().levels(), QCPRange(-80, -40));
         QCOMPARE(wf().scale()->dataRange(), QCPRange(-80, -40));
+        // The colour scale is redrawn with its new limits.
+        QTRY_VERIFY(repainted.count() >= 1);
+        QCOMPARE(wf().scale()->axis()->range(), QCPRange(-80, -40));
     }
 
     void draggedLevelsStayUntilTheNextRun_data() {
