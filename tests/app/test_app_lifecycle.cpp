@@ -43,6 +43,45 @@ private slots:
         qputenv("XDG_CONFIG_DIRS", QByteArray((home->path() + "/etc").toLocal8Bit()));
     }
 
+    // Windows of an earlier case must not keep the event loop of the next alive.
+    void cleanup() { QApplication::closeAllWindows(); }
+
+    // Quit from the menu and closing the main window both end the event loop;
+    // the shutdown then sends "resume" and closes the port.
+    void quitEndsTheEventLoop_data() {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("menu Quit") << true;
+        QTest::newRow("window closed") << false;
+    }
+    void quitEndsTheEventLoop() {
+        QFETCH(bool, fromMenu);
+        test::PopUpRecorder pops;
+        test::LogCapture log;
+        sim::PtyHost sim{sim::Options{}};
+        Application app(withPorts({simPort(sim.start())}));
+        app.start();
+        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 == ModelFlag::Ultra, 10000);
+        QTimer::singleShot(300, &app, [&] {
+            if (fromMenu) control<QAction>(app.windows.main, "actionQuit")->trigger();
+            else app.windows.main->close();
+        });
+        QTimer watchdog;  // a loop that does not end fails the case instead of hanging
+        watchdog.setSingleShot(true);
+        bool timedOut = false;
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            timedOut = true;
+            QCoreApplication::quit();
+        });
+        watchdog.start(10000);
+        QApplication::exec();
+        QVERIFY(!timedOut);
+        app.exit_handler();
+        QCOMPARE(log.lines().last(), QString("Orvanta Closed"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.transcript().value(sim.transcript().size() - 1), QString("resume"), 5000);
+        QVERIFY(!app.tinySA->isOpen());
+        sim.stop();
+    }
+
     void setUpQueuesNothingWithoutInstrument() {
         test::PopUpRecorder pops;
         test::LogCapture log;
