@@ -82,6 +82,31 @@ private slots:
         sim.stop();
     }
 
+    void severalInstrumentsChosenInSettings() {
+        test::PopUpRecorder pops;
+        sim::Options basic;
+        basic.model = sim::Model::Basic;
+        sim::PtyHost ultra{sim::Options{}}, second{basic};
+        const QString a = ultra.start(), b = second.start();
+        Application app(withPorts({simPort(a), PortInfo{b, 0x0483, 0x5740, true, QStringLiteral("tinySA")}}));
+        app.start();
+        QTRY_COMPARE_WITH_TIMEOUT(pops.messages(),
+                                  QStringList{"Several devices detected.  Choose device in Settings > Preferences"},
+                                  5000);
+        auto *deviceBox = control<QComboBox>(app.windows.settings, "deviceBox");
+        QCOMPARE(deviceBox->count(), 3);
+        QCOMPARE(deviceBox->itemText(0), QString("Select device"));
+        QVERIFY(!app.tinySA->isOpen());
+        emit deviceBox->activated(2);  // the user picks the second instrument
+        QTRY_COMPARE_WITH_TIMEOUT(app.tinySA->tinySA4, ModelFlag::Basic, 10000);
+        QCOMPARE(app.tinySA->usb->device(), b);
+        QVERIFY(control<QWidget>(app.windows.main, "lna_box")->isHidden());
+        QVERIFY(ultra.transcript().isEmpty());
+        app.exit_handler();
+        ultra.stop();
+        second.stop();
+    }
+
     void setUpQueuesNothingWithoutInstrument() {
         test::PopUpRecorder pops;
         test::LogCapture log;
