@@ -101,6 +101,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(app.tinySA->tinySA4, ModelFlag::Basic, 10000);
         QCOMPARE(app.tinySA->usb->device(), b);
         QVERIFY(control<QWidget>(app.windows.main, "lna_box")->isHidden());
+        // The basic model's RBW list lacks 0.2, 1 and 850 kHz.
+        auto *rbw = control<QComboBox>(app.windows.main, "rbw_box");
+        QStringList rbwList;
+        for (int i = 0; i < rbw->count(); ++i) rbwList << rbw->itemText(i);
+        QCOMPARE(rbwList, (QStringList{"3", "10", "30", "100", "300", "600"}));
         QVERIFY(ultra.transcript().isEmpty());
         app.exit_handler();
         ultra.stop();
