@@ -6,15 +6,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSpinBox>
-#include <QDoubleSpinBox>
-#include <cmath>
+#include <QTableView>
 #include <QThread>
+#include <cmath>
 #include <cstdio>
 
+#include "analysis/AnalysisWiring.h"
+#include "analysis/AntennaPattern.h"
+#include "analysis/LevelMonitor.h"
+#include "analysis/PhaseNoise.h"
 #include "app/AppInfo.h"
 #include "app/CustomDialogue.h"
 #include "app/FormLoader.h"
@@ -23,28 +28,23 @@
 #include "app/SignalQuit.h"
 #include "app/WheelGuard.h"
 #include "config/ConfigModels.h"
-#include "config/Database.h"
-#include "link/Analyser.h"
-#include "markers/Marker.h"
-#include "markers/MarkerActions.h"
 #include "config/CustomTableModel.h"
+#include "config/Database.h"
 #include "config/ModelView.h"
-#include "presets/BandSelection.h"
-#include "analysis/AnalysisWiring.h"
-#include "analysis/AntennaPattern.h"
-#include "analysis/LevelMonitor.h"
-#include "analysis/PhaseNoise.h"
-#include "tools/CorrectionTables.h"
-#include "tools/SdCardBrowser.h"
-#include "export/SweepRecorder.h"
-#include "export/ScanExporters.h"
 #include "display/Limit.h"
 #include "display/SpectrumView.h"
 #include "display/TimeSpectrum.h"
 #include "display/Trace.h"
 #include "display/Waterfall.h"
-#include <QTableView>
+#include "export/ScanExporters.h"
+#include "export/SweepRecorder.h"
+#include "link/Analyser.h"
+#include "markers/Marker.h"
+#include "markers/MarkerActions.h"
+#include "presets/BandSelection.h"
 #include "sweep/SweepControls.h"
+#include "tools/CorrectionTables.h"
+#include "tools/SdCardBrowser.h"
 
 namespace orvanta {
 
