@@ -239,10 +239,11 @@ void Application::createPresets() {
     p.addFix = control<QAbstractButton>(main, "addFix");
     p.m1_type = control<QComboBox>(main, "m1_type");
     p.m2_type = control<QComboBox>(main, "m2_type");
-    p.start_freq = control<QDoubleSpinBox>(main, "start_freq");
-    p.stop_freq = control<QDoubleSpinBox>(main, "stop_freq");
-    p.centre_freq = control<QDoubleSpinBox>(main, "centre_freq");
-    p.span_freq = control<QDoubleSpinBox>(main, "span_freq");
+    const SweepWidgets &sw = sweep->widgets();  // the frequency fields, looked up once
+    p.start_freq = sw.start_freq;
+    p.stop_freq = sw.stop_freq;
+    p.centre_freq = sw.centre_freq;
+    p.span_freq = sw.span_freq;
     p.peakThreshold = control<QSpinBox>(windows.settings, "peakThreshold");
     p.neg25Line = control<QCheckBox>(windows.settings, "neg25Line");
     p.zeroLine = control<QCheckBox>(windows.settings, "zeroLine");

@@ -91,6 +91,8 @@ public:
 
     SweepHooks hooks;
 
+    // The controls it was made with (other subsystems share the frequency fields).
+    const SweepWidgets &widgets() const { return w_; }
     WorkerSignals &workerSignals() { return signals_; }
     MarkerTimeSeries &timeMarkVals() { return timeSeries_; }
     // True from the start of a measurement job until it has fully returned.

@@ -1,6 +1,7 @@
 #pragma once
 // A main window built in code with the controls the display uses, wired to
 // the display classes as the application shell wires them.
+#include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -70,6 +71,12 @@ struct DisplayFixture {
     double mixerLO = 0;
     bool sweeping = true;
     int submits = 0;
+
+    // Shows the window and waits until it is on screen.
+    bool show() {
+        main.show();
+        return QTest::qWaitForWindowExposed(&main);
+    }
 
     explicit DisplayFixture(bool with3D = true) {
         auto *central = new QWidget;

@@ -38,8 +38,7 @@ private slots:
     void init() {
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
         f_ = std::make_unique<DisplayFixture>(true);
-        f_->main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f_->main));
+        QVERIFY(f_->show());
         if (!ts().available()) QSKIP("no OpenGL on this display");
     }
     void cleanup() { f_.reset(); }

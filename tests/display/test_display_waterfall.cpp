@@ -42,8 +42,7 @@ private slots:
     void initTestCase() { home_ = std::make_unique<test::TempHome>(); }
     void init() {
         f_ = std::make_unique<DisplayFixture>(false);
-        f_->main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f_->main));
+        QVERIFY(f_->show());
     }
     void cleanup() { f_.reset(); }
 
