@@ -26,6 +26,7 @@
 #include "app/Log.h"
 #include "app/PopUp.h"
 #include "app/SignalQuit.h"
+#include "app/StatusPanel.h"
 #include "app/WheelGuard.h"
 #include "config/ConfigModels.h"
 #include "config/CustomTableModel.h"
@@ -101,6 +102,7 @@ void Application::start() {
     loadWindows();  // step 9
 
     QMainWindow *main = windows.main;
+    status = new StatusPanel(main);
     LinkControls &lc = tinySA->controls;
     lc.mainWindow = main;
     lc.deviceBox = control<QComboBox>(windows.settings, "deviceBox");

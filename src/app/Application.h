@@ -21,6 +21,7 @@ namespace orvanta {
 
 class Analyser;
 class SignalQuit;
+class StatusPanel;
 class Marker;
 class SweepControls;
 class BandSelection;
@@ -73,6 +74,7 @@ public:
     QThreadPool threadpool;
     Analyser *tinySA = nullptr;
     Windows windows;
+    StatusPanel *status = nullptr;      // the main window's status bar fields
     MarkerContext markerContext;
     std::array<Marker *, 4> markers{};  // M1..M4
     std::array<Trace *, 4> traces{};    // T1..T4
