@@ -345,8 +345,9 @@ CREATE TABLE checkboxes (ID INTEGER PRIMARY KEY,
     clockwise INTEGER DEFAULT 1,
     beamUp INTEGER DEFAULT 0,
     filter_box INTEGER DEFAULT 1,
-    save_box INTEGER DEFAULT 0);
-INSERT INTO checkboxes (ID, rbw_auto, points_auto, trace1, trace2, trace3, trace4, m1trace, m2trace, m3trace, m4trace, m1track, m2track, m3track, m4track, atten_auto, lna_box, spur, presetMarker, presetLabel, waterfall_auto, grid, glNormals, glSmooth, maxFreqBox, syncTime, rbw_x, minPoints, maxPoints, timePoints, intervalBox, peakThreshold, neg25Line, zeroLine, plus6Line, saveSweep, askForPath, manual, clockwise, beamUp, filter_box, save_box) VALUES (1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 4, 1, 0, 'auto', 1, 1, 1, 1, 1, 1, 6000, 1, 3, 450, 30000, 500, 30, -90, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0);
+    save_box INTEGER DEFAULT 0,
+    look TEXT DEFAULT 'System');
+INSERT INTO checkboxes (ID, rbw_auto, points_auto, trace1, trace2, trace3, trace4, m1trace, m2trace, m3trace, m4trace, m1track, m2track, m3track, m4track, atten_auto, lna_box, spur, presetMarker, presetLabel, waterfall_auto, grid, glNormals, glSmooth, maxFreqBox, syncTime, rbw_x, minPoints, maxPoints, timePoints, intervalBox, peakThreshold, neg25Line, zeroLine, plus6Line, saveSweep, askForPath, manual, clockwise, beamUp, filter_box, save_box, look) VALUES (1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 4, 1, 0, 'auto', 1, 1, 1, 1, 1, 1, 6000, 1, 3, 450, 30000, 500, 30, -90, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 'System');
 
 -- One row: the stored values of the persisted controls bound through table mapping.
 CREATE TABLE numbers (ID INTEGER PRIMARY KEY,
@@ -435,6 +436,7 @@ INSERT INTO mapping (model, gui, "column") VALUES ('checkboxes', 'pattern.clockw
 INSERT INTO mapping (model, gui, "column") VALUES ('checkboxes', 'pattern.beamUp', 39);
 INSERT INTO mapping (model, gui, "column") VALUES ('checkboxes', 'offset.filter_box', 40);
 INSERT INTO mapping (model, gui, "column") VALUES ('checkboxes', 'offset.save_box', 41);
+INSERT INTO mapping (model, gui, "column") VALUES ('checkboxes', 'settings.lookBox', 42);
 INSERT INTO mapping (model, gui, "column") VALUES ('numbers', 'Kelvo.start_freq', 1);
 INSERT INTO mapping (model, gui, "column") VALUES ('numbers', 'Kelvo.stop_freq', 2);
 INSERT INTO mapping (model, gui, "column") VALUES ('numbers', 'Kelvo.centre_freq', 3);

@@ -24,7 +24,9 @@
 #include "app/CustomDialogue.h"
 #include "app/FormLoader.h"
 #include "app/Log.h"
+#include "app/Look.h"
 #include "app/PopUp.h"
+#include "app/ReadableText.h"
 #include "app/SignalQuit.h"
 #include "app/StatusPanel.h"
 #include "app/WheelGuard.h"
@@ -125,6 +127,9 @@ void Application::start() {
 
     logLine(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));  // step 13
     openConfiguration();  // steps 14 and 15
+    // The stored look before any window shows, so none flashes in another.
+    applyLook(lookFromText(control<QComboBox>(windows.settings, "lookBox")->currentText()));
+    qApp->installEventFilter(new ReadableText(this));
 
     // The wheel scrolls the panels; it changes only a control the user clicked.
     qApp->installEventFilter(new WheelGuard(this));
@@ -337,6 +342,12 @@ void Application::connectPassive() {
     connect(action("actionAbout_Orvanta"), &QAction::triggered, this, &Application::about);
     connect(tinySA->controls.deviceBox, QOverload<int>::of(&QComboBox::activated), tinySA,
             &Analyser::testComPort);
+    // A new look shows at once and is stored at once, like a trace switch.
+    connect(control<QComboBox>(windows.settings, "lookBox"), &QComboBox::currentTextChanged, this,
+            [this](const QString &text) {
+                applyLook(lookFromText(text));
+                models->checkboxes->submitMapper();
+            });
     sweep->connectPassive();
     presets->connectPassive();
     connectPresetEditor();

@@ -162,6 +162,7 @@ const Control kControls[] = {
     {"settings.ui", "plus6Line", "QCheckBox"},
     {"settings.ui", "colourTable", "QTableView"},
     {"settings.ui", "saveSweep", "QCheckBox"},
+    {"settings.ui", "lookBox", "QComboBox"},
     // filebrowse.ui: SD-card browser
     {"filebrowse.ui", "listWidget", "QListWidget"},
     {"filebrowse.ui", "picture", "QLabel"},
