@@ -449,6 +449,8 @@ int runApplication(int argc, char **argv, AppOptions options) {
     QApplication app(argc, argv);                             // step 8
     QApplication::setApplicationName(QString::fromLatin1(kAppName));
     QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
+    // Ties the windows to the menu entry (Wayland's application id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
     try {
         shell.start();
     } catch (const std::exception &e) {
