@@ -157,6 +157,21 @@ private slots:
         QVERIFY(!sections.out.contains(QLatin1String(".debug_info")));
     }
 
+    // The menu entry starts the program on the path and shows the theme's icon.
+    void menuEntryFindsProgramAndIcon() {
+        QFile f(rooted(QStringLiteral("usr/share/applications/") + kId + ".desktop"));
+        QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+        QString exec, icon;
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("Exec="))) exec = line.mid(5).section(QLatin1Char(' '), 0, 0);
+            if (line.startsWith(QLatin1String("Icon="))) icon = line.mid(5);
+        }
+        QVERIFY(!exec.contains(QLatin1Char('/')));  // found on the path
+        QVERIFY2(QFileInfo(rooted(QStringLiteral("usr/bin/") + exec)).isExecutable(), qPrintable(exec));
+        QVERIFY2(QFile::exists(rooted(QStringLiteral("usr/share/icons/hicolor/48x48/apps/%1.png").arg(icon))),
+                 qPrintable(icon));
+    }
+
     // Nothing but the program's own files: no tests, simulator or demo.
     void programDirectoryHoldsOnlyTheProgram() {
         QStringList expected = kForms + QStringList{"tinySAsmall.png", "Kelvoprefs.db", "orvanta"};
