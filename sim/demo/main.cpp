@@ -1,127 +1,93 @@
 // orvanta-demo: Orvanta with simulated tinySA instruments attached.
 //
-//   orvanta-demo [--model ultra|basic] [--build N] [--speed realistic|max]
-//                [--devices N] [--fault NAME] [--seed N] [--device PATH]
-//                [--transcript FILE]
-//
 // Each simulated instrument runs behind a pseudo-terminal, so the application
 // reaches it through its real serial code; only the port enumeration is added.
-// --device PATH presents an external serial device (for instance the
-// pseudo-terminal of another program speaking the shell) as the one discovered
-// tinySA instead. --transcript FILE writes, at exit, every command line the
-// simulated instruments received (one per line, instrument by instrument).
+// `orvanta-demo --help` lists the options (model, firmware build, faults,
+// unplugging and plugging in while the application runs, ...).
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>
+#include <QTimer>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "app/Application.h"
-#include "sim/lib/Options.h"
-#include "sim/lib/PtyHost.h"
+#include "app/StatusPanel.h"
+#include "link/Analyser.h"
+#include "sim/demo/DemoArgs.h"
+#include "sim/demo/DemoInstruments.h"
+#include "sweep/SweepControls.h"
 
 namespace {
 
-struct DemoArgs {
-    sim::Options options;
-    int devices = 1;
-    QString externalDevice;
-    QString transcript;
-    std::vector<char *> passOn;  // arguments left for Qt (e.g. -platform)
-};
-
-[[noreturn]] void usage(const char *why) {
-    std::fprintf(stderr,
-                 "orvanta-demo: %s\n"
-                 "usage: orvanta-demo [--model ultra|basic] [--build N] [--speed realistic|max]\n"
-                 "                    [--devices N] [--fault NAME] [--seed N] [--device PATH]\n"
-                 "                    [--transcript FILE]\n",
-                 why);
-    std::exit(2);
+void printLine(const QString &line) {
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
 }
 
-DemoArgs parse(int argc, char **argv) {
-    DemoArgs a;
-    a.passOn.push_back(argv[0]);
-    auto value = [&](int &i) -> QString {
-        if (i + 1 >= argc) usage("missing value");
-        return QString::fromLocal8Bit(argv[++i]);
-    };
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        bool ok = true;
-        if (!std::strcmp(arg, "--model")) {
-            const QString m = value(i);
-            if (m == "ultra") a.options.model = sim::Model::Ultra;
-            else if (m == "basic") a.options.model = sim::Model::Basic;
-            else usage("--model takes ultra or basic");
-        } else if (!std::strcmp(arg, "--build")) {
-            a.options.build = value(i).toInt(&ok);
-        } else if (!std::strcmp(arg, "--speed")) {
-            const QString s = value(i);
-            if (s == "realistic") a.options.speed = sim::Speed::Realistic;
-            else if (s == "max") a.options.speed = sim::Speed::Max;
-            else usage("--speed takes realistic or max");
-        } else if (!std::strcmp(arg, "--devices")) {
-            a.devices = value(i).toInt(&ok);
-            ok = ok && a.devices >= 0 && a.devices <= 8;
-        } else if (!std::strcmp(arg, "--fault")) {
-            a.options.fault = value(i);
-        } else if (!std::strcmp(arg, "--seed")) {
-            a.options.seed = value(i).toUInt(&ok);
-        } else if (!std::strcmp(arg, "--device")) {
-            a.externalDevice = value(i);
-        } else if (!std::strcmp(arg, "--transcript")) {
-            a.transcript = value(i);
-        } else if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
-            usage("help");
-        } else {
-            a.passOn.push_back(argv[i]);
-        }
-        if (!ok) usage("bad number");
+// The extras of the demo, wired once start-up is through.
+void wireExtras(orvanta::Application &app, const demo::DemoArgs &args) {
+    using orvanta::Analyser;
+    if (args.printStatus) {
+        printLine(QStringLiteral("connection: ") + app.status->connection());
+        QObject::connect(app.tinySA, &Analyser::connectionChanged, &app,
+                         [](const QString &text) { printLine(QStringLiteral("connection: ") + text); });
+        QObject::connect(app.status, &orvanta::StatusPanel::reported, &app,
+                         [](const QString &text) { printLine(QStringLiteral("report: ") + text); });
     }
-    a.passOn.push_back(nullptr);
-    return a;
+    if (args.run) {
+        auto pressed = std::make_shared<bool>(false);
+        QObject::connect(app.tinySA, &Analyser::connectionChanged, &app, [&app, pressed] {
+            if (*pressed || app.tinySA->linkStatus().state != orvanta::LinkState::Ready) return;
+            *pressed = true;
+            QTimer::singleShot(0, app.sweep, [&app] {
+                if (!app.tinySA->sweeping) app.sweep->scan();
+            });
+        });
+    }
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    DemoArgs args = parse(argc, argv);
-    std::vector<std::unique_ptr<sim::PtyHost>> hosts;
-    QList<orvanta::PortInfo> ports;
-    const QString product =
-        args.options.model == sim::Model::Ultra ? QStringLiteral("tinySA4") : QStringLiteral("tinySA");
-    if (!args.externalDevice.isEmpty()) {
-        ports.append({args.externalDevice, 0x0483, 0x5740, true, product});
-    } else {
-        for (int i = 0; i < args.devices; ++i) {
-            sim::Options o = args.options;
-            o.seed = args.options.seed + quint32(i);
-            auto host = std::make_unique<sim::PtyHost>(o);
-            const QString path = host->start();
-            if (path.isEmpty()) {
-                std::fprintf(stderr, "orvanta-demo: cannot start the simulated instrument\n");
-                return 1;
-            }
-            ports.append({path, 0x0483, 0x5740, true, product});
-            hosts.push_back(std::move(host));
-        }
+    QStringList raw;
+    for (int i = 1; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+    demo::DemoArgs args;
+    QString why;
+    switch (demo::parseArgs(raw, &args, &why)) {
+    case demo::ParseOutcome::Help:
+        std::fputs(demo::helpText().toUtf8().constData(), stdout);
+        return 0;
+    case demo::ParseOutcome::Error:
+        std::fprintf(stderr, "orvanta-demo: %s\nTry 'orvanta-demo --help' for the options.\n", qPrintable(why));
+        return 2;
+    case demo::ParseOutcome::Run:
+        break;
+    }
+
+    demo::DemoInstruments instruments(args);
+    if (!instruments.plugInInitial(&why)) {
+        std::fprintf(stderr, "orvanta-demo: cannot start the simulated instrument: %s\n", qPrintable(why));
+        return 1;
     }
 
     orvanta::AppOptions options;
-    options.extraPorts = [ports] { return ports; };
+    options.extraPorts = [&instruments] { return instruments.ports(); };
     options.replaceSystemPorts = true;  // only the simulated instruments
-    int qtArgc = int(args.passOn.size()) - 1;
-    const int status = orvanta::runApplication(qtArgc, args.passOn.data(), options);
+    options.started = [&instruments, &args](orvanta::Application &app) {
+        instruments.startSchedule();
+        wireExtras(app, args);
+    };
+    std::vector<QByteArray> qtArgs{QByteArray(argv[0])};
+    for (const QString &a : args.passOn) qtArgs.push_back(a.toLocal8Bit());
+    std::vector<char *> qtArgv;
+    for (QByteArray &a : qtArgs) qtArgv.push_back(a.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(qtArgs.size());
+    const int status = orvanta::runApplication(qtArgc, qtArgv.data(), options);
 
-    QStringList lines;
-    for (auto &h : hosts) {
-        h->stop();
-        lines += h->transcript();
-    }
+    const QStringList lines = instruments.stopAll();
     if (!args.transcript.isEmpty()) {
         QFile f(args.transcript);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -109,6 +109,11 @@ void PtyHost::stop() {
     running_ = false;
 }
 
+void PtyHost::setOptions(const Options &options) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    options_ = options;
+}
+
 QStringList PtyHost::transcript() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return engine_->transcript();

@@ -8,6 +8,7 @@
 //   ... open `path` like a serial port (termios raw), talk to the shell ...
 //   host.touch();                // screen touch: ends a running scanraw
 //   host.disconnect();           // the instrument vanishes (pty closed)
+//   host.start();                // plugged in again: a new pty, a new path
 //   QStringList sent = host.transcript();
 //   host.stop();                 // also done by the destructor
 //
@@ -69,6 +70,9 @@ public:
     void disconnect();
 
     const Options &options() const { return options_; }
+    // Options of the instrument served from the next start() on (a replug
+    // may bring back an instrument without the fault that took it away).
+    void setOptions(const Options &options);
 
 private:
     void serve();

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
@@ -42,16 +44,24 @@
 #include "export/ScanExporters.h"
 #include "export/SweepRecorder.h"
 #include "link/Analyser.h"
+#include "link/PosixSerialPort.h"
 #include "markers/Marker.h"
 #include "markers/MarkerActions.h"
 #include "presets/BandSelection.h"
 #include "sweep/SweepControls.h"
+#include "sweep/WorkerSignals.h"
 #include "tools/CorrectionTables.h"
 #include "tools/SdCardBrowser.h"
 
 namespace orvanta {
 
 namespace {
+// usbCheck, ms.
+constexpr int kPollMs = 500;
+// How long the shutdown lets a running worker end by itself before it cuts
+// its wait on the instrument short, ms.
+constexpr int kWorkerGraceMs = 1000;
+
 const char *const kFormFiles[] = {"spectrum.ui", "bands.ui", "settings.ui", "filebrowse.ui",
                                   "phasenoise.ui", "fading.ui", "pattern.ui", "offset.ui"};
 
@@ -69,6 +79,7 @@ Application::Application(AppOptions options) : options_(std::move(options)) {
     // exporters in the plots' export dialog, then the one Analyser.
     registerScanExporters();
     tinySA = new Analyser(this);
+    tinySA->pool = &threadpool;
     if (options_.extraPorts) {
         PortEnumerator extra = options_.extraPorts;
         const bool replace = options_.replaceSystemPorts;
@@ -118,6 +129,11 @@ void Application::start() {
     lc.atten_auto = control<QCheckBox>(main, "atten_auto");
     lc.sampleRepeat = control<QSpinBox>(main, "sampleRepeat");
     connect(tinySA, &Analyser::modelIdentified, this, &Application::onModelIdentified);
+    status->setConnection(tinySA->connectionText());
+    connect(tinySA, &Analyser::connectionChanged, status, &StatusPanel::setConnection);
+    connect(tinySA, &Analyser::notice, status, &StatusPanel::report);
+    // Closing the main window ends the program, tool windows open or not.
+    main->installEventFilter(this);
 
     createAnalysisWindows();  // step 10: the level-monitor layout (and the pattern plot)
     createMarkers();          // step 11: M1..M4, then T1..T4 and the limit lines
@@ -146,9 +162,27 @@ void Application::start() {
     usbCheck = new QTimer(this);  // step 20
     connect(usbCheck, &QTimer::timeout, tinySA, &Analyser::isConnected);
     connect(tinySA, &Analyser::stopPolling, usbCheck, &QTimer::stop);
-    usbCheck->start(500);
+    connect(tinySA, &Analyser::startPolling, usbCheck, [this] { usbCheck->start(kPollMs); });
+    usbCheck->start(kPollMs);
+    started_ = true;
+}
 
-    signalQuit_ = std::make_unique<SignalQuit>([this] { quit(); });
+bool Application::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == windows.main && event->type() == QEvent::Close && !shutDown_)
+        QMetaObject::invokeMethod(this, &Application::quit, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void Application::wireReconnect() {
+    // A run that ended because the instrument went away resumes when it is
+    // back; the worker's end is handled by the sweep engine first.
+    connect(&sweep->workerSignals(), &WorkerSignals::finished, tinySA, &Analyser::runEnded);
+    connect(tinySA, &Analyser::runRequested, this, [this](bool afterLoss) {
+        if (tinySA->sweeping || sweep->runOpen() || tinySA->threadRunning) return;
+        sweep->scan();
+        if (afterLoss && tinySA->sweeping)
+            status->report(QStringLiteral("The tinySA is back on %1: the run goes on").arg(tinySA->linkStatus().device));
+    });
 }
 
 void Application::createAnalysisWindows() {
@@ -202,6 +236,7 @@ void Application::createSweepEngine() {
     w.timePoints = control<QSpinBox>(windows.settings, "timePoints");
     w.intervalBox = control<QSpinBox>(windows.settings, "intervalBox");
     sweep = new SweepControls(w, *tinySA, sweepSettings, &threadpool, this);
+    wireReconnect();
     markerContext.centreChanged = [this] { sweep->freq_changed(true); };
     SweepHooks &h = sweep->hooks;
     h.updateMarkers = [this] { refreshMarkers(markers); };
@@ -379,12 +414,13 @@ void Application::connectActive() {
 }
 
 void Application::timerTasks() {
+    tinySA->checkLine();
     if (tinySA->isOpen()) {
         try {
             tinySA->usbSend();
         } catch (const SerialError &) {
             logLine(QStringLiteral("serial port exception"));
-            tinySA->closePort();
+            tinySA->checkLine();
         }
     }
     refreshMarkers(markers);
@@ -412,14 +448,30 @@ void Application::exit_handler() {
     shutDown_ = true;
     if (usbCheck) usbCheck->stop();
     if (tinySA->fifoTimer) tinySA->fifoTimer->stop();
-    if (!tinySA->ports.isEmpty()) {
+    // A port under test gets nothing more; its test ends without waiting out
+    // its read time-out (no measurement runs while a port is tested).
+    PosixSerialPort::interruptWaits(true);
+    tinySA->cancelTest();
+    PosixSerialPort::interruptWaits(false);
+    if (!tinySA->ports.isEmpty() || tinySA->foundOnce) {
         if (models) {
             std::array<double, 4> hz{};
             for (size_t i = 0; i < 4; ++i) hz[i] = markers[i]->frequency();
             models->storeMarkerFrequencies(hz);
         }
         if (tinySA->sweeping) tinySA->sweeping = false;
-        while (tinySA->threadRunning) QThread::msleep(50);
+        // The worker ends at its next point. One blocked on a silent
+        // instrument is released after a while instead of after its whole
+        // sweep time-out.
+        QElapsedTimer waited;
+        waited.start();
+        while (tinySA->threadRunning) {
+            if (waited.elapsed() > kWorkerGraceMs) PosixSerialPort::interruptWaits(true);
+            QThread::msleep(50);
+        }
+        // "resume" waits for its prompt as usual, signal or not.
+        PosixSerialPort::interruptWaits(false);
+        PosixSerialPort::interruptGuiWaits(false);
         tinySA->resume();
         if (tinySA->isOpen()) {
             try {
@@ -430,8 +482,12 @@ void Application::exit_handler() {
             tinySA->closePort();
         }
     }
+    // Jobs still on the pool (recording, tool transfers) end without waiting
+    // on an instrument.
+    PosixSerialPort::interruptWaits(true);
     if (recorder) recorder->waitForDone();
     threadpool.waitForDone();
+    PosixSerialPort::interruptWaits(false);
     if (models) models->submitMappers();  // step 2
     models.reset();  // nothing uses the database after this point
     if (config.isValid()) orvanta::disconnect(config);  // step 3
@@ -439,6 +495,9 @@ void Application::exit_handler() {
 }
 
 int runApplication(int argc, char **argv, AppOptions options) {
+    // First of all: a SIGINT or SIGTERM at any later moment ends with the
+    // normal shutdown, never with the process simply gone.
+    SignalQuit::install();
 #ifdef Q_OS_LINUX
     qputenv("XDG_CONFIG_DIRS", "/etc:/usr/local/etc");  // step 1
     qputenv("XDG_DATA_DIRS", "/usr/share:/usr/local/share");
@@ -451,18 +510,26 @@ int runApplication(int argc, char **argv, AppOptions options) {
     QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
     // Ties the windows to the menu entry (Wayland's application id).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
+    // A signal during start-up is acted on once start-up is through (a
+    // question it asks is answered first); afterwards it quits at once.
+    SignalQuit quitOnSignal([&shell] {
+        if (shell.started()) shell.quit();
+    });
     try {
         shell.start();
+        if (shell.options().started) shell.options().started(shell);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Orvanta cannot start: %s\n", e.what());
         return 1;
     }
     int status = 0;
-    try {
-        status = app.exec();
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("Orvanta stopped by an error: %1").arg(QString::fromLocal8Bit(e.what())));
-        status = 1;
+    if (!SignalQuit::requested()) {
+        try {
+            status = app.exec();
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("Orvanta stopped by an error: %1").arg(QString::fromLocal8Bit(e.what())));
+            status = 1;
+        }
     }
     shell.exit_handler();
     return status;

@@ -20,7 +20,6 @@ class QApplication;
 namespace orvanta {
 
 class Analyser;
-class SignalQuit;
 class StatusPanel;
 class Marker;
 class SweepControls;
@@ -38,6 +37,8 @@ class Waterfall;
 struct ConfigModels;
 struct LimitLines;
 
+class Application;
+
 // What a caller of the application may change: the demo adds simulated
 // instruments to the port enumeration; tests look inside after start-up.
 struct AppOptions {
@@ -45,6 +46,9 @@ struct AppOptions {
     // simulated instruments); replaceSystemPorts hides the system's own.
     PortEnumerator extraPorts;
     bool replaceSystemPorts = false;
+    // Called by runApplication once start-up is through, before the event
+    // loop (the demo wires its extras here).
+    std::function<void(Application &)> started;
 };
 
 // The application shell: start-up sequence, the windows, both timers, the two
@@ -69,6 +73,9 @@ public:
     void timerTasks();
     void about();
     void quit();  // actionQuit: closes every window
+    // Start-up is through (start() returned).
+    bool started() const { return started_; }
+    const AppOptions &options() const { return options_; }
 
     // Long-lived objects, in creation order.
     QThreadPool threadpool;
@@ -104,6 +111,8 @@ private:
     void createSweepEngine();
     void openConfiguration();
     void fillSpurBox();
+    void wireReconnect();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void onModelIdentified(bool ultra);
     void createPresets();
     // Display (ViewWiring.cpp): traces, limit lines, plots, and their wiring.
@@ -119,7 +128,7 @@ private:
 
     AppOptions options_;
     bool shutDown_ = false;
-    std::unique_ptr<SignalQuit> signalQuit_;
+    bool started_ = false;
 };
 
 // Prepares the process (environment, OpenGL attribute, logging), creates the

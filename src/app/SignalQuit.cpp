@@ -1,30 +1,34 @@
 #include "app/SignalQuit.h"
 
 #include <QSocketNotifier>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "link/PosixSerialPort.h"
 
 namespace orvanta {
 
 namespace {
 int pipeFds[2] = {-1, -1};
+std::atomic<bool> signalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
+// Async-signal-safe: atomic stores and write().
 void onSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &c, 1);
+    signalled.store(true);
+    PosixSerialPort::interruptGuiWaits(true);
+    if (pipeFds[1] >= 0) {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &c, 1);
+    }
 }
 }  // namespace
 
-SignalQuit::SignalQuit(std::function<void()> cb, QObject *parent) : QObject(parent), onSignal_(std::move(cb)) {
-    if (pipeFds[0] < 0 && ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
-        char buf[16];
-        while (::read(pipeFds[0], buf, sizeof buf) > 0) {
-        }
-        if (onSignal_) onSignal_();
-    });
+void SignalQuit::install() {
+    PosixSerialPort::markGuiThread();
+    if (pipeFds[0] < 0 && ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) pipeFds[0] = pipeFds[1] = -1;
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
@@ -33,9 +37,22 @@ SignalQuit::SignalQuit(std::function<void()> cb, QObject *parent) : QObject(pare
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-SignalQuit::~SignalQuit() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+bool SignalQuit::requested() { return signalled.load(); }
+
+SignalQuit::SignalQuit(std::function<void()> cb, QObject *parent) : QObject(parent), onSignal_(std::move(cb)) {
+    if (pipeFds[0] < 0) install();
+    if (pipeFds[0] < 0) return;
+    notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+        char buf[16];
+        while (::read(pipeFds[0], buf, sizeof buf) > 0) {
+        }
+        if (onSignal_) onSignal_();
+    });
 }
+
+// The handlers stay: a signal during the shutdown is only noted, and the
+// shutdown, which is bounded, runs to its end.
+SignalQuit::~SignalQuit() = default;
 
 }  // namespace orvanta

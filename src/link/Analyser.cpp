@@ -8,56 +8,143 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QSysInfo>
+#include <QRunnable>
+#include <QSignalBlocker>
 #include <QThread>
+#include <QThreadPool>
+#include <mutex>
 
 #include "app/Log.h"
 #include "app/PopUp.h"
 #include "link/Commands.h"
+#include "link/DeviceChoice.h"
 #include "link/PosixSerialPort.h"
+#include "link/ShellExchange.h"
 
 namespace orvanta {
 
 namespace cmd = orvanta::commands;
 
+namespace {
+const QString kSeveralDevices = QStringLiteral("Several devices detected.  Choose device in Settings > Preferences");
+const QString kNoVersionLabel = QStringLiteral("not connected");
+const QString kNoBatteryLabel = QStringLiteral("\u2013");
+// The battery label shows the instrument's answer, but never more than a line of this.
+constexpr int kBatteryLabelMax = 32;
+constexpr int kClearBufferBudgetMs = 500;
+
+// A port test on the pool.
+class TestRunnable : public QRunnable {
+public:
+    explicit TestRunnable(std::function<void()> fn) : fn_(std::move(fn)) {}
+    void run() override { fn_(); }
+
+private:
+    std::function<void()> fn_;
+};
+}  // namespace
+
+// What the GUI thread and a port test on the pool share.
+struct Analyser::TestJob {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    std::mutex mutex;
+    Analyser *target = nullptr;  // null once nobody wants the result; guarded by mutex
+};
+
 Analyser::Analyser(QObject *parent)
     : QObject(parent),
       enumerate(systemPorts),
       newPort([] { return std::make_unique<PosixSerialPort>(); }),
-      osName(QSysInfo::kernelType()) {}
+      osName(QSysInfo::kernelType()),
+      chooser(&DeviceChoice::ask) {}
 
-Analyser::~Analyser() = default;
+Analyser::~Analyser() { cancelTest(); }
 
 int Analyser::firmwareBuild() const { return cmd::firmwareBuild(firmware); }
+
+void Analyser::setStatus(const LinkStatus &status) {
+    status_ = status;
+    emit connectionChanged(orvanta::connectionText(status_));
+}
 
 // ---------------------------------------------------------------- discovery
 
 void Analyser::openPort() {
     const QList<PortInfo> found = enumerate ? enumerate() : QList<PortInfo>{};
-    for (const PortInfo &p : found) {
-        if (!cmd::isInstrumentPort(p)) continue;
-        const bool known = std::any_of(ports.begin(), ports.end(),
-                                       [&](const PortInfo &q) { return q.device == p.device; });
-        if (known) continue;
-        if (controls.deviceBox) controls.deviceBox->addItem(cmd::deviceEntry(p, osName));
-        ports.append(p);
+    QList<PortInfo> present;
+    for (const PortInfo &p : found)
+        if (cmd::isInstrumentPort(p)) present.append(p);
+    auto listed = [](const QList<PortInfo> &list, const QString &device) {
+        return std::any_of(list.begin(), list.end(), [&](const PortInfo &q) { return q.device == device; });
+    };
+    // A port that left the enumeration (unplugged) is forgotten, and so is
+    // its failure: whatever appears there next is tried afresh.
+    bool changed = false;
+    for (int i = ports.size() - 1; i >= 0; --i) {
+        if (listed(present, ports.at(i).device)) continue;
+        ignored_.removeAll(ports.at(i).device);
+        ports.removeAt(i);
+        changed = true;
     }
-    if (ports.size() == 1) {
+    for (const PortInfo &p : present) {
+        if (listed(ports, p.device)) continue;
+        ports.append(p);
+        foundOnce = true;
+        changed = true;
+    }
+    if (changed) refreshDeviceBox();
+
+    const QList<PortInfo> open = candidates();
+    if (open.size() == 1) {
         emit stopPolling();
-        testPort(ports.first());
-    } else if (ports.size() > 1) {
-        if (controls.deviceBox) {
-            controls.deviceBox->insertItem(0, QStringLiteral("Select device"));
-            controls.deviceBox->setCurrentIndex(0);
+        startTest(open.first());
+    } else if (open.size() > 1) {
+        emit stopPolling();
+        LinkStatus s;
+        s.state = LinkState::Choosing;
+        s.found = open.size();
+        setStatus(s);
+        // Once per run; afterwards the status bar (and Run) offer the choice.
+        if (!severalShown_) {
+            severalShown_ = true;
+            popUp(controls.mainWindow, kSeveralDevices, QStringLiteral("Ok"), QStringLiteral("Info"));
         }
-        emit stopPolling();
-        popUp(controls.mainWindow,
-              QStringLiteral("Several devices detected.  Choose device in Settings > Preferences"),
-              QStringLiteral("Ok"), QStringLiteral("Info"));
     }
 }
 
+QList<PortInfo> Analyser::candidates() const {
+    QList<PortInfo> out;
+    for (const PortInfo &p : ports)
+        if (!ignored_.contains(p.device)) out.append(p);
+    return out;
+}
+
+void Analyser::refreshDeviceBox() {
+    QComboBox *box = controls.deviceBox;
+    if (!box) return;
+    const QSignalBlocker block(box);
+    box->clear();
+    const bool heading = ports.size() > 1;
+    if (heading) box->addItem(QStringLiteral("Select device"));
+    int current = 0;
+    for (const PortInfo &p : ports) {
+        if (usb && usb->device() == p.device) current = box->count();
+        box->addItem(cmd::deviceEntry(p, osName));
+    }
+    box->setCurrentIndex(box->count() ? current : -1);
+}
+
+void Analyser::forgetPort(const QString &device) {
+    for (int i = ports.size() - 1; i >= 0; --i)
+        if (ports.at(i).device == device) ports.removeAt(i);
+    ignored_.removeAll(device);
+    refreshDeviceBox();
+}
+
 void Analyser::isConnected() {
-    if (ports.isEmpty()) openPort();
+    if (isOpen() || job_ || status_.state == LinkState::Choosing) return;
+    openPort();
 }
 
 QString Analyser::identify(const PortInfo &port) const { return cmd::identify(port, osName); }
@@ -72,57 +159,167 @@ void Analyser::testComPort(int index) {
               QStringLiteral("Ok"), QStringLiteral("Info"));
         return;
     }
-    testPort(ports.at(portIndex));
+    const PortInfo port = ports.at(portIndex);
+    ignored_.removeAll(port.device);  // the user's choice tries it again
+    startTest(port);
+}
+
+void Analyser::startTest(const PortInfo &port) {
+    if (job_) {
+        // The running test ends soon (cancelled); this one follows it.
+        nextTest_ = std::make_unique<PortInfo>(port);
+        job_->cancel = true;
+        return;
+    }
+    // A newly opened port replaces (and closes) the one opened before.
+    if (usb) usb->close();
+    usb.reset();
+    LinkStatus s;
+    s.state = LinkState::Identifying;
+    s.device = port.device;
+    setStatus(s);
+
+    auto job = std::make_shared<TestJob>();
+    job->target = this;
+    job_ = job;
+    const PortFactory factory = newPort;
+    const int retryMs = versionRetryMs;
+    QThreadPool *threads = pool ? pool : QThreadPool::globalInstance();
+    threads->start(new TestRunnable([job, port, factory, retryMs] {
+        auto result = std::make_shared<PortTestResult>(runPortTest(port, factory, retryMs, &job->cancel));
+        {
+            std::lock_guard<std::mutex> lock(job->mutex);
+            if (job->target) {
+                Analyser *target = job->target;
+                QMetaObject::invokeMethod(
+                    target, [target, job, result] { target->finishTest(job, std::move(*result)); },
+                    Qt::QueuedConnection);
+            }
+        }
+        // A result nobody wants closes its port here, before the job counts as done.
+        result.reset();
+        job->done = true;
+    }));
+}
+
+void Analyser::finishTest(const std::shared_ptr<TestJob> &job, PortTestResult result) {
+    if (job != job_) return;  // dropped (cancelTest); the result's port closes with it
+    job_.reset();
+    if (nextTest_) {
+        const PortInfo next = *nextTest_;
+        nextTest_.reset();
+        startTest(next);
+        return;
+    }
+    applyPortTest(std::move(result));
+}
+
+void Analyser::cancelTest() {
+    nextTest_.reset();
+    if (!job_) return;
+    const std::shared_ptr<TestJob> job = job_;
+    job_.reset();
+    job->cancel = true;
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->target = nullptr;
+    }
+    // The test looks at the flag between exchanges: at most about one read
+    // time-out. Its port, when it has one, closes with the result.
+    while (!job->done) QThread::msleep(5);
 }
 
 void Analyser::testPort(const PortInfo &port) {
-    // A newly opened port replaces (and closes) the one opened before.
-    std::unique_ptr<SerialStream> stream = newPort();
+    cancelTest();
     if (usb) usb->close();
     usb.reset();
-    QString error;
-    const bool opened = stream->open(port.device, cmd::kBaud, &error);
-    logLine(QStringLiteral("Serial port %1 open: %2").arg(port.device, opened ? "True" : "False"));
-    if (!opened) {
-        logLine(QStringLiteral("Serial port exception. A possible cause is that your username is not in the "
-                               "\"dialout\" group."));
+    LinkStatus s;
+    s.state = LinkState::Identifying;
+    s.device = port.device;
+    setStatus(s);
+    applyPortTest(runPortTest(port, newPort, versionRetryMs, nullptr));
+}
+
+void Analyser::applyPortTest(PortTestResult r) {
+    const QString device = r.port.device;
+    if (r.cancelled) return;
+    if (!r.opened) {
+        if (reconnecting_ && r.deviceMissing) {
+            // Found while still going away: look again at the next tick.
+            forgetPort(device);
+            LinkStatus s;
+            s.lost = true;
+            s.device = lostDevice_;
+            setStatus(s);
+            emit startPolling();
+            return;
+        }
+        if (runWish_ == RunWish::WhenReady) runWish_ = RunWish::None;
+        if (!ignored_.contains(device)) ignored_.append(device);
+        LinkStatus s;
+        s.state = LinkState::CannotOpen;
+        s.device = device;
+        s.error = r.openError;
+        setStatus(s);
         popUp(controls.mainWindow, QStringLiteral("Serial port exception"), QStringLiteral("Ok"),
               QStringLiteral("Critical"));
+        emit startPolling();  // other instruments may still come
         return;
     }
-    usb = std::move(stream);
-
-    QString text;
-    try {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            text = version();
-            if (text.startsWith(QLatin1String("tinySA"))) {
-                logLine(QStringLiteral("%1 test %2 : %3").arg(port.device).arg(attempt).arg(text.left(16)));
-                break;
-            }
-            QThread::msleep(1000);
-        }
-    } catch (const SerialError &) {
+    if (r.lineLost) {
         logLine(QStringLiteral("serial port exception"));
-        closePort();
+        forgetPort(device);
+        LinkStatus s;
+        s.lost = reconnecting_;
+        s.device = reconnecting_ ? lostDevice_ : device;
+        setStatus(s);
+        emit startPolling();
         return;
     }
+    const QString text = r.versionText;
     const QStringList fields = cmd::firmwareFields(text);
     firmware = fields;
-    if (text.startsWith(QLatin1String("tinySA"))) {
+    const bool tinySAText = text.startsWith(QLatin1String("tinySA"));
+    if (tinySAText) {
         if (cmd::wantsFirmwareHint(fields))
             logLine(QStringLiteral("for fastest possible scan speed, upgrade firmware to v1.4-177 or later"));
         if (cmd::isUsableFirmware(fields)) {
-            setForDevice(fields);
-        } else {
-            logLine(QStringLiteral("%1 test found unexpected firmware %2").arg(port.device, text));
+            usb = std::move(r.stream);
+            setForDevice(fields, r.batteryText);
+            refreshDeviceBox();
+            LinkStatus s;
+            s.state = LinkState::Ready;
+            s.device = device;
+            s.model = fields.value(0);
+            s.firmware = fields.value(1) + QLatin1Char('-') + fields.value(2);
+            setStatus(s);
+            reconnecting_ = false;
+            lostDevice_.clear();
+            const RunWish wish = runWish_;
+            runWish_ = RunWish::None;
+            if (wish != RunWish::None) emit runRequested(wish == RunWish::AfterLoss);
+            return;
         }
+        logLine(QStringLiteral("%1 test found unexpected firmware %2").arg(device, shell::logText(text)));
     } else {
-        logLine(QStringLiteral("firmware %1 for %2 on %3 is not a tinySA").arg(text, identify(port), port.device));
+        logLine(QStringLiteral("firmware %1 for %2 on %3 is not a tinySA")
+                    .arg(shell::logText(text), identify(r.port), device));
     }
+    // Not an instrument this program can drive: nothing more is sent to it,
+    // and the search goes on for other ports.
+    if (r.stream) r.stream->close();
+    if (runWish_ == RunWish::WhenReady) runWish_ = RunWish::None;
+    if (!ignored_.contains(device)) ignored_.append(device);
+    LinkStatus s;
+    s.state = LinkState::NotTinySA;
+    s.device = device;
+    s.answer = text;
+    s.tinySAText = tinySAText;
+    setStatus(s);
+    emit startPolling();
 }
 
-void Analyser::setForDevice(const QStringList &fields) {
+void Analyser::setForDevice(const QStringList &fields, const QString &batteryText) {
     const bool ultra = fields.value(0) == QLatin1String("tinySA4");
     tinySA4 = ultra ? ModelFlag::Ultra : ModelFlag::Basic;
     if (ultra) {
@@ -141,13 +338,13 @@ void Analyser::setForDevice(const QStringList &fields) {
     }
     setTime();
     setAbort();
-    QString vbat;
-    try {
-        vbat = battery();
-    } catch (const SerialError &) {
-        logLine(QStringLiteral("serial port exception"));
+    if (controls.battery) {
+        // The answer as it came, but one short line: a runaway reply must
+        // not widen the window.
+        QString shown = batteryText.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (shown.size() > kBatteryLabelMax) shown = shown.left(kBatteryLabelMax - 1) + QChar(0x2026);
+        controls.battery->setText(shown);
     }
-    if (controls.battery) controls.battery->setText(vbat);
     if (controls.version) controls.version->setText(cmd::versionLabel(fields));
 }
 
@@ -158,47 +355,98 @@ void Analyser::closePort() {
     usb.reset();
 }
 
+// ---------------------------------------------------------------- loss
+
+void Analyser::instrumentLost(bool resumeRun) {
+    const QString device = usb ? usb->device() : status_.device;
+    closePort();
+    // Ports that failed stay excluded (nothing is sent to them again) until
+    // they leave the enumeration.
+    ports.clear();
+    refreshDeviceBox();
+    if (controls.version) controls.version->setText(kNoVersionLabel);
+    if (controls.battery) controls.battery->setText(kNoBatteryLabel);
+    reconnecting_ = true;
+    lostDevice_ = device;
+    if (resumeRun) runWish_ = RunWish::AfterLoss;
+    LinkStatus s;
+    s.lost = true;
+    s.device = device;
+    setStatus(s);
+    emit startPolling();
+}
+
+void Analyser::checkLine() {
+    if (threadRunning || job_ || status_.state != LinkState::Ready) return;
+    if (!isOpen() || !usb->lineUp()) instrumentLost(false);
+}
+
+void Analyser::runEnded() {
+    if (status_.state != LinkState::Ready) return;
+    if (!isOpen() || !usb->lineUp()) instrumentLost(true);
+}
+
+// ---------------------------------------------------------------- Run
+
+bool Analyser::refuseRun(const QString &notFound) {
+    // A port whose version text was not accepted counts as no instrument.
+    if (isOpen() && tinySA4 != ModelFlag::Undetermined && cmd::isUsableFirmware(firmware)) return false;
+    switch (status_.state) {
+    case LinkState::Identifying:
+        runWish_ = RunWish::WhenReady;
+        emit notice(QStringLiteral("The run starts once the instrument on %1 is identified").arg(status_.device));
+        return true;
+    case LinkState::Choosing:
+        chooseDevice();
+        return true;
+    case LinkState::NotTinySA:
+        popUp(controls.mainWindow,
+              QStringLiteral("The instrument on %1 is not a tinySA: it answered \"%2\"")
+                  .arg(status_.device, status_.answer.section(QLatin1Char('\n'), 0, 0).trimmed().left(60)),
+              QStringLiteral("Ok"), QStringLiteral("Critical"));
+        return true;
+    default:
+        popUp(controls.mainWindow, notFound, QStringLiteral("Ok"), QStringLiteral("Critical"));
+        return true;
+    }
+}
+
+QString Analyser::choiceEntry(const PortInfo &port) const {
+    const QString model = modelName(port.product);
+    return (model.isEmpty() ? identify(port) : model) + QStringLiteral(" on ") + port.device;
+}
+
+void Analyser::chooseDevice() {
+    const QList<PortInfo> offered = candidates();
+    QStringList entries;
+    for (const PortInfo &p : offered) entries << choiceEntry(p);
+    const int chosen = chooser ? chooser(controls.mainWindow, entries) : -1;
+    if (chosen < 0 || chosen >= offered.size()) return;
+    const PortInfo port = offered.at(chosen);
+    runWish_ = RunWish::WhenReady;
+    startTest(port);
+    // The Preferences list shows the same choice.
+    if (controls.deviceBox) {
+        for (int i = 0; i < ports.size(); ++i)
+            if (ports.at(i).device == port.device) controls.deviceBox->setCurrentIndex(ports.size() > 1 ? i + 1 : i);
+    }
+}
+
 // ---------------------------------------------------------------- channel
 
 void Analyser::serialWrite(const QString &command) {
     if (!isOpen()) throw SerialError("port not open");
-    usb->write(command.toUtf8());
-    usb->readUntil(cmd::kPrompt);
+    shell::write(*usb, command.toUtf8());
 }
 
 QString Analyser::serialQuery(const QString &command) {
     if (!isOpen()) throw SerialError("port not open");
-    const QByteArray bytes = command.toUtf8();
-    usb->write(bytes);
-    // The echo and the reply share one read time-out: a silent device costs
-    // one time-out per exchange, not two.
-    const double timeout = usb->timeout();
-    QElapsedTimer clock;
-    clock.start();
-    usb->readUntil(bytes + '\n');
-    if (timeout >= 0) usb->setTimeout(qMax(0.0, timeout - clock.elapsed() / 1000.0));
-    QByteArray reply;
-    try {
-        reply = usb->readUntil(cmd::kPrompt);
-    } catch (...) {
-        usb->setTimeout(timeout);
-        throw;
-    }
-    usb->setTimeout(timeout);
-    reply.chop(6);  // the CR LF before the prompt, and the prompt
-    return cmd::decode(reply);
+    return cmd::decode(shell::query(*usb, command.toUtf8()));
 }
 
 void Analyser::clearBuffer() {
     if (!isOpen()) throw SerialError("port not open");
-    // Bounded: a device that streams without end must not hold us forever.
-    for (int round = 0; round < 500 && usb->bytesWaiting() > 0; ++round) {
-        const double old = usb->timeout();
-        usb->setTimeout(0);
-        usb->read(int(qMin<qint64>(usb->bytesWaiting(), 1 << 20)));
-        usb->setTimeout(old);
-        QThread::msleep(10);
-    }
+    shell::clearBuffer(*usb, kClearBufferBudgetMs);
 }
 
 void Analyser::usbSend() {

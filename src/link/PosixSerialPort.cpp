@@ -1,6 +1,9 @@
 #include "link/PosixSerialPort.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <atomic>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,7 +31,28 @@ speed_t speedFor(int baud) {
 }
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Lock-free, so the signal handler may set them.
+std::atomic<bool> interruptedAll{false};
+std::atomic<bool> interruptedGui{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+// Set once at start-up, before any other thread exists.
+std::thread::id guiThread;
+
+// Longest single poll(): an interruption is noticed within this time.
+constexpr int kWaitSliceMs = 50;
 }  // namespace
+
+void PosixSerialPort::interruptWaits(bool on) { interruptedAll.store(on, std::memory_order_relaxed); }
+
+void PosixSerialPort::interruptGuiWaits(bool on) { interruptedGui.store(on, std::memory_order_relaxed); }
+
+void PosixSerialPort::markGuiThread() { guiThread = std::this_thread::get_id(); }
+
+bool PosixSerialPort::waitsInterrupted() {
+    if (interruptedAll.load(std::memory_order_relaxed)) return true;
+    return interruptedGui.load(std::memory_order_relaxed) && std::this_thread::get_id() == guiThread;
+}
 
 PosixSerialPort::~PosixSerialPort() { close(); }
 
@@ -82,7 +106,7 @@ void PosixSerialPort::write(const QByteArray &bytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // Output full: wait for room, but never longer than 5 s in all.
-            if (clock.elapsed() > 5000) throw SerialError("write timed out");
+            if (clock.elapsed() > 5000 || waitsInterrupted()) throw SerialError("write timed out");
             pollfd pfd{fd_, POLLOUT, 0};
             ::poll(&pfd, 1, 50);
             continue;
@@ -101,14 +125,20 @@ bool PosixSerialPort::fill(int remainingMs) {
         pos_ = 0;
     }
     pollfd pfd{fd_, POLLIN, 0};
+    // Waits in slices, so that an interruption (shutdown) is seen soon.
+    QElapsedTimer clock;
+    clock.start();
     for (;;) {
-        const int r = ::poll(&pfd, 1, remainingMs);
+        if (remainingMs != 0 && waitsInterrupted()) remainingMs = 0;
+        int slice = remainingMs;
+        if (remainingMs < 0 || remainingMs > kWaitSliceMs) slice = kWaitSliceMs;
+        const int r = ::poll(&pfd, 1, slice);
         if (r < 0) {
             if (errno == EINTR) continue;
             throw SerialError(("poll failed: " + errnoText()).toStdString());
         }
-        if (r == 0) return false;
-        break;
+        if (r > 0) break;
+        if (remainingMs >= 0 && clock.elapsed() >= remainingMs) return false;
     }
     if (pfd.revents & (POLLERR | POLLNVAL)) throw SerialError("device error");
     char chunk[16384];
@@ -129,8 +159,10 @@ QByteArray PosixSerialPort::take(int n) {
 }
 
 namespace {
-// Milliseconds left of a wait that started at clock, or -1 for no bound.
+// Milliseconds left of a wait that started at clock, or -1 for no bound; 0
+// once the waits are interrupted.
 int remaining(const QElapsedTimer &clock, double timeoutSeconds) {
+    if (PosixSerialPort::waitsInterrupted()) return 0;
     if (timeoutSeconds < 0) return -1;
     const qint64 left = qint64(timeoutSeconds * 1000.0) - clock.elapsed();
     return left > 0 ? int(left) : 0;
@@ -142,7 +174,7 @@ QByteArray PosixSerialPort::read(int n) {
     clock.start();
     while (buf_.size() - pos_ < n) {
         const int ms = remaining(clock, timeout_);
-        if (timeout_ >= 0 && ms == 0) {
+        if (ms == 0) {
             fill(0);  // take what is there without waiting, then give up
             break;
         }
@@ -151,29 +183,51 @@ QByteArray PosixSerialPort::read(int n) {
     return take(qMin(n, buf_.size() - pos_));
 }
 
-QByteArray PosixSerialPort::readUntil(const QByteArray &terminator) {
+QByteArray PosixSerialPort::readUntil(const QByteArray &terminator) { return readTo(terminator, -1); }
+
+QByteArray PosixSerialPort::readUntilAtMost(const QByteArray &terminator, int maxBytes) {
+    return readTo(terminator, qMax(0, maxBytes));
+}
+
+QByteArray PosixSerialPort::readTo(const QByteArray &terminator, int maxBytes) {
     QElapsedTimer clock;
     clock.start();
     // Bytes after pos_ already searched; fill() keeps unread bytes in order
     // from pos_, so this offset stays valid when it compacts the buffer.
     int scanned = 0;
+    // Where the search ends: the terminator found at `at` counts only when
+    // it ends within maxBytes.
+    auto found = [&](int at) { return at >= 0 && (maxBytes < 0 || at + terminator.size() - pos_ <= maxBytes); };
+    auto full = [&] { return maxBytes >= 0 && buf_.size() - pos_ >= maxBytes; };
     for (;;) {
         const int at = buf_.indexOf(terminator, pos_ + scanned);
-        if (at >= 0) return take(at + terminator.size() - pos_);
+        if (found(at)) return take(at + terminator.size() - pos_);
+        if (full()) return take(maxBytes);
         scanned = qMax(0, buf_.size() - pos_ - terminator.size() + 1);
         const int ms = remaining(clock, timeout_);
-        if (timeout_ >= 0 && ms == 0) {
+        if (ms == 0) {
             // Deadline passed: one last look at what is there, then give up
             // (a device that streams without end must not hold us forever).
             fill(0);
             const int last = buf_.indexOf(terminator, pos_ + scanned);
-            return take(last >= 0 ? last + terminator.size() - pos_ : buf_.size() - pos_);
+            if (found(last)) return take(last + terminator.size() - pos_);
+            const int have = buf_.size() - pos_;
+            return take(maxBytes >= 0 ? qMin(have, maxBytes) : have);
         }
         fill(ms);
     }
 }
 
 QByteArray PosixSerialPort::readLine() { return readUntil(QByteArrayLiteral("\n")); }
+
+bool PosixSerialPort::lineUp() {
+    if (fd_ < 0) return false;
+    pollfd pfd{fd_, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) < 0) return errno == EINTR;
+    if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+    // A device node that went away (USB unplugged) while the descriptor lives on.
+    return device_.isEmpty() || QFileInfo::exists(device_);
+}
 
 qint64 PosixSerialPort::bytesWaiting() {
     if (fd_ < 0) throw SerialError("port not open");

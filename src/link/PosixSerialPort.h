@@ -12,6 +12,19 @@ public:
     // Default read time-out until a run or a transfer sets one (seconds).
     static constexpr double kDefaultTimeout = 1.0;
 
+    // Process-wide: while set, every wait of every port ends at once, as if
+    // its time-out had passed (a read returns what has arrived, a write that
+    // cannot go out fails). The shutdown sets it so that no job holds it up.
+    static void interruptWaits(bool on);
+    // The same for the waits of the GUI thread only (the thread that called
+    // markGuiThread()). Async-signal-safe: the SIGINT/SIGTERM handler sets
+    // it, so that an exchange blocking the GUI thread lets the shutdown run,
+    // while a measurement in progress is ended by the shutdown itself.
+    static void interruptGuiWaits(bool on);
+    static void markGuiThread();
+    // True when waits on the calling thread are to end at once.
+    static bool waitsInterrupted();
+
     PosixSerialPort() = default;
     ~PosixSerialPort() override;
     PosixSerialPort(const PosixSerialPort &) = delete;
@@ -25,7 +38,9 @@ public:
     QByteArray read(int n) override;
     QByteArray readLine() override;
     QByteArray readUntil(const QByteArray &terminator) override;
+    QByteArray readUntilAtMost(const QByteArray &terminator, int maxBytes) override;
     qint64 bytesWaiting() override;
+    bool lineUp() override;
     void setTimeout(double seconds) override { timeout_ = seconds; }
     double timeout() const override { return timeout_; }
 
@@ -33,6 +48,8 @@ private:
     // Waits up to remainingMs (negative: no bound) for more bytes and appends
     // them to the buffer. Returns false when nothing arrived in time.
     bool fill(int remainingMs);
+    // Shared by readUntil and readUntilAtMost (maxBytes < 0: no bound).
+    QByteArray readTo(const QByteArray &terminator, int maxBytes);
     QByteArray take(int n);
 
     int fd_ = -1;

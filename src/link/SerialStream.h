@@ -36,8 +36,18 @@ public:
     virtual QByteArray readLine() = 0;
     // Reads up to and including terminator, or what arrived before the time-out.
     virtual QByteArray readUntil(const QByteArray &terminator) = 0;
+    // Like readUntil, but takes at most maxBytes: when that many arrive
+    // without the terminator, returns them and stops there. A real port leaves
+    // the rest unread and never holds more than that in memory; this default
+    // (for test doubles) reads on and drops the rest.
+    virtual QByteArray readUntilAtMost(const QByteArray &terminator, int maxBytes) {
+        return readUntil(terminator).left(maxBytes);
+    }
     // Bytes that can be read at once without waiting (buffered + in the device).
     virtual qint64 bytesWaiting() = 0;
+    // False once the device has gone (unplugged, hung up): a cheap check that
+    // neither reads nor waits. The default knows only whether it is open.
+    virtual bool lineUp() { return isOpen(); }
     // Read time-out in seconds; a negative value waits without bound.
     virtual void setTimeout(double seconds) = 0;
     virtual double timeout() const = 0;

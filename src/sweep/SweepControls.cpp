@@ -213,11 +213,9 @@ void SweepControls::isMixerMode(double loHz, double maxF) {
 // ---------------------------------------------------------------- run
 
 void SweepControls::scan() {
-    // A port whose version text was not accepted counts as no instrument.
-    if (!a_.isOpen() || a_.tinySA4 == ModelFlag::Undetermined || !commands::isUsableFirmware(a_.firmware)) {
-        popUp(w_.mainWindow, kNotFound, QStringLiteral("Ok"), QStringLiteral("Critical"));
-        return;
-    }
+    // No identified instrument: the link tells the user why (or offers the
+    // choice when several are attached).
+    if (a_.refuseRun(kNotFound)) return;
     if (a_.sweeping) {
         a_.sweeping = false;  // the worker ends the run at its next point check
         for (QAbstractButton *b : {w_.scan_button, w_.run3D})

@@ -2,6 +2,8 @@
 // A scripted instrument behind the SerialStream interface: every write is
 // recorded and handed to a responder that may queue reply bytes. Reads never
 // wait; a read past the queued bytes returns what there is, as a time-out would.
+// Bytes put in `late` arrive after the exchange that caused them has given
+// up: whoever looks at the port next (bytesWaiting, write) finds them.
 #include <QByteArray>
 #include <QStringList>
 #include <functional>
@@ -15,10 +17,13 @@ public:
     std::function<void(const QByteArray &written, QByteArray &reply)> responder;
     QList<QByteArray> writes;
     QByteArray input;
+    QByteArray late;
     bool failOpen = false;
     bool vanished = false;  // every operation throws, as a pulled plug does
     QString openedDevice;
     bool opened = false;
+    // Called on close (the fixture learns of a port it no longer holds).
+    std::function<void(const FakeStream &)> onClose;
     double timeout_ = 1.0;
 
     bool open(const QString &device, int, QString *error) override {
@@ -30,11 +35,16 @@ public:
         opened = true;
         return true;
     }
-    void close() override { opened = false; }
+    void close() override {
+        if (opened && onClose) onClose(*this);
+        opened = false;
+    }
+    ~FakeStream() override { close(); }
     bool isOpen() const override { return opened; }
     QString device() const override { return openedDevice; }
     void write(const QByteArray &bytes) override {
         if (vanished) throw SerialError("device disconnected");
+        arrive();
         writes.append(bytes);
         if (responder) responder(bytes, input);
     }
@@ -53,7 +63,16 @@ public:
         input.remove(0, n);
         return out;
     }
-    qint64 bytesWaiting() override { return input.size(); }
+    qint64 bytesWaiting() override {
+        if (vanished) throw SerialError("device disconnected");
+        arrive();
+        return input.size();
+    }
+    bool lineUp() override { return opened && !vanished; }
+    void arrive() {
+        input += late;
+        late.clear();
+    }
     void setTimeout(double s) override { timeout_ = s; }
     double timeout() const override { return timeout_; }
 

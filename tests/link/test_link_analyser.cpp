@@ -1,12 +1,18 @@
+// The instrument link against scripted instruments: discovery, the port test
+// on the pool, the model set-up, what the status bar says, losing the
+// instrument and finding it again, what Run does without one, the exchanges
+// and the command builders.
 #include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QThreadPool>
 
 #include "FakeStream.h"
 #include "TestSupport.h"
 #include "link/Analyser.h"
+#include "link/ShellExchange.h"
 
 using namespace orvanta;
 using orvanta::test::FakeStream;
@@ -36,34 +42,84 @@ struct Controls {
         a.controls = LinkControls{&window,  &deviceBox, &maxFreqBox, &syncTime,   &battery,     &version,
                                   &spur_box, &lna_box,   &atten_box,  &atten_auto, &sampleRepeat};
     }
+    QStringList entries() const {
+        QStringList out;
+        for (int i = 0; i < deviceBox.count(); ++i) out << deviceBox.itemText(i);
+        return out;
+    }
 };
 
-// An Analyser whose ports are the given list and whose port is a FakeStream
-// answering like an instrument with the given version text.
+// An Analyser whose ports are the given list and whose ports are FakeStreams
+// answering like an instrument with the version text of their device.
 struct Rig {
     Controls c;
-    Analyser a;
-    FakeStream *stream = nullptr;  // owned by a once opened
+    QThreadPool pool;
     QList<PortInfo> system;
     QString versionText = QStringLiteral("tinySA4_v1.4-177-gabcdef0\r\nHW Version:V0.4.5.1 ");
-    bool failOpen = false;
-    QStringList openedDevices;
+    QMap<QString, QString> versionOf;  // per device, instead of versionText
+    std::atomic<bool> failOpen{false};
+    // Kept past the ports' lives (the pool thread writes): ports made, and
+    // what each device received until it was closed. Declared before the
+    // Analyser, which closes its ports when it goes.
+    mutable std::mutex mutex;
+    int made = 0;
+    QMap<QString, QStringList> closedWith;
+    QStringList chooserEntries;
+    int chooserAnswer = -1;
+    Analyser a;
+    FakeStream *stream = nullptr;  // the last port made; owned by a once adopted
 
     Rig() {
         c.attach(a);
         a.osName = QStringLiteral("linux");
+        a.pool = &pool;
+        a.versionRetryMs = 5;
         a.enumerate = [this] { return system; };
+        a.chooser = [this](QWidget *, const QStringList &entries) {
+            chooserEntries = entries;
+            return chooserAnswer;
+        };
         a.newPort = [this] {
             auto s = std::make_unique<FakeStream>();
             s->failOpen = failOpen;
-            s->responder = test::shell([this](const QByteArray &cmd) -> QByteArray {
-                if (cmd == "version") return versionText.toUtf8();
+            FakeStream *raw = s.get();
+            s->onClose = [this](const FakeStream &f) {
+                std::lock_guard<std::mutex> lock(mutex);
+                closedWith[f.openedDevice] = f.writtenTexts();
+            };
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++made;
+            }
+            s->responder = test::shell([this, raw](const QByteArray &cmd) -> QByteArray {
+                if (cmd == "version") return versionOf.value(raw->openedDevice, versionText).toUtf8();
                 if (cmd == "vbat") return "4143 mV";
                 return {};
             });
-            stream = s.get();
+            stream = raw;
             return s;
         };
+    }
+    // Lets a port test on the pool finish and its result arrive.
+    bool settle() {
+        QElapsedTimer t;
+        t.start();
+        while (a.testing() && t.elapsed() < 20000) QTest::qWait(5);
+        return !a.testing();
+    }
+    bool discover() {
+        a.isConnected();
+        return settle();
+    }
+    QStringList sentTo(const FakeStream *s) const { return s ? s->writtenTexts() : QStringList{}; }
+    int portsMade() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return made;
+    }
+    // What a port received, once it has been closed; empty while it is open.
+    QStringList closedAfter(const QString &device) const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return closedWith.value(device);
     }
 };
 }  // namespace
@@ -80,24 +136,34 @@ private slots:
         QCOMPARE(r.c.deviceBox.count(), 0);
         QCOMPARE(stop.count(), 0);
         QVERIFY(!r.a.isOpen());
+        QCOMPARE(r.a.linkStatus().state, LinkState::Searching);
+        QCOMPARE(r.a.connectionText(), QString("Searching for a tinySA\u2026"));
     }
 
+    // One instrument: tested without user action, on the pool; the window is
+    // told at each step.
     void discoveryOneInstrumentIsTestedAtOnce() {
         test::LogCapture log;
         test::PopUpRecorder pops;
         Rig r;
         r.system = {PortInfo{"/dev/ttyS0", 0, 0, false, ""}, tinySA("/dev/ttyACM0")};
         QSignalSpy stop(&r.a, &Analyser::stopPolling);
+        QSignalSpy texts(&r.a, &Analyser::connectionChanged);
         r.a.isConnected();
         QCOMPARE(stop.count(), 1);
-        QCOMPARE(r.c.deviceBox.count(), 1);
-        QCOMPARE(r.c.deviceBox.itemText(0), QString("tinySA4 on /dev/ttyACM0"));
+        QCOMPARE(r.a.linkStatus().state, LinkState::Identifying);  // returned before the test is done
+        QVERIFY(r.settle());
+        QCOMPARE(r.c.entries(), QStringList{"tinySA4 on /dev/ttyACM0"});
         QVERIFY(r.a.isOpen());
         QVERIFY(log.contains("Serial port /dev/ttyACM0 open: True"));
         QVERIFY(log.contains("/dev/ttyACM0 test 0 : tinySA4_v1.4-177"));
         QVERIFY(pops.requests.isEmpty());
-        // A second tick does not discover again.
+        QCOMPARE(texts.count(), 2);
+        QCOMPARE(texts.at(0).first().toString(), QString("Identifying the instrument on /dev/ttyACM0\u2026"));
+        QCOMPARE(texts.at(1).first().toString(), QString("Connected: tinySA Ultra v1.4-177 on /dev/ttyACM0"));
+        // Another tick does not discover again.
         r.a.isConnected();
+        QVERIFY(!r.a.testing());
         QCOMPARE(r.c.deviceBox.count(), 1);
     }
 
@@ -105,30 +171,32 @@ private slots:
         test::PopUpRecorder pops;
         Rig r;
         r.system = {tinySA("/dev/ttyACM0"), tinySA("/dev/ttyACM1", "tinySA")};
+        r.versionOf["/dev/ttyACM1"] = QStringLiteral("tinySA_v1.4-240-gf5d5bed");
         QSignalSpy stop(&r.a, &Analyser::stopPolling);
         r.a.isConnected();
         QCOMPARE(stop.count(), 1);
+        QVERIFY(!r.a.testing());
         QVERIFY(!r.a.isOpen());
-        QCOMPARE(r.c.deviceBox.count(), 3);
-        QCOMPARE(r.c.deviceBox.itemText(0), QString("Select device"));
+        QCOMPARE(r.c.entries(), (QStringList{"Select device", "tinySA4 on /dev/ttyACM0", "tinySA on /dev/ttyACM1"}));
         QCOMPARE(r.c.deviceBox.currentIndex(), 0);
-        QCOMPARE(r.c.deviceBox.itemText(1), QString("tinySA4 on /dev/ttyACM0"));
-        QCOMPARE(r.c.deviceBox.itemText(2), QString("tinySA on /dev/ttyACM1"));
         QCOMPARE(pops.messages(), QStringList{"Several devices detected.  Choose device in Settings > Preferences"});
         QCOMPARE(pops.requests.first().icon, QString("Info"));
+        QCOMPARE(r.a.connectionText(), QString("2 instruments found: choose one (Run, or Settings > Preferences)"));
 
         r.a.testComPort(0);  // the heading: no port
-        QVERIFY(!r.a.isOpen());
+        QVERIFY(!r.a.testing());
         r.a.testComPort(2);  // second entry: second port found
+        QVERIFY(r.settle());
         QVERIFY(r.a.isOpen());
-        QCOMPARE(r.stream->openedDevice, QString("/dev/ttyACM1"));
+        QCOMPARE(r.a.usb->device(), QString("/dev/ttyACM1"));
+        QCOMPARE(r.a.tinySA4, ModelFlag::Basic);
     }
 
     void identityOnOtherSystems() {
         Rig r;
         r.a.osName = QStringLiteral("winnt");
         r.system = {tinySA("COM3")};
-        r.a.isConnected();
+        QVERIFY(r.discover());
         QCOMPARE(r.c.deviceBox.itemText(0), QString("USB device on COM3"));
     }
 
@@ -138,16 +206,25 @@ private slots:
         Rig r;
         r.failOpen = true;
         r.system = {tinySA("/dev/ttyACM0")};
-        r.a.isConnected();
+        QSignalSpy poll(&r.a, &Analyser::startPolling);
+        QVERIFY(r.discover());
         QVERIFY(!r.a.isOpen());
         QVERIFY(log.contains("Serial port /dev/ttyACM0 open: False"));
         QVERIFY(log.contains("Serial port exception. A possible cause is that your username is not in the "
                              "\"dialout\" group."));
         QCOMPARE(pops.messages(), QStringList{"Serial port exception"});
         QCOMPARE(pops.requests.first().icon, QString("Critical"));
-        // The user can choose the entry again once the cause is fixed.
+        QCOMPARE(r.a.connectionText(),
+                 QString("Cannot open /dev/ttyACM0 (Permission denied): is your user in the \"dialout\" group?"));
+        // The poll goes on for other ports, but does not try this one again by itself...
+        QCOMPARE(poll.count(), 1);
+        r.a.isConnected();
+        QVERIFY(!r.a.testing());
+        QCOMPARE(pops.requests.size(), 1);
+        // ...while the user can choose it once the cause is fixed.
         r.failOpen = false;
         r.a.testComPort(0);
+        QVERIFY(r.settle());
         QVERIFY(r.a.isOpen());
     }
 
@@ -157,9 +234,11 @@ private slots:
         QTest::addColumn<double>("maxF");
         QTest::addColumn<double>("scale");
         QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("status");
         QTest::newRow("ultra") << "tinySA4_v1.4-177-gabcdef0\r\nHW Version:V0.4.5.1 " << true << 7300.0 << 174.0
-                               << "tinySA4 v1.4 177";
-        QTest::newRow("basic") << "tinySA_v1.3-317-g9d82970" << false << 960.0 << 128.0 << "tinySA v1.3 317";
+                               << "tinySA4 v1.4 177" << "Connected: tinySA Ultra v1.4-177 on /dev/ttyACM0";
+        QTest::newRow("basic") << "tinySA_v1.3-317-g9d82970" << false << 960.0 << 128.0 << "tinySA v1.3 317"
+                               << "Connected: tinySA v1.3-317 on /dev/ttyACM0";
     }
     void modelSetUp() {
         QFETCH(QString, version);
@@ -167,12 +246,13 @@ private slots:
         QFETCH(double, maxF);
         QFETCH(double, scale);
         QFETCH(QString, label);
+        QFETCH(QString, status);
         Rig r;
         r.versionText = version;
         r.c.syncTime.setChecked(true);
         r.system = {tinySA("/dev/ttyACM0")};
         QSignalSpy model(&r.a, &Analyser::modelIdentified);
-        r.a.isConnected();
+        QVERIFY(r.discover());
         QCOMPARE(r.a.tinySA4, ultra ? ModelFlag::Ultra : ModelFlag::Basic);
         QCOMPARE(r.a.maxF, maxF);
         QCOMPARE(r.a.scale, scale);
@@ -182,35 +262,60 @@ private slots:
         QCOMPARE(!r.c.lna_box.isHidden(), ultra);
         QCOMPARE(r.c.version.text(), label);
         QCOMPARE(r.c.battery.text(), QString("4143 mV"));
+        QCOMPARE(r.a.connectionText(), status);
         const QStringList queued = r.a.fifo.snapshot();
         // The clock only for an Ultra with syncTime; then "abort on".
         QCOMPARE(queued.size(), ultra ? 2 : 1);
         if (ultra) QVERIFY(queued.first().startsWith("time b 0x"));
         QCOMPARE(queued.last(), QString("abort on\r"));
+        // The version and the battery were asked directly, in that order.
+        QCOMPARE(r.sentTo(r.stream), (QStringList{"version\r", "vbat\r"}));
     }
 
-    void notATinySA() {
+    // A device that answers as another product: the search goes on, nothing
+    // more is sent to it, and a tinySA plugged in later is found.
+    void notATinySAThenATinySAPluggedInLater() {
         test::LogCapture log;
+        test::PopUpRecorder pops;
         Rig r;
-        r.versionText = QStringLiteral("NanoVNA-H 1.2");
+        r.versionOf["/dev/ttyACM0"] = QStringLiteral("NanoVNA-H 1.2");
         r.system = {tinySA("/dev/ttyACM0")};
-        r.a.isConnected();  // four attempts, a second apart
-        QCOMPARE(r.stream->writtenTexts().count("version\r"), 4);
+        QSignalSpy poll(&r.a, &Analyser::startPolling);
+        QVERIFY(r.discover());
+        // Four attempts, then the port is released: nothing is sent to it again.
+        QCOMPARE(r.closedAfter("/dev/ttyACM0"), (QStringList{"version\r", "version\r", "version\r", "version\r"}));
         QVERIFY(log.contains("firmware NanoVNA-H 1.2 for tinySA4 on /dev/ttyACM0 is not a tinySA"));
         QCOMPARE(r.a.tinySA4, ModelFlag::Undetermined);
-        QVERIFY(r.a.isOpen());  // the port stays open
+        QVERIFY(!r.a.isOpen());
         QVERIFY(r.a.fifo.isEmpty());
+        QCOMPARE(poll.count(), 1);
+        QCOMPARE(r.a.connectionText(),
+                 QString("/dev/ttyACM0 is not a tinySA (it answered \u201cNanoVNA-H 1.2\u201d): searching\u2026"));
+
+        const int made = r.portsMade();
+        r.a.isConnected();  // the poll goes on: the same port is not asked again
+        QVERIFY(!r.a.testing());
+        QCOMPARE(r.portsMade(), made);
+        r.system << tinySA("/dev/ttyACM1");
+        QVERIFY(r.discover());
+        QVERIFY(r.a.isOpen());
+        QCOMPARE(r.a.usb->device(), QString("/dev/ttyACM1"));
+        QCOMPARE(r.c.entries(), (QStringList{"Select device", "tinySA4 on /dev/ttyACM0", "tinySA4 on /dev/ttyACM1"}));
+        QCOMPARE(r.c.deviceBox.currentIndex(), 2);
+        QVERIFY(pops.requests.isEmpty());  // one candidate only: no "several devices"
     }
 
     void unexpectedFirmwareKeepsTheModel() {
         test::LogCapture log;
         Rig r;
-        r.versionText = QStringLiteral("tinySA4_1.4-200-gabc");
+        r.versionText = QStringLiteral("tinySA4_1.4-200-gabc\r\nHW Version:V0.4.5.1 ");
         r.system = {tinySA("/dev/ttyACM0")};
-        r.a.isConnected();
-        QVERIFY(log.contains("/dev/ttyACM0 test found unexpected firmware tinySA4_1.4-200-gabc"));
+        QVERIFY(r.discover());
+        QVERIFY(log.contains("/dev/ttyACM0 test found unexpected firmware tinySA4_1.4-200-gabc\\r\\nHW Version:V0.4.5.1 "));
         QCOMPARE(r.a.tinySA4, ModelFlag::Undetermined);
         QCOMPARE(r.a.scale, 174.0);
+        QCOMPARE(r.a.linkStatus().state, LinkState::NotTinySA);
+        QVERIFY(r.a.connectionText().startsWith("/dev/ttyACM0: tinySA firmware not understood"));
     }
 
     void firmwareHintLogged() {
@@ -218,34 +323,252 @@ private slots:
         Rig r;
         r.versionText = QStringLiteral("tinySA4_v1.4-143-g864bb27");
         r.system = {tinySA("/dev/ttyACM0")};
-        r.a.isConnected();
+        QVERIFY(r.discover());
         QVERIFY(log.contains("for fastest possible scan speed, upgrade firmware to v1.4-177 or later"));
     }
+
+    // An endless version text: the log line carries a bounded piece of it.
+    void runawayVersionTextIsCappedInTheLog() {
+        test::LogCapture log;
+        Rig r;
+        r.versionText = QString("NanoVNA ") + QString("0123456789\r\n").repeated(2000);
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        const QStringList lines = log.lines();
+        const auto it = std::find_if(lines.begin(), lines.end(), [](const QString &l) { return l.startsWith("firmware "); });
+        QVERIFY(it != lines.end());
+        QVERIFY2(it->size() < 400, qPrintable(QString::number(it->size())));
+        QVERIFY(!it->contains('\n'));
+        QVERIFY(it->endsWith(" for tinySA4 on /dev/ttyACM0 is not a tinySA"));
+    }
+
+    // Unplugged during a run: searching again, found on a new port, and the
+    // run is asked for again; a run that ended otherwise is not.
+    void lostDuringARunResumesWhenBack() {
+        test::LogCapture log;
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        QSignalSpy poll(&r.a, &Analyser::startPolling);
+        QSignalSpy run(&r.a, &Analyser::runRequested);
+
+        r.a.runEnded();  // the line is up: the user stopped, or a fault ended it
+        QVERIFY(r.a.isOpen());
+        QCOMPARE(poll.count(), 0);
+
+        r.stream->vanished = true;  // unplugged
+        r.system.clear();
+        r.a.runEnded();
+        QVERIFY(!r.a.isOpen());
+        QVERIFY(log.contains("Serial port open: False"));
+        QVERIFY(r.a.ports.isEmpty());
+        QCOMPARE(r.c.deviceBox.count(), 0);
+        QCOMPARE(poll.count(), 1);
+        QCOMPARE(r.a.connectionText(), QString("tinySA lost (was on /dev/ttyACM0): searching\u2026"));
+        QCOMPARE(r.c.version.text(), QString("not connected"));
+        QCOMPARE(r.c.battery.text(), QString("\u2013"));
+        QVERIFY(r.discover());  // still away
+        QCOMPARE(run.count(), 0);
+
+        r.system = {tinySA("/dev/ttyACM3")};  // back, on another port
+        QVERIFY(r.discover());
+        QVERIFY(r.a.isOpen());
+        QCOMPARE(r.a.connectionText(), QString("Connected: tinySA Ultra v1.4-177 on /dev/ttyACM3"));
+        QCOMPARE(run.count(), 1);
+        QCOMPARE(run.first().first().toBool(), true);
+        QCOMPARE(r.c.entries(), QStringList{"tinySA4 on /dev/ttyACM3"});
+    }
+
+    // Unplugged while idle: noticed at the queue timer's tick; no run follows.
+    void lostWhileIdle() {
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        QSignalSpy run(&r.a, &Analyser::runRequested);
+        r.a.checkLine();
+        QVERIFY(r.a.isOpen());
+        r.stream->vanished = true;
+        r.a.checkLine();
+        QVERIFY(!r.a.isOpen());
+        QCOMPARE(r.a.linkStatus().state, LinkState::Searching);
+        QVERIFY(r.a.linkStatus().lost);
+        QVERIFY(r.discover());  // the same port comes back
+        QVERIFY(r.a.isOpen());
+        QCOMPARE(run.count(), 0);
+    }
+
+    // The port closed under an identified instrument (a serial error at a run
+    // start closes it and forgets the ports): searching again, and the
+    // Preferences list works with what is found next.
+    void deviceChoiceWorksAfterALoss() {
+        test::PopUpRecorder pops;
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        r.a.ports.clear();
+        r.a.closePort();
+        r.a.checkLine();
+        QCOMPARE(r.a.linkStatus().state, LinkState::Searching);
+        r.system = {tinySA("/dev/ttyACM0"), tinySA("/dev/ttyACM1", "tinySA")};
+        QVERIFY(r.discover());
+        QCOMPARE(r.a.linkStatus().state, LinkState::Choosing);
+        QCOMPARE(r.c.entries(), (QStringList{"Select device", "tinySA4 on /dev/ttyACM0", "tinySA on /dev/ttyACM1"}));
+        QCOMPARE(pops.requests.size(), 1);  // the several-devices box: once only
+        r.a.testComPort(2);
+        QVERIFY(r.settle());
+        QCOMPARE(r.a.usb->device(), QString("/dev/ttyACM1"));
+    }
+
+    // A choice made while a test runs follows it; the first result is dropped.
+    void choiceDuringATest() {
+        test::PopUpRecorder pops;
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0"), tinySA("/dev/ttyACM1", "tinySA")};
+        r.versionOf["/dev/ttyACM1"] = QStringLiteral("tinySA_v1.4-240-gf5d5bed");
+        r.a.isConnected();
+        r.a.testComPort(1);
+        r.a.testComPort(2);
+        QVERIFY(r.settle());
+        QCOMPARE(r.a.usb->device(), QString("/dev/ttyACM1"));
+        QCOMPARE(r.a.tinySA4, ModelFlag::Basic);
+    }
+
+    // What Run does without an identified instrument.
+    void runRefusals_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QStringList>("popUps");
+        QTest::addColumn<bool>("chooserShown");
+        QTest::newRow("nothing found") << "none" << QStringList{"TinySA not found"} << false;
+        QTest::newRow("not a tinySA")
+            << "other" << QStringList{"The instrument on /dev/ttyACM0 is not a tinySA: it answered \"NanoVNA-H 1.2\""}
+            << false;
+        QTest::newRow("several found") << "several" << QStringList{} << true;
+    }
+    void runRefusals() {
+        QFETCH(QString, situation);
+        QFETCH(QStringList, popUps);
+        QFETCH(bool, chooserShown);
+        test::PopUpRecorder pops;
+        Rig r;
+        if (situation == "other") {
+            r.versionText = QStringLiteral("NanoVNA-H 1.2");
+            r.system = {tinySA("/dev/ttyACM0")};
+        } else if (situation == "several") {
+            r.system = {tinySA("/dev/ttyACM0"), tinySA("/dev/ttyACM1", "tinySA")};
+        }
+        QVERIFY(r.discover());
+        pops.requests.clear();
+        QVERIFY(r.a.refuseRun(QStringLiteral("TinySA not found")));
+        QCOMPARE(pops.messages(), popUps);
+        QCOMPARE(!r.chooserEntries.isEmpty(), chooserShown);
+        QVERIFY(!r.a.testing());  // the choice was cancelled
+    }
+
+    // Run with several instruments: the choice, then the run once identified.
+    void runOffersTheChoice() {
+        test::PopUpRecorder pops;
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0"), tinySA("/dev/ttyACM1", "tinySA")};
+        QVERIFY(r.discover());
+        QSignalSpy run(&r.a, &Analyser::runRequested);
+        r.chooserAnswer = 1;
+        QVERIFY(r.a.refuseRun(QStringLiteral("TinySA not found")));
+        QCOMPARE(r.chooserEntries, (QStringList{"tinySA Ultra on /dev/ttyACM0", "tinySA on /dev/ttyACM1"}));
+        QCOMPARE(r.c.deviceBox.currentIndex(), 2);
+        QVERIFY(r.settle());
+        QCOMPARE(r.a.usb->device(), QString("/dev/ttyACM1"));
+        QCOMPARE(run.count(), 1);
+        QCOMPARE(run.first().first().toBool(), false);
+        QVERIFY(!r.a.refuseRun(QStringLiteral("TinySA not found")));
+    }
+
+    // Run while the instrument is being identified: said in the status bar,
+    // and the run starts once it is ready.
+    void runDuringIdentification() {
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QSignalSpy notices(&r.a, &Analyser::notice);
+        QSignalSpy run(&r.a, &Analyser::runRequested);
+        r.a.isConnected();
+        QVERIFY(r.a.testing());
+        QVERIFY(r.a.refuseRun(QStringLiteral("TinySA not found")));
+        QCOMPARE(notices.count(), 1);
+        QVERIFY(r.settle());
+        QCOMPARE(run.count(), 1);
+    }
+
+    // ---- exchanges ----
 
     void queryJoinsLinesAndDropsPrompt() {
         Rig r;
         r.system = {tinySA("/dev/ttyACM0")};
-        r.a.isConnected();
+        QVERIFY(r.discover());
         r.stream->responder = test::shell([](const QByteArray &) { return QByteArray("line one\r\nline two"); });
         QCOMPARE(r.a.serialQuery("info\r"), QString("line one\r\nline two"));
         QVERIFY(r.stream->input.isEmpty());
     }
 
-    void queryTimeOutYieldsPartialReply() {
+    // The time-out ends the wait: what arrived is kept whole; only a trailing
+    // prompt is ever cut.
+    void queryTimeOutKeepsWhatArrived_data() {
+        QTest::addColumn<QByteArray>("arrives");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("reply, late prompt") << QByteArray("4143 mV\r\n") << "4143 mV\r\n";
+        QTest::newRow("half a reply") << QByteArray("41") << "41";
+        QTest::newRow("nothing") << QByteArray() << "";
+        QTest::newRow("prompt without line end") << QByteArray("4143 mVch> ") << "4143 mV";
+    }
+    void queryTimeOutKeepsWhatArrived() {
+        QFETCH(QByteArray, arrives);
+        QFETCH(QString, reply);
         Rig r;
         r.system = {tinySA("/dev/ttyACM0")};
-        r.a.isConnected();
-        // The instrument echoes and starts answering but the prompt never comes.
-        r.stream->responder = [](const QByteArray &w, QByteArray &reply) { reply += w + "\nhalf an ans"; };
-        const QString got = r.a.serialQuery("vbat\r");
-        QVERIFY(got.startsWith("half"));  // what arrived, less the last six bytes
-        QVERIFY(!got.contains("ch>"));
+        QVERIFY(r.discover());
+        r.stream->responder = [arrives](const QByteArray &w, QByteArray &input) { input += w + "\n" + arrives; };
+        QCOMPARE(r.a.battery(), reply);
+    }
+
+    // The tail of a reply that outlived its time-out arrives later: the next
+    // exchange drops it instead of reading it as its own reply.
+    void lateTailIsNotTheNextReply() {
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        FakeStream *s = r.stream;
+        // The version's prompt is late, and what follows it looks like the
+        // answer to "vbat".
+        s->responder = [s](const QByteArray &w, QByteArray &input) {
+            input += w + "\n";
+            if (w == "version\r") {
+                input += "tinySA4_v1.4-177-gabcdef0\r\n";
+                s->late += "HW Version:V0.4.5.1 \r\nch> vbat\r\n414";
+            } else {
+                input += "4143 mV\r\nch> ";
+            }
+        };
+        QCOMPARE(r.a.version(), QString("tinySA4_v1.4-177-gabcdef0\r\n"));
+        QCOMPARE(r.a.battery(), QString("4143 mV"));
+    }
+
+    // A reply past the bound fails that exchange; the next one is sound.
+    void endlessReplyFailsItsExchangeOnly() {
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        FakeStream *s = r.stream;
+        s->responder = [](const QByteArray &w, QByteArray &input) {
+            input += w + "\n";
+            if (w == "version\r") input += QByteArray(shell::kMaxReply + 10, 'A');
+            else input += "4143 mV\r\nch> ";
+        };
+        QVERIFY_EXCEPTION_THROWN(r.a.version(), shell::ReplyTooLong);
+        QCOMPARE(r.a.battery(), QString("4143 mV"));
     }
 
     void queryWithInvalidUtf8() {
         Rig r;
         r.system = {tinySA("/dev/ttyACM0")};
-        r.a.isConnected();
+        QVERIFY(r.discover());
         r.stream->responder = test::shell([](const QByteArray &) { return QByteArray("41\xc3\x28 mV"); });
         const QString got = r.a.battery();
         QVERIFY(got.startsWith("41"));
@@ -255,7 +578,7 @@ private slots:
     void vanishedDeviceThrows() {
         Rig r;
         r.system = {tinySA("/dev/ttyACM0")};
-        r.a.isConnected();
+        QVERIFY(r.discover());
         r.stream->vanished = true;
         QVERIFY_EXCEPTION_THROWN(r.a.serialWrite("resume\r"), SerialError);
         Analyser closed;
@@ -268,12 +591,14 @@ private slots:
         r.a.fifo.put("spur on\r");  // queued before any port was open
         r.a.fifo.put("repeat 3\r");
         r.system = {tinySA("/dev/ttyACM0")};
-        r.a.isConnected();
+        QVERIFY(r.discover());
         r.stream->writes.clear();
         r.a.usbSend();
         QCOMPARE(r.stream->writtenTexts(), (QStringList{"spur on\r", "repeat 3\r", "abort on\r"}));
         QVERIFY(r.a.fifo.isEmpty());
     }
+
+    // ---- builders ----
 
     void spurBeforeModelIsKnown() {
         Rig r;

@@ -1,11 +1,15 @@
 // The termios port over a real pseudo-terminal: buffered reads, time-outs that
-// return what has arrived, and a vanished device raising SerialError.
+// return what has arrived, bounded reads, a vanished device raising
+// SerialError and seen by lineUp(), waits cut short for the shutdown.
 #include <QtTest>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <atomic>
+#include <thread>
 
 #include "link/PosixSerialPort.h"
+#include "link/ShellExchange.h"
 
 using namespace orvanta;
 
@@ -84,6 +88,87 @@ private slots:
         QCOMPARE(port.readUntil("ch> "), QByteArray("abc ch> "));
         writer.join();
         QCOMPARE(port.read(4), QByteArray("rest"));
+    }
+
+    // At most maxBytes are taken; the rest stays for the next read.
+    void readUntilAtMost_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<QByteArray>("got");
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("prompt within") << QByteArray("4143 mV\r\nch> x") << 20 << QByteArray("4143 mV\r\nch> ")
+                                       << QByteArray("x");
+        QTest::newRow("prompt ends exactly at the bound") << QByteArray("abcdch> x") << 8 << QByteArray("abcdch> ")
+                                                          << QByteArray("x");
+        QTest::newRow("prompt beyond the bound") << QByteArray("abcdefch> ") << 4 << QByteArray("abcd")
+                                                 << QByteArray("efch> ");
+        QTest::newRow("no prompt, short") << QByteArray("abc") << 8 << QByteArray("abc") << QByteArray();
+    }
+    void readUntilAtMost() {
+        QFETCH(QByteArray, sent);
+        QFETCH(int, maxBytes);
+        QFETCH(QByteArray, got);
+        QFETCH(QByteArray, left);
+        Pty pty;
+        PosixSerialPort port;
+        QVERIFY(port.open(pty.slave, 576000, nullptr));
+        port.setTimeout(0.2);
+        pty.send(sent);
+        QCOMPARE(port.readUntilAtMost("ch> ", maxBytes), got);
+        QCOMPARE(port.read(100), left);
+    }
+
+    // A device that sends without end: a bounded read holds no more than its
+    // bound (plus one chunk), however fast the bytes come.
+    void boundedReadOfAnEndlessReply() {
+        Pty pty;
+        PosixSerialPort port;
+        QVERIFY(port.open(pty.slave, 576000, nullptr));
+        port.setTimeout(1);
+        ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+        std::atomic<bool> stop{false};
+        std::thread flood([&] {
+            const QByteArray block(4096, 'A');
+            while (!stop) {
+                if (::write(pty.master, block.constData(), size_t(block.size())) < 0) QThread::msleep(1);
+            }
+        });
+        const QByteArray got = port.readUntilAtMost("ch> ", shell::kMaxReply);
+        stop = true;
+        flood.join();
+        QCOMPARE(got.size(), shell::kMaxReply);
+    }
+
+    void lineUpFollowsTheDevice() {
+        auto *pty = new Pty;
+        PosixSerialPort port;
+        QVERIFY(!port.lineUp());  // not open
+        QVERIFY(port.open(pty->slave, 576000, nullptr));
+        QVERIFY(port.lineUp());
+        pty->send("data waiting is no fault");
+        QVERIFY(port.lineUp());
+        delete pty;  // unplugged
+        QVERIFY(!port.lineUp());
+    }
+
+    // The shutdown cuts waits short: a read on a silent device returns at
+    // once instead of after its time-out, on any thread.
+    void interruptedWaitsEnd() {
+        Pty pty;
+        PosixSerialPort port;
+        QVERIFY(port.open(pty.slave, 576000, nullptr));
+        port.setTimeout(-1);  // no bound at all
+        QByteArray got = "unset";
+        std::thread reader([&] { got = port.readUntil("ch> "); });
+        QThread::msleep(100);
+        PosixSerialPort::interruptWaits(true);
+        reader.join();
+        QCOMPARE(got, QByteArray());
+        QCOMPARE(port.read(3), QByteArray());  // later waits end at once too
+        PosixSerialPort::interruptWaits(false);
+        pty.send("ch> ");
+        port.setTimeout(1);
+        QCOMPARE(port.readUntil("ch> "), QByteArray("ch> "));
     }
 
     void vanishedDeviceThrows() {

@@ -1,0 +1,95 @@
+#include "link/PortTest.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include "app/Log.h"
+#include "link/Commands.h"
+#include "link/ShellExchange.h"
+
+namespace orvanta {
+
+namespace {
+// Time for an aborted stream's last bytes to come in, ms.
+constexpr int kStreamEndMs = 50;
+
+bool isCancelled(const std::atomic<bool> *cancel) { return cancel && cancel->load(); }
+
+// Waits ms, or less when the test is cancelled.
+void pause(int ms, const std::atomic<bool> *cancel) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!isCancelled(cancel) && clock.elapsed() < ms) QThread::msleep(qMin<qint64>(20, ms - clock.elapsed()));
+}
+
+QString ask(SerialStream &port, const char *command) {
+    try {
+        return commands::decode(shell::query(port, QByteArray(command)));
+    } catch (const shell::ReplyTooLong &) {
+        return {};  // an endless reply is no answer
+    }
+}
+}  // namespace
+
+PortTestResult runPortTest(const PortInfo &port, const PortFactory &newPort, int retryMs,
+                           const std::atomic<bool> *cancel) {
+    PortTestResult r;
+    r.port = port;
+    if (isCancelled(cancel)) {
+        r.cancelled = true;
+        return r;
+    }
+    std::unique_ptr<SerialStream> stream = newPort();
+    r.opened = stream->open(port.device, commands::kBaud, &r.openError);
+    logLine(QStringLiteral("Serial port %1 open: %2").arg(port.device, r.opened ? "True" : "False"));
+    if (!r.opened) {
+        logLine(QStringLiteral("Serial port exception. A possible cause is that your username is not in the "
+                               "\"dialout\" group."));
+        r.deviceMissing = !QFileInfo::exists(port.device);
+        return r;
+    }
+    try {
+        // A stream left running by an earlier session must not be read as
+        // the first answer.
+        const qint64 stale = shell::dropStale(*stream);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (isCancelled(cancel)) break;
+            r.versionText = ask(*stream, "version\r");
+            if (r.versionText.startsWith(QLatin1String("tinySA"))) {
+                r.attempt = attempt;
+                logLine(QStringLiteral("%1 test %2 : %3")
+                            .arg(port.device)
+                            .arg(attempt)
+                            .arg(shell::logText(r.versionText.left(16))));
+                break;
+            }
+            pause(retryMs, cancel);
+        }
+        const QStringList fields = commands::firmwareFields(r.versionText);
+        if (!isCancelled(cancel) && r.attempt >= 0 && commands::isUsableFirmware(fields)) {
+            // Still streaming sweeps for an earlier session ("version" is
+            // answered in the middle of a stream): end the stream first, or
+            // its closing "}" lands in the next reply.
+            if (stale > 0 || stream->bytesWaiting() > 0) {
+                shell::write(*stream, "abort\r");
+                pause(kStreamEndMs, cancel);
+                shell::clearBuffer(*stream, kStreamEndMs * 4);
+            }
+            r.batteryText = ask(*stream, "vbat\r");
+        }
+    } catch (const SerialError &) {
+        r.lineLost = true;
+        stream->close();
+        return r;
+    }
+    if (isCancelled(cancel)) {
+        r.cancelled = true;
+        stream->close();
+        return r;
+    }
+    r.stream = std::move(stream);
+    return r;
+}
+
+}  // namespace orvanta

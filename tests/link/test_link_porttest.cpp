@@ -1,0 +1,113 @@
+// The port test through the real serial code: a device that never answers
+// does not hold the window, and a stream left running by an earlier session
+// is not read as the first answers.
+#include <QLabel>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtTest>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "link/Analyser.h"
+#include "link/PosixSerialPort.h"
+#include "sim/lib/PtyHost.h"
+
+using namespace orvanta;
+
+namespace {
+PortInfo port(const QString &path) { return PortInfo{path, 0x0483, 0x5740, true, QStringLiteral("tinySA4")}; }
+
+// A pseudo-terminal whose other end never says a word.
+struct SilentDevice {
+    int master = -1;
+    QString path;
+    SilentDevice() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(master);
+        unlockpt(master);
+        path = QString::fromLocal8Bit(ptsname(master));
+    }
+    ~SilentDevice() { ::close(master); }
+};
+}  // namespace
+
+class TestLinkPortTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Four version queries of a read time-out each, a wait after each: the
+    // event loop turns all along, and the end is told in the status text.
+    void silentDeviceKeepsTheWindowAnswering() {
+        test::LogCapture log;
+        SilentDevice silent;
+        QThreadPool pool;
+        Analyser a;
+        a.pool = &pool;
+        a.versionRetryMs = 100;
+        a.enumerate = [&] { return QList<PortInfo>{port(silent.path)}; };
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        a.isConnected();
+        QVERIFY(a.testing());
+        // The window's timers run while the test goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 20, 5000);
+        QVERIFY(a.testing());
+        QTRY_VERIFY_WITH_TIMEOUT(!a.testing(), 30000);
+        QCOMPARE(a.linkStatus().state, LinkState::NotTinySA);
+        QCOMPARE(a.connectionText(), silent.path + " did not answer as a tinySA: searching\u2026");
+        QVERIFY(log.contains("firmware  for tinySA4 on " + silent.path + " is not a tinySA"));
+        QVERIFY(!a.isOpen());
+    }
+
+    // The shutdown does not wait for a test's remaining attempts.
+    void cancelledTestEndsSoon() {
+        SilentDevice silent;
+        QThreadPool pool;
+        Analyser a;
+        a.pool = &pool;
+        a.startTest(port(silent.path));
+        QTRY_VERIFY(pool.activeThreadCount() == 1);
+        QElapsedTimer t;
+        t.start();
+        a.cancelTest();
+        QVERIFY(!a.testing());
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(a.linkStatus().state, LinkState::Identifying);  // no result applied
+    }
+
+    // An earlier session left the Ultra streaming sweeps ("abort on" set, the
+    // port closed without a word): the next session still reads a clean
+    // version text and battery voltage.
+    void streamLeftRunningByAnEarlierSession() {
+        sim::PtyHost host{sim::Options{}};
+        const QString path = host.start();
+        {
+            PosixSerialPort earlier;
+            QVERIFY(earlier.open(path, 576000, nullptr));
+            earlier.write("abort on\r");
+            earlier.readUntil("ch> ");
+            earlier.write("scanraw 100000000 200000000 450 3\r");
+            QVERIFY(earlier.readUntil("{").endsWith("{"));
+            QVERIFY(earlier.read(3000).size() > 0);
+        }
+        QThreadPool pool;
+        QLabel battery, version;
+        Analyser a;
+        a.controls.battery = &battery;
+        a.controls.version = &version;
+        a.pool = &pool;
+        a.startTest(port(path));
+        QTRY_VERIFY_WITH_TIMEOUT(!a.testing(), 20000);
+        QCOMPARE(a.linkStatus().state, LinkState::Ready);
+        QCOMPARE(version.text(), QString("tinySA4 v1.4 240"));
+        QCOMPARE(battery.text(), QString("4143 mV"));
+        a.closePort();
+        host.stop();
+    }
+};
+
+QTEST_MAIN(TestLinkPortTest)
+#include "test_link_porttest.moc"
