@@ -12,10 +12,12 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableView>
 #include <QThread>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 
 #include "analysis/AnalysisWiring.h"
@@ -262,6 +264,9 @@ void Application::openConfiguration() {
     if (!db) throw DatabaseError("no configuration database");
     config = *db;
     models = ConfigModels::create(config, windows, [this] { fillSpurBox(); });
+    // The stored spur setting, into the box filled after the mapper's
+    // restore, before anything can store the start-up entry over it.
+    tinySA->controls.spur_box->setCurrentText(models->storedSpur());
     createPresets();
     wireDisplay();
     sdBrowser = new SdCardBrowser(*tinySA, SdBrowserWidgets::find(windows.main, windows.filebrowse), this);
@@ -329,11 +334,46 @@ void Application::connectPresetEditor() {
 
 void Application::onModelIdentified(bool ultra) {
     if (!models) return;
-    if (ultra) {
-        tinySA->controls.spur_box->setCurrentText(models->storedSpur());
-    } else {
-        models->showRbwFor(true);
+    // The model's RBW list (an Ultra after a basic model gets its own back).
+    // The choice made stays when the list holds it, else the nearest entry;
+    // the list's reset itself is no choice of the user's.
+    QComboBox *rbw = sweep->widgets().rbw_box;
+    const QString chosen = rbw->currentText();
+    {
+        const QSignalBlocker quiet(rbw);
+        models->showRbwFor(!ultra);
+        QStringList offered;
+        for (int i = 0; i < rbw->count(); ++i) offered << rbw->itemText(i);
+        rbw->setCurrentIndex(offered.indexOf(nearestEntry(offered, chosen)));
     }
+    if (rbw->currentText() != chosen) {
+        sweep->refreshSnapshot();
+        sweep->setRBW();
+    }
+    // The frequency fields keep to the model's range.
+    const SweepWidgets &w = sweep->widgets();
+    const double start = w.start_freq->value(), stop = w.stop_freq->value();
+    sweep->isMixerMode(sweep->mixerLO(), tinySA->maxF);
+    if (w.start_freq->value() != start || w.stop_freq->value() != stop) sweep->freq_changed(false);
+}
+
+QString nearestEntry(const QStringList &entries, const QString &wanted) {
+    if (entries.contains(wanted) || entries.isEmpty()) return entries.contains(wanted) ? wanted : QString();
+    bool ok = false;
+    const double v = wanted.toDouble(&ok);
+    if (!ok || v <= 0) return entries.first();
+    QString best = entries.first();
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const QString &e : entries) {
+        const double x = e.toDouble(&ok);
+        if (!ok || x <= 0) continue;
+        const double d = std::abs(std::log(x / v));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = e;
+        }
+    }
+    return best;
 }
 
 void Application::fillSpurBox() {

@@ -131,6 +131,11 @@ private:
     bool started_ = false;
 };
 
+// The entry of a list of numbers (RBW values in kHz) nearest to wanted: wanted
+// itself when the list holds it; the first entry when wanted is no number;
+// empty for an empty list.
+QString nearestEntry(const QStringList &entries, const QString &wanted);
+
 // Prepares the process (environment, OpenGL attribute, logging), creates the
 // application object, runs start-up, the event loop and the shutdown. Returns
 // the process exit status; a missing form ends start-up with a message on the

@@ -336,6 +336,22 @@ void Analyser::setForDevice(const QStringList &fields, const QString &batteryTex
         controls.lna_box->setVisible(ultra);
         controls.lna_box->setEnabled(ultra);
     }
+    if (!ultra) {
+        // A stored "LNA on" is the Ultra's: the basic model has no LNA, so
+        // it neither locks the attenuator nor is sent (the box keeps it for
+        // the next Ultra).
+        if (controls.atten_auto) controls.atten_auto->setEnabled(true);
+        if (controls.atten_box)
+            controls.atten_box->setEnabled(!(controls.atten_auto && controls.atten_auto->isChecked()));
+    }
+    // Preferences that only the Ultra has: its clock and its frequency range.
+    for (QWidget *w : {static_cast<QWidget *>(controls.maxFreqBox), static_cast<QWidget *>(controls.syncTime)}) {
+        if (!w) continue;
+        w->setVisible(ultra);
+        if (!w->parentWidget()) continue;
+        for (QLabel *label : w->parentWidget()->findChildren<QLabel *>())
+            if (label->buddy() == w) label->setVisible(ultra);
+    }
     setTime();
     setAbort();
     if (controls.battery) {
@@ -460,16 +476,19 @@ QString Analyser::battery() { return serialQuery(QStringLiteral("vbat\r")); }
 
 // ---------------------------------------------------------------- builders
 
+bool Analyser::lnaInUse() const {
+    return controls.lna_box && controls.lna_box->isChecked() && tinySA4 != ModelFlag::Basic;
+}
+
 void Analyser::spur() {
     const QString text = controls.spur_box ? controls.spur_box->currentText() : QStringLiteral("auto");
     fifo.put(cmd::spurCommand(text, tinySA4 == ModelFlag::Ultra));
 }
 
 void Analyser::lna() {
-    auto *box = controls.lna_box;
     auto *autoBox = controls.atten_auto;
     auto *value = controls.atten_box;
-    if (box && box->isChecked()) {
+    if (lnaInUse()) {
         if (autoBox) {
             autoBox->setEnabled(false);
             autoBox->setChecked(false);
@@ -494,8 +513,7 @@ void Analyser::attenuator() {
     const bool automatic = controls.atten_auto && controls.atten_auto->isChecked();
     const int value = controls.atten_box ? controls.atten_box->value() : 0;
     if (controls.atten_box) {
-        const bool lnaOn = controls.lna_box && controls.lna_box->isChecked();
-        controls.atten_box->setEnabled(!automatic && !lnaOn);
+        controls.atten_box->setEnabled(!automatic && !lnaInUse());
     }
     fifo.put(cmd::attenuateCommand(automatic, value));
 }

@@ -143,6 +143,8 @@ public:
     QString battery();
 
     // ---- command builders (touch only the queue and the controls) ----
+    // lna_box is checked and the instrument may have an LNA (not a basic model).
+    bool lnaInUse() const;
     void spur();
     void lna();
     void attenuator();

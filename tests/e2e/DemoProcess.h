@@ -1,6 +1,7 @@
 #pragma once
 // Runs orvanta-demo as a child process the way a user starts it from a
-// terminal, with a fresh HOME, and reads its log lines from the error stream.
+// terminal, with a fresh HOME, and reads its log lines from the error stream
+// and, with --print-status, the status bar's texts from the output stream.
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -38,22 +39,22 @@ public:
     // Log lines read so far.
     QStringList lines() {
         buffer_ += proc_.readAllStandardError();
-        QStringList out = QString::fromUtf8(buffer_).split(QLatin1Char('\n'));
-        if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
-        return out;
+        return split(buffer_);
     }
-    // Waits until a log line starting with `prefix` appears.
-    bool waitForLine(const QString &prefix, int ms = 15000) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            for (const QString &l : lines())
-                if (l.startsWith(prefix)) return true;
-            if (proc_.state() == QProcess::NotRunning) return false;
-            proc_.waitForReadyRead(100);
-        }
-        return false;
+    // Status texts (--print-status) read so far: "connection: ...", "report: ...".
+    QStringList statusLines() {
+        out_ += proc_.readAllStandardOutput();
+        return split(out_);
     }
+    // Waits until a log line starting with `prefix` appears (the count-th one).
+    bool waitForLine(const QString &prefix, int ms = 15000, int count = 1) {
+        return waitFor([&] { return this->lines(); }, prefix, ms, count);
+    }
+    // Waits until a status text starting with `prefix` appears (the count-th one).
+    bool waitForStatus(const QString &prefix, int ms = 15000, int count = 1) {
+        return waitFor([&] { return this->statusLines(); }, prefix, ms, count);
+    }
+    bool waitForExit(int ms = 15000) { return proc_.waitForFinished(ms); }
     // Sends a signal and waits for the process to end.
     bool terminate(int sig = SIGTERM, int ms = 15000) {
         const qint64 pid = proc_.processId();
@@ -71,14 +72,44 @@ public:
         return out;
     }
     int exitCode() const { return proc_.exitCode(); }
+    QByteArray allOutput() {
+        statusLines();
+        return out_;
+    }
     QProcess::ExitStatus exitStatus() const { return proc_.exitStatus(); }
     QString home() const { return home_.path(); }
 
 private:
+    static QStringList split(const QByteArray &bytes) {
+        QStringList out = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+        if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+        return out;
+    }
+    template <typename Read>
+    bool waitFor(Read read, const QString &prefix, int ms, int count) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            int seen = 0;
+            for (const QString &l : read())
+                if (l.startsWith(prefix) && ++seen >= count) return true;
+            if (proc_.state() == QProcess::NotRunning) {
+                proc_.waitForFinished(0);
+                seen = 0;
+                for (const QString &l : read())
+                    if (l.startsWith(prefix) && ++seen >= count) return true;
+                return false;
+            }
+            proc_.waitForReadyRead(100);
+        }
+        return false;
+    }
+
     QTemporaryDir home_;
     QString transcriptPath_;
     QProcess proc_;
     QByteArray buffer_;
+    QByteArray out_;
 };
 
 }  // namespace orvanta::test

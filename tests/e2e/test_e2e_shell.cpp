@@ -31,7 +31,7 @@ private slots:
         QFETCH(QString, firmware);
         DemoProcess demo(args);
         QVERIFY2(demo.waitForLine(QStringLiteral("/dev/pts/")), qPrintable(demo.lines().join('\n')));
-        QTest::qWait(700);  // at least one queue-timer tick after the set-up
+        // Commands still queued ("abort on") go out at the shutdown, before "resume".
         QVERIFY(demo.terminate(signal));
         const QStringList log = demo.lines();
         QCOMPARE(log.first(), QString("Orvanta v1.2.2"));
@@ -54,9 +54,9 @@ private slots:
     }
 
     void severalInstrumentsWaitForAChoice() {
-        DemoProcess demo({"--devices", "2"});
-        QTest::qWait(2500);
-        QVERIFY(demo.terminate());
+        DemoProcess demo({"--devices", "2", "--print-status"});
+        QVERIFY2(demo.waitForStatus("connection: 2 instruments found: choose one"), demo.allOutput().constData());
+        QVERIFY(demo.terminate());  // also while the several-devices box is showing
         const QStringList log = demo.lines();
         QCOMPARE(indexOfPrefix(log, "Serial port "), -1);  // nothing opened
         QCOMPARE(log.last(), QString("Orvanta Closed"));
@@ -64,8 +64,10 @@ private slots:
     }
 
     void noInstrumentSendsNothing() {
-        DemoProcess demo({"--devices", "0"});
-        QTest::qWait(1500);
+        DemoProcess demo({"--devices", "0", "--print-status"});
+        // Start-up is through and the search has begun.
+        QVERIFY(demo.waitForStatus("connection: Searching for a tinySA"));
+        QVERIFY(demo.waitForLine("Database version is"));
         QVERIFY(demo.terminate());
         const QStringList log = demo.lines();
         QCOMPARE(log.first(), QString("Orvanta v1.2.2"));
@@ -84,14 +86,58 @@ private slots:
         QCOMPARE(demo.lines().last(), QString("Orvanta Closed"));
     }
 
-    void wrongVersionTextIsNotATinySA() {
-        DemoProcess demo({"--fault", "version"});
-        QVERIFY(demo.waitForLine("firmware ", 20000));
+    // Another product's version text: said in the status bar, the search goes
+    // on, and a tinySA plugged in later is found; the other device gets
+    // nothing but the four version queries, not even "resume" at the end.
+    void wrongVersionTextThenATinySAPluggedInLater() {
+        DemoProcess demo({"--fault", "version", "--plug-later", "1", "--print-status"});
+        QVERIFY(demo.waitForLine("firmware ", 30000));
         const QStringList log = demo.lines();
         const int i = indexOfPrefix(log, "firmware ");
         QVERIFY2(log.at(i).endsWith(" is not a tinySA"), qPrintable(log.at(i)));
+        QVERIFY(demo.waitForStatus("connection: Connected: tinySA Ultra v1.4-240 on /dev/pts/", 30000));
+        const QStringList status = demo.statusLines();
+        const int other = indexOfPrefix(status, "connection: /dev/pts/");
+        QVERIFY2(other >= 0 && status.at(other).contains(" is not a tinySA (it answered "),
+                 qPrintable(status.join('\n')));
+        QVERIFY(indexOfPrefix(status, "connection: Connected") > other);
         QVERIFY(demo.terminate());
         QCOMPARE(demo.lines().last(), QString("Orvanta Closed"));
+        const QStringList sent = demo.transcript();  // instrument by instrument
+        QVERIFY2(sent.size() > 6, qPrintable(sent.join('|')));
+        QCOMPARE(sent.mid(0, 5), (QStringList{"version", "version", "version", "version", "version"}));
+        QCOMPARE(sent.at(5), QString("vbat"));
+        QCOMPARE(sent.count("resume"), 1);
+        QCOMPARE(sent.last(), QString("resume"));
+    }
+
+    // The demo's own command line.
+    void demoOptions_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--replug S";
+        QTest::newRow("unknown fault") << QStringList{"--fault", "meltdown"} << 2 << "unknown fault \"meltdown\"";
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "unknown option --frobnicate";
+        QTest::newRow("bad number") << QStringList{"--devices", "many"} << 2 << "--devices: \"many\"";
+        QTest::newRow("missing value") << QStringList{"--replug"} << 2 << "--replug needs a value";
+    }
+    void demoOptions() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        QProcess demo;
+        demo.start(orvanta::test::resourceDir() + "/orvanta-demo", args);
+        QVERIFY(demo.waitForFinished(15000));
+        QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(demo.exitCode(), status);
+        const QString out = QString::fromUtf8(status == 0 ? demo.readAllStandardOutput() : demo.readAllStandardError());
+        QVERIFY2(out.contains(says), qPrintable(out));
+        if (status == 0) {
+            for (const QString &fault : {"touch", "stall", "garbage", "separator", "disconnect", "utf8", "version",
+                                         "correction"})
+                QVERIFY2(out.contains(QString("  %1 ").arg(fault)), qPrintable(fault));
+        }
     }
 };
 
