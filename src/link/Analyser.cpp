@@ -32,6 +32,8 @@ const QString kNoBatteryLabel = QStringLiteral("\u2013");
 // The battery label shows the instrument's answer, but never more than a line of this.
 constexpr int kBatteryLabelMax = 32;
 constexpr int kClearBufferBudgetMs = 500;
+// Discovery ticks before a port listed without its device node is tried again.
+constexpr int kMissingTicks = 6;
 
 // A port test on the pool.
 class TestRunnable : public QRunnable {
@@ -94,6 +96,10 @@ void Analyser::openPort() {
         changed = true;
     }
     if (changed) refreshDeviceBox();
+    for (auto it = missing_.begin(); it != missing_.end();) {
+        if (--it.value() <= 0 || !listed(present, it.key())) it = missing_.erase(it);
+        else ++it;
+    }
 
     const QList<PortInfo> open = candidates();
     if (open.size() == 1) {
@@ -116,7 +122,7 @@ void Analyser::openPort() {
 QList<PortInfo> Analyser::candidates() const {
     QList<PortInfo> out;
     for (const PortInfo &p : ports)
-        if (!ignored_.contains(p.device)) out.append(p);
+        if (!ignored_.contains(p.device) && !missing_.contains(p.device)) out.append(p);
     return out;
 }
 
@@ -245,8 +251,9 @@ void Analyser::applyPortTest(PortTestResult r) {
     if (r.cancelled) return;
     if (!r.opened) {
         if (reconnecting_ && r.deviceMissing) {
-            // Found while still going away: look again at the next tick.
+            // Listed while still going away: look again a few ticks later.
             forgetPort(device);
+            missing_.insert(device, kMissingTicks);
             LinkStatus s;
             s.lost = true;
             s.device = lostDevice_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -186,6 +187,7 @@ private:
     std::shared_ptr<TestJob> job_;
     std::unique_ptr<PortInfo> nextTest_;  // asked for while a test ran
     QStringList ignored_;                 // ports that failed; tried again only when chosen
+    QHash<QString, int> missing_;         // listed, but the device node was gone: ticks to wait
     RunWish runWish_ = RunWish::None;
     bool reconnecting_ = false;           // searching again after a loss
     QString lostDevice_;

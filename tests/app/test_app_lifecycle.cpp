@@ -50,17 +50,25 @@ private slots:
     // the shutdown then sends "resume" and closes the port.
     void quitEndsTheEventLoop_data() {
         QTest::addColumn<bool>("fromMenu");
-        QTest::newRow("menu Quit") << true;
-        QTest::newRow("window closed") << false;
+        QTest::addColumn<bool>("toolsOpen");
+        QTest::newRow("menu Quit") << true << false;
+        QTest::newRow("window closed") << false << false;
+        QTest::newRow("window closed, tool windows open") << false << true;
     }
     void quitEndsTheEventLoop() {
         QFETCH(bool, fromMenu);
+        QFETCH(bool, toolsOpen);
         test::PopUpRecorder pops;
         test::LogCapture log;
         sim::PtyHost sim{sim::Options{}};
         Application app(withPorts({simPort(sim.start())}));
         app.start();
         QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 == ModelFlag::Ultra, 10000);
+        if (toolsOpen) {
+            control<QAction>(app.windows.main, "actionFading")->trigger();
+            control<QAction>(app.windows.main, "actionSettings")->trigger();
+            QVERIFY(app.windows.fading->isVisible());
+        }
         QTimer::singleShot(300, &app, [&] {
             if (fromMenu) control<QAction>(app.windows.main, "actionQuit")->trigger();
             else app.windows.main->close();
