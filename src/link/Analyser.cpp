@@ -256,6 +256,7 @@ void Analyser::applyPortTest(PortTestResult r) {
             missing_.insert(device, kMissingTicks);
             LinkStatus s;
             s.lost = true;
+            s.runWaiting = runWish_ == RunWish::AfterLoss;
             s.device = lostDevice_;
             setStatus(s);
             emit startPolling();
@@ -267,6 +268,7 @@ void Analyser::applyPortTest(PortTestResult r) {
         s.state = LinkState::CannotOpen;
         s.device = device;
         s.error = r.openError;
+        s.deviceMissing = r.deviceMissing;
         setStatus(s);
         popUp(controls.mainWindow, QStringLiteral("Serial port exception"), QStringLiteral("Ok"),
               QStringLiteral("Critical"));
@@ -278,6 +280,7 @@ void Analyser::applyPortTest(PortTestResult r) {
         forgetPort(device);
         LinkStatus s;
         s.lost = reconnecting_;
+        s.runWaiting = reconnecting_ && runWish_ == RunWish::AfterLoss;
         s.device = reconnecting_ ? lostDevice_ : device;
         setStatus(s);
         emit startPolling();
@@ -394,6 +397,7 @@ void Analyser::instrumentLost(bool resumeRun) {
     if (resumeRun) runWish_ = RunWish::AfterLoss;
     LinkStatus s;
     s.lost = true;
+    s.runWaiting = runWish_ == RunWish::AfterLoss;
     s.device = device;
     setStatus(s);
     emit startPolling();

@@ -19,6 +19,11 @@ DeviceChoice::DeviceChoice(const QStringList &entries, QWidget *parent) : QDialo
     list_->setObjectName(QStringLiteral("deviceList"));
     list_->addItems(entries);
     list_->setCurrentRow(entries.isEmpty() ? -1 : 0);
+    // As tall as its entries (a few), as wide as the longest.
+    const int rows = qBound(2, entries.size(), 8);
+    list_->setFixedHeight(rows * list_->sizeHintForRow(0) + 2 * list_->frameWidth() + 4);
+    list_->setMinimumWidth(qMax(320, list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 24));
+    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     layout->addWidget(list_);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Use this one"));

@@ -34,6 +34,9 @@ QString modelName(const QString &identifier) {
 QString connectionText(const LinkStatus &s) {
     switch (s.state) {
     case LinkState::Searching:
+        if (s.lost && s.runWaiting)
+            return QStringLiteral("tinySA lost (was on %1): searching\u2026 the run goes on once it is back")
+                .arg(s.device);
         if (s.lost) return QStringLiteral("tinySA lost (was on %1): searching\u2026").arg(s.device);
         return QStringLiteral("Searching for a tinySA\u2026");
     case LinkState::Choosing:
@@ -54,6 +57,7 @@ QString connectionText(const LinkStatus &s) {
         return QStringLiteral("%1 is not a tinySA (it answered %2): searching\u2026").arg(s.device, quoted(s.answer));
     case LinkState::CannotOpen: {
         const QString why = s.error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(s.error);
+        if (s.deviceMissing) return QStringLiteral("Cannot open %1%2: the device is not there").arg(s.device, why);
         return QStringLiteral("Cannot open %1%2: is your user in the \"dialout\" group?").arg(s.device, why);
     }
     }

@@ -23,6 +23,8 @@ struct LinkStatus {
     QString error;     // why the port could not be opened (CannotOpen)
     bool tinySAText = false;  // NotTinySA: the answer began "tinySA" but the firmware was not usable
     bool lost = false;        // Searching: an instrument was lost and is being looked for again
+    bool runWaiting = false;  // Searching after a loss: the run resumes once the instrument is back
+    bool deviceMissing = false;  // CannotOpen: there is no such device (the hint about rights does not apply)
     int found = 0;            // Choosing: instruments found
 };
 

@@ -1,7 +1,6 @@
 #include "link/PortTest.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QThread>
 
 #include "app/Log.h"
@@ -46,7 +45,7 @@ PortTestResult runPortTest(const PortInfo &port, const PortFactory &newPort, int
     if (!r.opened) {
         logLine(QStringLiteral("Serial port exception. A possible cause is that your username is not in the "
                                "\"dialout\" group."));
-        r.deviceMissing = !QFileInfo::exists(port.device);
+        r.deviceMissing = stream->missingDevice();
         return r;
     }
     try {

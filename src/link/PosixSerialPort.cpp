@@ -60,6 +60,7 @@ bool PosixSerialPort::open(const QString &device, int baud, QString *error) {
     close();
     const QByteArray path = device.toLocal8Bit();
     int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    missing_ = fd < 0 && (errno == ENOENT || errno == ENODEV || errno == ENXIO);
     if (fd < 0) {
         if (error) *error = errnoText();
         return false;

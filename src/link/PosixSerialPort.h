@@ -33,6 +33,7 @@ public:
     bool open(const QString &device, int baud, QString *error) override;
     void close() override;
     bool isOpen() const override { return fd_ >= 0; }
+    bool missingDevice() const override { return missing_; }
     QString device() const override { return device_; }
     void write(const QByteArray &bytes) override;
     QByteArray read(int n) override;
@@ -53,6 +54,7 @@ private:
     QByteArray take(int n);
 
     int fd_ = -1;
+    bool missing_ = false;
     QString device_;
     double timeout_ = kDefaultTimeout;
     QByteArray buf_;

@@ -23,6 +23,9 @@ public:
     // Opens device at baud, 8N1, no flow control. Returns false and fills
     // *error when the device cannot be opened.
     virtual bool open(const QString &device, int baud, QString *error) = 0;
+    // The last open() failed because there is no such device (unplugged),
+    // not for want of rights or because it is busy.
+    virtual bool missingDevice() const { return false; }
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual QString device() const = 0;

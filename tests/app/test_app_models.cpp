@@ -144,8 +144,12 @@ private slots:
         QCOMPARE(rbw->currentText(), shown);
         QVERIFY(control<QCheckBox>(app.windows.main, "points_auto")->isChecked());
         QVERIFY(!control<QCheckBox>(app.windows.main, "rbw_auto")->isChecked());
-        // A changed choice reaches the instrument; a kept one needs no command.
-        QCOMPARE(app.tinySA->fifo.snapshot().contains(QString("rbw %1\r").arg(shown)), shown != stored);
+        // A changed choice reaches the instrument (queued before "abort on");
+        // a kept one needs no command.
+        QTRY_VERIFY_WITH_TIMEOUT(sim.transcript().contains("abort on"), 10000);
+        const QStringList sent = sim.transcript();
+        QVERIFY2((sent.indexOf(QRegularExpression("rbw .*")) >= 0) == (shown != stored), qPrintable(sent.join("|")));
+        if (shown != stored) QVERIFY(sent.indexOf(QString("rbw %1").arg(shown)) < sent.indexOf("abort on"));
         app.exit_handler();
         sim.stop();
     }

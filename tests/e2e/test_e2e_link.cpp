@@ -29,6 +29,7 @@ private slots:
         const int lost = indexOfPrefix(status, "connection: tinySA lost (was on /dev/pts/");
         const int again = indexOfPrefix(status, "connection: Connected: tinySA Ultra", lost + 1);
         QVERIFY2(first >= 0 && lost > first && again > lost, qPrintable(status.join('\n')));
+        QVERIFY(status.at(lost).endsWith("searching\u2026 the run goes on once it is back"));
         QVERIFY(demo.terminate());
 
         const QStringList log = demo.lines();
@@ -55,6 +56,8 @@ private slots:
         DemoProcess demo({"--print-status", "--unplug-at", "2", "--replug", "1"});
         QVERIFY(demo.waitForStatus("connection: tinySA lost (was on /dev/pts/", 30000));
         QVERIFY(demo.waitForStatus("connection: Connected: tinySA Ultra", 30000, 2));
+        const QStringList status = demo.statusLines();
+        QVERIFY(status.at(indexOfPrefix(status, "connection: tinySA lost")).endsWith("searching\u2026"));
         QVERIFY(demo.terminate());
         const QStringList log = demo.lines();
         QCOMPARE(indexOfPrefix(log, "measurement thread running"), -1);

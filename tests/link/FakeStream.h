@@ -19,6 +19,7 @@ public:
     QByteArray input;
     QByteArray late;
     bool failOpen = false;
+    bool missing = false;  // with failOpen: no such device
     bool vanished = false;  // every operation throws, as a pulled plug does
     QString openedDevice;
     bool opened = false;
@@ -28,7 +29,7 @@ public:
 
     bool open(const QString &device, int, QString *error) override {
         if (failOpen) {
-            if (error) *error = QStringLiteral("Permission denied");
+            if (error) *error = missing ? QStringLiteral("No such file or directory") : QStringLiteral("Permission denied");
             return false;
         }
         openedDevice = device;
@@ -41,6 +42,7 @@ public:
     }
     ~FakeStream() override { close(); }
     bool isOpen() const override { return opened; }
+    bool missingDevice() const override { return failOpen && missing; }
     QString device() const override { return openedDevice; }
     void write(const QByteArray &bytes) override {
         if (vanished) throw SerialError("device disconnected");

@@ -58,6 +58,7 @@ struct Rig {
     QString versionText = QStringLiteral("tinySA4_v1.4-177-gabcdef0\r\nHW Version:V0.4.5.1 ");
     QMap<QString, QString> versionOf;  // per device, instead of versionText
     std::atomic<bool> failOpen{false};
+    std::atomic<bool> missing{false};  // with failOpen: no such device
     // Kept past the ports' lives (the pool thread writes): ports made, and
     // what each device received until it was closed. Declared before the
     // Analyser, which closes its ports when it goes.
@@ -82,6 +83,7 @@ struct Rig {
         a.newPort = [this] {
             auto s = std::make_unique<FakeStream>();
             s->failOpen = failOpen;
+            s->missing = missing;
             FakeStream *raw = s.get();
             s->onClose = [this](const FakeStream &f) {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -364,7 +366,8 @@ private slots:
         QVERIFY(r.a.ports.isEmpty());
         QCOMPARE(r.c.deviceBox.count(), 0);
         QCOMPARE(poll.count(), 1);
-        QCOMPARE(r.a.connectionText(), QString("tinySA lost (was on /dev/ttyACM0): searching\u2026"));
+        QCOMPARE(r.a.connectionText(),
+                 QString("tinySA lost (was on /dev/ttyACM0): searching\u2026 the run goes on once it is back"));
         QCOMPARE(r.c.version.text(), QString("not connected"));
         QCOMPARE(r.c.battery.text(), QString("\u2013"));
         QVERIFY(r.discover());  // still away
@@ -377,6 +380,29 @@ private slots:
         QCOMPARE(run.count(), 1);
         QCOMPARE(run.first().first().toBool(), true);
         QCOMPARE(r.c.entries(), QStringList{"tinySA4 on /dev/ttyACM3"});
+    }
+
+    // After a loss, a port still listed but whose device has gone is no
+    // cause for a box: it is tried again a few ticks later.
+    void portListedWhileGoingAway() {
+        test::PopUpRecorder pops;
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        r.stream->vanished = true;
+        r.a.runEnded();
+        r.failOpen = true;
+        r.missing = true;
+        QVERIFY(r.discover());
+        QVERIFY(pops.requests.isEmpty());
+        QVERIFY(r.a.linkStatus().lost);
+        const int made = r.portsMade();
+        QVERIFY(r.discover());  // not at once
+        QCOMPARE(r.portsMade(), made);
+        r.failOpen = false;
+        for (int tick = 0; tick < 10 && !r.a.isOpen(); ++tick) QVERIFY(r.discover());
+        QVERIFY(r.a.isOpen());
+        QVERIFY(pops.requests.isEmpty());
     }
 
     // Unplugged while idle: noticed at the queue timer's tick; no run follows.

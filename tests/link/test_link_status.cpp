@@ -28,6 +28,9 @@ private slots:
         LinkStatus lost = status(LinkState::Searching, "/dev/ttyACM0");
         lost.lost = true;
         QTest::newRow("lost") << lost << "tinySA lost (was on /dev/ttyACM0): searching\u2026";
+        lost.runWaiting = true;
+        QTest::newRow("lost during a run")
+            << lost << "tinySA lost (was on /dev/ttyACM0): searching\u2026 the run goes on once it is back";
         LinkStatus several = status(LinkState::Choosing);
         several.found = 3;
         QTest::newRow("several") << several << "3 instruments found: choose one (Run, or Settings > Preferences)";
@@ -61,6 +64,11 @@ private slots:
         denied.error = "Permission denied";
         QTest::newRow("cannot open")
             << denied << "Cannot open /dev/ttyACM0 (Permission denied): is your user in the \"dialout\" group?";
+        LinkStatus gone = status(LinkState::CannotOpen, "/dev/ttyACM9");
+        gone.error = "No such file or directory";
+        gone.deviceMissing = true;
+        QTest::newRow("no such device")
+            << gone << "Cannot open /dev/ttyACM9 (No such file or directory): the device is not there";
     }
     void connectionTexts() {
         QFETCH(LinkStatus, status);
