@@ -459,8 +459,10 @@ void Application::timerTasks() {
         try {
             tinySA->usbSend();
         } catch (const SerialError &) {
+            // The port is closed and the instrument looked for afresh: a
+            // device that failed this way is identified again before use.
             logLine(QStringLiteral("serial port exception"));
-            tinySA->checkLine();
+            tinySA->instrumentLost(false);
         }
     }
     refreshMarkers(markers);

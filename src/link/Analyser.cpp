@@ -29,8 +29,9 @@ namespace {
 const QString kSeveralDevices = QStringLiteral("Several devices detected.  Choose device in Settings > Preferences");
 const QString kNoVersionLabel = QStringLiteral("not connected");
 const QString kNoBatteryLabel = QStringLiteral("\u2013");
-// The battery label shows the instrument's answer, but never more than a line of this.
+// The labels show the instrument's answers, but never more than this.
 constexpr int kBatteryLabelMax = 32;
+constexpr int kVersionLabelMax = 48;
 constexpr int kClearBufferBudgetMs = 500;
 // Discovery ticks before a port listed without its device node is tried again.
 constexpr int kMissingTicks = 6;
@@ -371,7 +372,11 @@ void Analyser::setForDevice(const QStringList &fields, const QString &batteryTex
         if (shown.size() > kBatteryLabelMax) shown = shown.left(kBatteryLabelMax - 1) + QChar(0x2026);
         controls.battery->setText(shown);
     }
-    if (controls.version) controls.version->setText(cmd::versionLabel(fields));
+    if (controls.version) {
+        QString label = cmd::versionLabel(fields);
+        if (label.size() > kVersionLabelMax) label = label.left(kVersionLabelMax - 1) + QChar(0x2026);
+        controls.version->setText(label);
+    }
 }
 
 void Analyser::closePort() {

@@ -344,6 +344,43 @@ private slots:
         QVERIFY(it->endsWith(" for tinySA4 on /dev/ttyACM0 is not a tinySA"));
     }
 
+    // Runaway answers never widen the window: the labels keep one short line.
+    void runawayAnswersKeepTheLabelsShort() {
+        Rig r;
+        r.versionText = "tinySA4_v1.4-" + QString(1000, '7') + "-gabc";
+        r.system = {tinySA("/dev/ttyACM0")};
+        FakeStream *made = nullptr;
+        const PortFactory plain = r.a.newPort;
+        r.a.newPort = [&] {
+            auto s = plain();
+            made = static_cast<FakeStream *>(s.get());
+            made->responder = test::shell([&r](const QByteArray &cmd) -> QByteArray {
+                if (cmd == "version") return r.versionText.toUtf8();
+                return QByteArray(5000, '4') + " mV\r\nmore";
+            });
+            return s;
+        };
+        QVERIFY(r.discover());
+        QCOMPARE(r.a.tinySA4, ModelFlag::Ultra);
+        QVERIFY(r.c.version.text().size() <= 48);
+        QVERIFY(r.c.version.text().startsWith("tinySA4 v1.4 777"));
+        QVERIFY(r.c.battery.text().size() <= 32);
+        QVERIFY(r.c.battery.text().startsWith("4444"));
+    }
+
+    // A version text with no end (no prompt within the reply bound) is no
+    // answer, and its tail is not read as the next one.
+    void endlessVersionTextIsNoAnswer() {
+        test::LogCapture log;
+        Rig r;
+        r.versionText = "tinySA4_v1.4-240-gf5d5bed " + QString(shell::kMaxReply, 'x');
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        QCOMPARE(r.a.linkStatus().state, LinkState::NotTinySA);
+        QVERIFY(!r.a.isOpen());
+        QVERIFY(r.c.battery.text().isEmpty());
+    }
+
     // Unplugged during a run: searching again, found on a new port, and the
     // run is asked for again; a run that ended otherwise is not.
     void lostDuringARunResumesWhenBack() {
