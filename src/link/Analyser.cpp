@@ -18,6 +18,7 @@
 #include "app/PopUp.h"
 #include "link/Commands.h"
 #include "link/DeviceChoice.h"
+#include "link/Firmware.h"
 #include "link/PosixSerialPort.h"
 #include "link/ShellExchange.h"
 
@@ -364,7 +365,8 @@ void Analyser::setForDevice(const QStringList &fields, const QString &batteryTex
             if (label->buddy() == w) label->setVisible(ultra);
     }
     setTime();
-    setAbort();
+    // "abort on" lets the shell read during a scan; firmware without "abort" has neither.
+    if (firmware::hasAbort(firmware::fromFields(fields))) setAbort();
     if (controls.battery) {
         // The answer as it came, but one short line: a runaway reply must
         // not widen the window.

@@ -266,10 +266,13 @@ private slots:
         QCOMPARE(r.c.battery.text(), QString("4143 mV"));
         QCOMPARE(r.a.connectionText(), status);
         const QStringList queued = r.a.fifo.snapshot();
-        // The clock only for an Ultra with syncTime; then "abort on".
-        QCOMPARE(queued.size(), ultra ? 2 : 1);
-        if (ultra) QVERIFY(queued.first().startsWith("time b 0x"));
-        QCOMPARE(queued.last(), QString("abort on\r"));
+        // The clock only for an Ultra with syncTime; then "abort on", which the
+        // basic's v1.3 firmware does not know.
+        QCOMPARE(queued.size(), ultra ? 2 : 0);
+        if (ultra) {
+            QVERIFY(queued.first().startsWith("time b 0x"));
+            QCOMPARE(queued.last(), QString("abort on\r"));
+        }
         // The version and the battery were asked directly, in that order.
         QCOMPARE(r.sentTo(r.stream), (QStringList{"version\r", "vbat\r"}));
     }
