@@ -136,7 +136,7 @@ QByteArray Engine::take(int maxBytes) {
 
 void Engine::advance(double seconds) {
     const double target = now_ + std::max(0.0, seconds);
-    if (stream_.active && !inbox_.isEmpty() && !shellReading() && options_.build >= kShellWaitTimeoutBuild) {
+    if (stream_.active && !inbox_.isEmpty() && !shellReading() && atLeast(options_, kShellWaitTimeoutBuild)) {
         // The shell's wait for the sweep gives up within this step: the
         // points measured until then come before the held input is read.
         const double deadline = stream_.startedAt + kShellWaitSeconds;
@@ -164,7 +164,7 @@ double Engine::nextOutputIn() const {
         if (!stream_.unbuffered) target = std::min(stream_.points, (stream_.next / kBufferedPoints + 1) * kBufferedPoints);
         t = std::max(0.0, stream_.sweepT0 + target * stream_.perPoint - now_);
     }
-    if (stream_.active && !inbox_.isEmpty() && !shellReading() && options_.build >= kShellWaitTimeoutBuild) {
+    if (stream_.active && !inbox_.isEmpty() && !shellReading() && atLeast(options_, kShellWaitTimeoutBuild)) {
         const double w = std::max(0.0, stream_.startedAt + kShellWaitSeconds - now_);
         t = t < 0 ? w : std::min(t, w);
     }
@@ -184,7 +184,7 @@ bool Engine::shellReading() const {
     // "abort on" made it go on reading (or the wait timed out).
     if (transfer_.active) return false;
     if (!stream_.active || abortEnabled_) return true;
-    return options_.build >= kShellWaitTimeoutBuild && now_ - stream_.startedAt >= kShellWaitSeconds;
+    return atLeast(options_, kShellWaitTimeoutBuild) && now_ - stream_.startedAt >= kShellWaitSeconds;
 }
 
 void Engine::processInput() {
@@ -225,7 +225,7 @@ bool Engine::available(const QByteArray &name) const {
     static const QList<QByteArray> common{"version", "vbat", "abort",  "pause",  "resume",  "status",
                                           "repeat",  "spur", "attenuate", "rbw", "zero", "scanraw", "correction"};
     static const QList<QByteArray> ultraOnly{"lna", "time", "sd_list", "sd_read", "sd_delete"};
-    if (name == "abort" && options_.build < kAbortBuild) return false;
+    if (name == "abort" && !atLeast(options_, kAbortBuild)) return false;
     return common.contains(name) || (isUltra() && ultraOnly.contains(name));
 }
 
@@ -551,7 +551,7 @@ Engine::After Engine::cmdScanraw(const Args &args) {
     const qint64 points = args.size() >= 3 ? shellInt(args[2]) : (isUltra() ? 450 : 290);
     const quint64 flags = args.size() == 4 ? shellUnsigned(args[3]) : 0;
     if (points <= 0) {
-        if (options_.build >= kPointCheckBuild) {
+        if (atLeast(options_, kPointCheckBuild)) {
             send("scan point count is invalid\r\n");
             return After::Prompt;
         }
@@ -564,7 +564,7 @@ Engine::After Engine::cmdScanraw(const Args &args) {
     stream_.step = (stop - start) / quint64(points);  // integer step: the last point is stop - step
     stream_.points = int(std::min<qint64>(points, 1 << 30));
     stream_.unbuffered = flags & 1;
-    stream_.continuous = (flags & 2) && options_.build >= kContinuousBuild;
+    stream_.continuous = (flags & 2) && atLeast(options_, kContinuousBuild);
     stream_.startedAt = now_;
     if (rbwAuto_) rbwHz_ = autoRbw(options_.model, double(stream_.step));
     send("{");

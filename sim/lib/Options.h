@@ -14,7 +14,11 @@ enum class Speed { Realistic, Max };
 
 struct Options {
     Model model = Model::Ultra;
-    int build = 240;  // firmware build number: commits after the v1.4 tag
+    // Firmware version: release tag and build number (commits after the tag).
+    // What the firmware can do follows the whole version: a v1.3 build has
+    // nothing of v1.4, whatever its count (see atLeast()).
+    QString tag = QStringLiteral("v1.4");
+    int build = 240;
     Speed speed = Speed::Realistic;
     // Injected fault, one of faultNames(); empty for none.
     //  Stream faults, fired in the sweep after `faultAfterSweeps` completed
@@ -43,8 +47,13 @@ QStringList faultNames();
 
 // First line of the version reply: "tinySA4_v1.4-240-gf5d5bed" (Ultra) or
 // "tinySA_v1.4-240-gf5d5bed" (basic), with the abbreviated hash of the known
-// releases and a stable made-up hash for other builds.
+// releases ("tinySA_v1.3-317-g9d82970" among them) and a stable made-up hash
+// for other builds.
 QString versionText(const Options &options);
+
+// True when the simulated firmware is v1.4 build `v14Build` or later: any
+// build of a later tag, none of an earlier one.
+bool atLeast(const Options &options, int v14Build);
 
 // Second line of the Ultra's version reply, "HW Version:V0.4.5.1 " (with the
 // trailing blank of a board without max2871); empty for the basic model.

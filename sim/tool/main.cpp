@@ -1,9 +1,10 @@
 // tinysa-sim: serves a simulated tinySA on a pseudo-terminal until SIGINT or
 // SIGTERM. The first line on stdout is the device path to open.
 //
-//   tinysa-sim [--model ultra|basic] [--build N] [--speed realistic|max]
+//   tinysa-sim [--model ultra|basic] [--tag vX.Y] [--build N] [--speed realistic|max]
 //              [--fault NAME] [--fault-after N] [--seed N] [--transcript FILE]
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QFile>
 #include <csignal>
@@ -36,6 +37,8 @@ int main(int argc, char **argv) {
                                    QStringLiteral("ultra"));
     const QCommandLineOption build(QStringLiteral("build"), QStringLiteral("Firmware build number."),
                                    QStringLiteral("N"), QStringLiteral("240"));
+    const QCommandLineOption tag(QStringLiteral("tag"), QStringLiteral("Firmware release tag, e.g. v1.3."),
+                                 QStringLiteral("tag"), QStringLiteral("v1.4"));
     const QCommandLineOption speed(QStringLiteral("speed"), QStringLiteral("realistic or max."),
                                    QStringLiteral("speed"), QStringLiteral("realistic"));
     const QCommandLineOption fault(QStringLiteral("fault"),
@@ -49,7 +52,7 @@ int main(int argc, char **argv) {
     const QCommandLineOption transcript(QStringLiteral("transcript"),
                                         QStringLiteral("Write the received command lines to FILE on exit."),
                                         QStringLiteral("FILE"));
-    parser.addOptions({model, build, speed, fault, faultAfter, seed, transcript});
+    parser.addOptions({model, tag, build, speed, fault, faultAfter, seed, transcript});
     parser.process(app);
 
     sim::Options options;
@@ -57,6 +60,9 @@ int main(int argc, char **argv) {
     bool ok = false;
     options.build = parser.value(build).toInt(&ok);
     if (!ok || options.build < 0) return fail(QStringLiteral("bad build number"));
+    options.tag = parser.value(tag);
+    if (!QRegularExpression(QStringLiteral("^v\\d+\\.\\d+$")).match(options.tag).hasMatch())
+        return fail(QStringLiteral("bad tag"));
     if (parser.value(speed) == QLatin1String("realistic")) options.speed = sim::Speed::Realistic;
     else if (parser.value(speed) == QLatin1String("max")) options.speed = sim::Speed::Max;
     else return fail(QStringLiteral("unknown speed"));

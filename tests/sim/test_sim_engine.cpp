@@ -38,6 +38,8 @@ private slots:
     void receiverSettingsMoveTheFloor();
     void continuousOnlyFromBuild177_data();
     void continuousOnlyFromBuild177();
+    void olderTagHasNoneOfV14_data();
+    void olderTagHasNoneOfV14();
     void streamEnd_data();
     void streamEnd();
     void heldInputWithoutAbortOn_data();
@@ -420,6 +422,36 @@ void TestSimEngine::continuousOnlyFromBuild177() {
         QVERIFY(!engine.streaming());
         QCOMPARE(engine.take(1000), QByteArray());
     }
+}
+
+void TestSimEngine::olderTagHasNoneOfV14_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<int>("build");
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<bool>("v14Features");
+    QTest::newRow("basic v1.3-317, a real release") << "v1.3" << 317 << QByteArray("tinySA_v1.3-317-g9d82970") << false;
+    QTest::newRow("v1.5-3: all of v1.4") << "v1.5" << 3 << QByteArray() << true;
+}
+
+void TestSimEngine::olderTagHasNoneOfV14() {
+    // What the firmware can do follows the whole version: a v1.3 build has
+    // neither "abort" nor continuous streaming, whatever its count.
+    QFETCH(QString, tag);
+    QFETCH(int, build);
+    QFETCH(QByteArray, version);
+    QFETCH(bool, v14Features);
+    sim::Options o = simtest::options(Model::Basic, build);
+    o.tag = tag;
+    Engine engine(o);
+    const QByteArray reply = exchange(engine, "version\r");
+    if (!version.isEmpty()) QCOMPARE(reply, "version\r\n" + version + "\r\nch> ");
+    QCOMPARE(exchange(engine, "abort on\r"), QByteArray(v14Features ? "abort on\r\nch> " : "abort on\r\nabort?\r\nch> "));
+    QByteArray out = exchange(engine, "scanraw 88M 108M 50 3\r", 4000);
+    out += engine.take(4000);
+    const QVector<Sweep> sweeps = parseStream(out.mid(QByteArray("scanraw 88M 108M 50 3\r\n{").size()));
+    QVERIFY(!sweeps.isEmpty());
+    QCOMPARE(sweeps.first().end, QByteArray(v14Features ? "}{" : "}"));
+    QCOMPARE(engine.streaming(), v14Features);
 }
 
 void TestSimEngine::streamEnd_data() {
