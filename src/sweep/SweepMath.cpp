@@ -19,20 +19,26 @@ double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallb
 
 int clampPoints(qint64 n) { return int(std::clamp<qint64>(n, 1, kMaxPoints)); }
 
-QVector<qint64> frequencies(double startHz, double stopHz, int n) {
-    n = clampPoints(n);
-    startHz = finiteOr(startHz, 0);
-    stopHz = finiteOr(stopHz, startHz);
-    QVector<qint64> f(n);
-    if (n == 1) {
-        f[0] = truncHz(startHz);
-        return f;
-    }
-    const double step = (stopHz - startHz) / double(n - 1);
-    for (int i = 0; i < n - 1; ++i) f[i] = truncHz(double(i) * step + startHz);
-    f[n - 1] = truncHz(stopHz);
+QVector<qint64> SweepGrid::frequencies() const {
+    QVector<qint64> f(std::max(points, 1));
+    for (int i = 0; i < f.size(); ++i) f[i] = at(i);
     return f;
 }
+
+SweepGrid sweepGrid(double startHz, double stopHz, int n) {
+    SweepGrid g;
+    g.points = clampPoints(n);
+    // Frequencies stay within what a 64-bit grid of kMaxPoints points can hold.
+    constexpr double kLimitHz = 1e15;
+    startHz = std::clamp(finiteOr(startHz, 0), 0.0, kLimitHz);
+    stopHz = std::clamp(finiteOr(stopHz, startHz), 0.0, kLimitHz);
+    g.start = qint64(std::llround(startHz));
+    const double span = std::max(0.0, double(qint64(std::llround(stopHz)) - g.start));
+    g.step = qint64(std::llround(g.points > 1 ? span / double(g.points - 1) : span));
+    return g;
+}
+
+QVector<qint64> frequencies(double startHz, double stopHz, int n) { return sweepGrid(startHz, stopHz, n).frequencies(); }
 
 double rbwKHz(const QString &text) {
     bool ok = false;
@@ -82,6 +88,17 @@ ScanRange freqOffset(qint64 first, qint64 last, double loHz) {
         r.stop = kFallbackScanStopHz;
         r.error = true;
     }
+    return r;
+}
+
+ScanRange scanRequest(const QVector<qint64> &frequencies, double loHz) {
+    const int n = std::max(1, int(frequencies.size()));
+    const qint64 first = frequencies.isEmpty() ? 0 : frequencies.first();
+    const qint64 last = frequencies.isEmpty() ? 0 : frequencies.last();
+    // A grid's points are evenly spaced in whole hertz: its step is exact.
+    const qint64 step = n > 1 ? (last - first) / (n - 1) : 0;
+    ScanRange r = loHz != 0 ? freqOffset(first, last, std::round(loHz)) : ScanRange{double(first), double(last), false};
+    if (!r.error) r.stop = r.start + double(step) * n;
     return r;
 }
 

@@ -18,9 +18,30 @@ inline constexpr double kFallbackScanStopHz = 108000000.0;
 // N clamped to 1..kMaxPoints.
 int clampPoints(qint64 n);
 
-// N frequencies in Hz from startHz to stopHz: value i = start + i*(stop-start)/(N-1)
-// in double precision, truncated toward zero to whole hertz; the last value is
-// exactly stop (truncated). N < 1 counts as 1, which gives the single value start.
+// The points of one sweep, spaced as the instrument spaces them. For
+// "scanraw {start} {stop} {N}" the firmware steps by (stop - start) / N in
+// whole hertz: point i is at start + i*step, and the last point is stop - step,
+// not stop. So the sweep asks for stop' = start + N*step with a whole-hertz
+// step, and every point the instrument measures is exactly at(i).
+struct SweepGrid {
+    qint64 start = 0;  // Hz
+    qint64 step = 0;   // Hz, >= 0
+    int points = 1;
+    qint64 at(int i) const { return start + step * i; }
+    qint64 last() const { return at(points - 1); }
+    // The stop to ask the instrument for: its points then fall on at(i).
+    qint64 requestStop() const { return start + step * points; }
+    QVector<qint64> frequencies() const;
+};
+
+// The grid for the user's range: start rounded to whole hertz, step =
+// round((stop - start) / (N - 1)), so the first point is the start and the last
+// lies within (N - 1)/2 Hz of the stop; the user's start and stop stay as
+// typed. N < 1 counts as 1 (the single point start); stop below start or a
+// span below half a hertz per step give a zero step (every point at start).
+SweepGrid sweepGrid(double startHz, double stopHz, int n);
+
+// sweepGrid(startHz, stopHz, n).frequencies().
 QVector<qint64> frequencies(double startHz, double stopHz, int n);
 
 // The number in an RBW text in kHz ("10" -> 10), clipped to kMinRbwKHz..kMaxRbwKHz.
@@ -46,6 +67,14 @@ struct ScanRange {
     bool error = false;
 };
 ScanRange freqOffset(qint64 first, qint64 last, double loHz);
+
+// What to ask the instrument for to measure exactly the points of `frequencies`
+// (a grid made by sweepGrid), with the mixer LO at loHz (0: no mixer).
+// start: the first point the instrument measures; stop: the stop that makes
+// its step the grid's step (start + N*step). With the LO above the first
+// frequency the sides are inverted: scan point j measures the radio frequency
+// frequencies[N-1-j]. error and the 88..108 MHz fallback as for freqOffset.
+ScanRange scanRequest(const QVector<qint64> &frequencies, double loHz);
 
 // The two forms of the frequency fields, MHz.
 struct CentreSpan {

@@ -13,44 +13,110 @@ Q_DECLARE_METATYPE(QVector<qint64>)
 class TestSweepMath : public QObject {
     Q_OBJECT
 private slots:
-    void frequencies_data() {
+    // The labels against the instrument: for "scanraw {start} {stop} {N}" the
+    // firmware measures point i at start + i*((stop - start)/N), whole hertz,
+    // integer division (its last point is stop - step). Whatever the program
+    // asks for, each label must be the frequency measured there.
+    static QVector<qint64> firmwarePoints(qint64 start, qint64 stop, int n) {
+        QVector<qint64> f;
+        const qint64 step = (stop - start) / n;
+        for (int i = 0; i < n; ++i) f << start + step * i;
+        return f;
+    }
+
+    void labelsAreMeasuredFrequencies_data() {
         QTest::addColumn<double>("start");
         QTest::addColumn<double>("stop");
         QTest::addColumn<int>("n");
-        QTest::addColumn<QVector<qint64>>("head");  // first values
-        QTest::addColumn<QVector<qint64>>("tail");  // last values
-        QTest::newRow("100-200 MHz, 450 points") << 100e6 << 200e6 << 450
-                                                  << QVector<qint64>{100000000, 100222717, 100445434}
-                                                  << QVector<qint64>{199777282, 200000000};
-        QTest::newRow("single point gives start") << 433.92e6 << 500e6 << 1 << QVector<qint64>{433920000}
-                                                  << QVector<qint64>{433920000};
-        QTest::newRow("zero span, equal values") << 300e6 << 300e6 << 4
-                                                 << QVector<qint64>{300000000, 300000000}
-                                                 << QVector<qint64>{300000000, 300000000};
-        QTest::newRow("truncation, not rounding") << 0.0 << 2.0 << 4 << QVector<qint64>{0, 0, 1}
-                                                  << QVector<qint64>{1, 2};
-        QTest::newRow("N below 1 counts as 1") << 5e6 << 6e6 << 0 << QVector<qint64>{5000000}
-                                               << QVector<qint64>{5000000};
-        QTest::newRow("negative N counts as 1") << 5e6 << 6e6 << -7 << QVector<qint64>{5000000}
-                                                << QVector<qint64>{5000000};
+        QTest::addColumn<double>("lo");
+        QTest::newRow("FM band, 615 points") << 87.5e6 << 108e6 << 615 << 0.0;
+        QTest::newRow("100-200 MHz, 450 points") << 100e6 << 200e6 << 450 << 0.0;
+        QTest::newRow("0-6 GHz, 10000 points") << 0.0 << 6e9 << 10000 << 0.0;
+        QTest::newRow("span not a multiple of anything") << 433.05e6 << 434.79e6 << 291 << 0.0;
+        QTest::newRow("two points") << 1e6 << 2e6 << 2 << 0.0;
+        QTest::newRow("one point") << 433.92e6 << 500e6 << 1 << 0.0;
+        QTest::newRow("zero span") << 300e6 << 300e6 << 4 << 0.0;
+        QTest::newRow("more points than hertz") << 1000.0 << 1100.0 << 450 << 0.0;
+        QTest::newRow("mixer LO below the range") << 1100e6 << 1200e6 << 450 << 1e9;
+        QTest::newRow("mixer LO above: inverted sides") << 900e6 << 950e6 << 450 << 1e9;
+        QTest::newRow("mixer LO above, zero span") << 900e6 << 900e6 << 10 << 1e9;
     }
-    void frequencies() {
+    void labelsAreMeasuredFrequencies() {
         QFETCH(double, start);
         QFETCH(double, stop);
         QFETCH(int, n);
-        QFETCH(QVector<qint64>, head);
-        QFETCH(QVector<qint64>, tail);
-        const QVector<qint64> f = sm::frequencies(start, stop, n);
-        QCOMPARE(f.size(), std::max(n, 1));
-        QCOMPARE(f.mid(0, head.size()), head);
-        QCOMPARE(f.mid(f.size() - tail.size()), tail);
+        QFETCH(double, lo);
+        const QVector<qint64> labels = sm::frequencies(start, stop, n);
+        QCOMPARE(labels.size(), n);
+        QCOMPARE(labels.first(), qint64(std::llround(start)));  // the user's start stays
+        // The last point lies within half a hertz per step of the user's stop.
+        if (n > 1) QVERIFY2(std::abs(double(labels.last()) - stop) <= (n - 1) / 2.0 + 0.5,
+                            qPrintable(QString::number(labels.last())));
+
+        const sm::ScanRange r = sm::scanRequest(labels, lo);
+        QVERIFY(!r.error);
+        const QByteArray command = sm::scanCommand(r.start, r.stop, n);
+        const QList<QByteArray> words = command.trimmed().split(' ');
+        QCOMPARE(words.value(3).toInt(), n);
+        const QVector<qint64> measured = firmwarePoints(words.value(1).toLongLong(), words.value(2).toLongLong(), n);
+        // What each label's level was measured at: the radio frequency, LO - scan
+        // frequency when the LO is above the range (scan point j is label N-1-j).
+        for (int i = 0; i < n; ++i) {
+            qint64 radio = measured.at(i);
+            int label = i;
+            if (lo != 0 && lo > labels.first()) {
+                radio = qint64(lo) - measured.at(i);
+                label = n - 1 - i;
+            } else if (lo != 0) {
+                radio = measured.at(i) + qint64(lo);
+            }
+            QCOMPARE(labels.at(label), radio);
+        }
     }
 
-    void frequenciesNotFinite() {
-        const QVector<qint64> f = sm::frequencies(std::nan(""), 1e6, 3);
-        QCOMPARE(f.size(), 3);
-        QCOMPARE(f.first(), qint64(0));
-        QCOMPARE(f.last(), qint64(1000000));
+    void labelsForTheUsualRange() {
+        // 100-200 MHz, 450 points: a step of 222717 Hz; the instrument is asked
+        // for 450 steps from 100 MHz, so its last point is 199999933 Hz.
+        const QVector<qint64> f = sm::frequencies(100e6, 200e6, 450);
+        QCOMPARE(f.mid(0, 3), (QVector<qint64>{100000000, 100222717, 100445434}));
+        QCOMPARE(f.last(), qint64(199999933));
+        const sm::ScanRange r = sm::scanRequest(f, 0);
+        QCOMPARE(sm::scanCommand(r.start, r.stop, 450), QByteArray("scanraw 100000000 200222650 450 3\r"));
+    }
+
+    void frequenciesOutOfRange_data() {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("stop");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        QTest::newRow("N below 1 counts as 1") << 5e6 << 6e6 << 0 << 1 << qint64(5000000) << qint64(5000000);
+        QTest::newRow("negative N counts as 1") << 5e6 << 6e6 << -7 << 1 << qint64(5000000) << qint64(5000000);
+        QTest::newRow("stop below start: zero step") << 6e6 << 5e6 << 3 << 3 << qint64(6000000) << qint64(6000000);
+        QTest::newRow("start not a number counts as 0") << std::nan("") << 1e6 << 3 << 3 << qint64(0) << qint64(1000000);
+        QTest::newRow("stop not a number: zero span") << 1e6 << std::nan("") << 3 << 3 << qint64(1000000)
+                                                      << qint64(1000000);
+    }
+    void frequenciesOutOfRange() {
+        QFETCH(double, start);
+        QFETCH(double, stop);
+        QFETCH(int, n);
+        QFETCH(int, size);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        const QVector<qint64> f = sm::frequencies(start, stop, n);
+        QCOMPARE(f.size(), size);
+        QCOMPARE(f.first(), first);
+        QCOMPARE(f.last(), last);
+    }
+
+    void scanRequestError() {
+        // The LO inside the displayed range: the fallback range, as the offset gives it.
+        const sm::ScanRange r = sm::scanRequest(sm::frequencies(950e6, 1050e6, 5), 1e9);
+        QVERIFY(r.error);
+        QCOMPARE(r.start, 88e6);
+        QCOMPARE(r.stop, 108e6);
     }
 
     void autoPoints_data() {
