@@ -1,10 +1,14 @@
 #include "sweep/Measurement.h"
 
 #include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
 #include <exception>
 
 #include "app/Log.h"
 #include "link/Analyser.h"
+#include "link/Firmware.h"
+#include "sweep/StreamParser.h"
 #include "sweep/SweepMath.h"
 #include "sweep/SweepSettings.h"
 #include "sweep/WorkerSignals.h"
@@ -18,129 +22,319 @@ const QString Measurement::kOutOfSync = QStringLiteral("Orvanta display is out o
 const QString Measurement::kOffsetError = QStringLiteral("LO frequency offset error, check settings");
 
 namespace {
-const QByteArray kSeparator = QByteArrayLiteral("}{");
 
-SerialStream &port(Analyser &a) {
-    if (!a.usb) throw SerialError("no instrument port");
-    return *a.usb;
+constexpr int kMaxBlock = 1 << 16;       // bytes taken from the port at once
+constexpr int kQuietMs = 20;             // a drained line has been silent this long
+constexpr int kDrainLimitMs = 300;       // longest drain after an abort
+constexpr int kTouchCheckMs = 50;        // a real touch sends nothing after its "}"
+
+// Bytes read from the port and not yet parsed.
+class Inbox {
+public:
+    const char *data() const { return bytes_.constData() + pos_; }
+    int size() const { return bytes_.size() - pos_; }
+    void take(int n) {
+        pos_ += n;
+        if (pos_ >= bytes_.size()) clear();
+    }
+    void append(const QByteArray &b) {
+        if (b.isEmpty()) return;
+        if (pos_ > 0) {
+            bytes_.remove(0, pos_);
+            pos_ = 0;
+        }
+        if (bytes_.isEmpty()) bytes_ = b;  // shares the port's block: no copy
+        else bytes_ += b;
+    }
+    void clear() {
+        bytes_.clear();
+        pos_ = 0;
+    }
+
+private:
+    QByteArray bytes_;
+    int pos_ = 0;
+};
+
+// One run of the job: its buffers, parser and clocks.
+class Run {
+public:
+    Run(Analyser &a, SweepSettings &settings, WorkerSignals &notify, const std::atomic<bool> &abandon,
+        SweepBuffers buffers)
+        : a_(a), settings_(settings), signals_(notify), abandon_(abandon), buffers_(std::move(buffers)) {
+        const firmware::Version fw = firmware::fromFields(a_.firmware);
+        continuous_ = firmware::streamsContinuously(fw);
+        canAbort_ = firmware::hasAbort(fw);
+        scale_ = a_.scale;  // set at model set-up, before any run
+    }
+
+    RunEnd run();
+    // Gives what the recording batch holds (the end of the run, whatever ended it).
+    void flushBatch();
+    // The port failed in the middle of a sweep: nothing of it stays, the display is told.
+    void dropPartialSweep();
+
+private:
+    SerialStream &port() {
+        if (!a_.usb) throw SerialError("no instrument port");
+        return *a_.usb;
+    }
+    void startScan();
+    // Reads what has arrived, waiting at most one slice for the first byte.
+    int fetch();
+    // Passes over what the line still brings until it is quiet (bounded).
+    void drain();
+    void abortScan();
+    // The restart: new buffers from the current settings, the queue sent.
+    void restart(bool abortFirst);
+    void sweepDone();
+    // A sweep that ended in an error: nothing of it stays, the display is told.
+    RunEnd failed(RunEnd why, const QString &line, bool abortFirst);
+    void giveResult(qint64 elapsedNs);
+
+    Analyser &a_;
+    SweepSettings &settings_;
+    WorkerSignals &signals_;
+    const std::atomic<bool> &abandon_;
+    SweepBuffers buffers_;
+    StreamParser parser_;
+    Inbox in_;
+    bool continuous_ = false;
+    bool canAbort_ = false;
+    double scale_ = 174;
+    bool needCommand_ = true;
+    double sweepTimeoutS_ = 1;
+    qint64 intervalNs_ = 0;
+    QElapsedTimer updateTimer_;
+    QElapsedTimer silence_;
+    QVector<SweepRow> batch_;  // finished sweeps not yet given for recording, oldest first
+};
+
+int Run::fetch() {
+    SerialStream &usb = port();
+    qint64 waiting = usb.bytesWaiting();
+    QByteArray got;
+    if (waiting > 0) {
+        got = usb.read(int(std::min<qint64>(waiting, kMaxBlock)));
+    } else {
+        got = usb.read(1);  // waits at most the slice
+        if (!got.isEmpty() && (waiting = usb.bytesWaiting()) > 0)
+            got += usb.read(int(std::min<qint64>(waiting, kMaxBlock)));
+    }
+    in_.append(got);
+    return got.size();
 }
+
+void Run::drain() {
+    in_.clear();
+    if (abandon_) return;
+    SerialStream &usb = port();
+    const double old = usb.timeout();
+    usb.setTimeout(kQuietMs / 1000.0);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < kDrainLimitMs && !abandon_) {
+        const qint64 waiting = usb.bytesWaiting();
+        if (usb.read(int(std::clamp<qint64>(waiting, 1, kMaxBlock))).isEmpty()) break;
+    }
+    usb.setTimeout(old);
+}
+
+void Run::abortScan() {
+    if (abandon_) return;
+    SerialStream &usb = port();
+    usb.setTimeout(Measurement::kExchangeSeconds);
+    a_.serialWrite(QStringLiteral("abort\r"));
+    drain();
+    usb.setTimeout(Measurement::kSliceSeconds);
+}
+
+void Run::flushBatch() {
+    if (batch_.isEmpty()) return;
+    signals_.giveSaveResults(buffers_.frequencies(), batch_);
+    batch_.clear();
+}
+
+void Run::restart(bool abortFirst) {
+    if (abortFirst) abortScan();
+    in_.clear();
+    parser_.reset();
+    flushBatch();
+    a_.fifo.put(settings_.rbwCommand());
+    buffers_ = settings_.set_arrays();
+    signals_.giveResetGUI(buffers_.frequencies(), buffers_.history());
+    if (!abandon_) {
+        SerialStream &usb = port();
+        usb.setTimeout(Measurement::kExchangeSeconds);
+        a_.usbSend();
+        usb.setTimeout(Measurement::kSliceSeconds);
+    }
+    needCommand_ = true;
+    updateTimer_.restart();
+}
+
+void Run::startScan() {
+    const SweepSnapshot snap = settings_.get();
+    const QVector<qint64> &freqs = buffers_.frequencies();
+    intervalNs_ = qint64(snap.intervalMs) * 1000000;
+    const sweepmath::ScanRange r = sweepmath::scanRequest(freqs, snap.loHz);
+    if (r.error) {
+        a_.sweeping = false;  // the run ends at the next look at the requests
+        logLine(Measurement::kOffsetError);
+        signals_.giveOffsetError(Measurement::kOffsetError);
+    }
+    const QByteArray command = sweepmath::scanCommand(r.start, r.stop, buffers_.points());
+    sweepTimeoutS_ = SweepSettings::sweepTimeout(snap, freqs);
+    SerialStream &usb = port();
+    usb.setTimeout(Measurement::kSliceSeconds);
+    usb.write(command);
+    parser_.expectEcho(command, buffers_.points(), continuous_);
+    needCommand_ = false;
+    silence_.restart();
+}
+
+void Run::giveResult(qint64 elapsedNs) {
+    signals_.giveResult(buffers_.frequencies(), buffers_.history(), buffers_.maxima(), buffers_.minima(),
+                        double(elapsedNs));
+}
+
+void Run::sweepDone() {
+    const SweepRow finished = buffers_.completeSweep();
+    if (continuous_) {
+        batch_.append(finished);
+        if (batch_.size() >= buffers_.rows()) flushBatch();
+    } else {
+        needCommand_ = true;  // one sweep per command
+    }
+    intervalNs_ = qint64(settings_.get().intervalMs) * 1000000;
+    signals_.giveSweepEnds(buffers_.frequencies());
+}
+
+void Run::dropPartialSweep() {
+    if (!parser_.inSweep() || parser_.point() == 0) return;
+    buffers_.discardSweep();
+    giveResult(updateTimer_.nsecsElapsed());
+}
+
+RunEnd Run::failed(RunEnd why, const QString &line, bool abortFirst) {
+    logLine(line);
+    a_.sweeping = false;
+    buffers_.discardSweep();
+    giveResult(updateTimer_.nsecsElapsed());
+    // The instrument may still be streaming: stop it before the port changes hands.
+    if (abortFirst && canAbort_) abortScan();
+    return why;
+}
+
+RunEnd Run::run() {
+    updateTimer_.start();
+    silence_.start();
+    for (;;) {
+        if (needCommand_) {
+            if (abandon_) return RunEnd::Stopped;
+            if (!a_.sweeping) {
+                restart(false);  // between sweeps: nothing to abort
+                return RunEnd::Stopped;
+            }
+            if (!a_.fifo.isEmpty()) restart(false);
+            startScan();
+        }
+
+        // Everything that has arrived, event by event.
+        while (in_.size() > 0 && !needCommand_) {
+            const StreamParser::Step s = parser_.parse(in_.data(), in_.size(), buffers_.row0(), scale_);
+            in_.take(s.used);
+            switch (s.event) {
+            case StreamParser::Event::NeedMore:
+            case StreamParser::Event::Started:
+                break;
+            case StreamParser::Event::SweepDone:
+                sweepDone();
+                break;
+            case StreamParser::Event::Refused: {
+                const QByteArray reply = parser_.reply();
+                const bool tooOld = reply.startsWith("usage:") || reply.startsWith("scanraw?") ||
+                                    reply.startsWith("too many arguments");
+                const QString text = QString::fromLatin1(reply.left(reply.indexOf('\r')));
+                return failed(tooOld ? RunEnd::TooOld : RunEnd::Failed, QStringLiteral("scanraw refused: ") + text,
+                              false);
+            }
+            case StreamParser::Event::EarlyEnd: {
+                // A real touch sends nothing after its "}"; random bytes go on.
+                bool more = in_.size() > 0;
+                if (!more) {
+                    QElapsedTimer t;
+                    t.start();
+                    while (!more && t.elapsed() < kTouchCheckMs) more = fetch() > 0;
+                }
+                if (more) return failed(RunEnd::Garbled, Measurement::kDataError, true);
+                return failed(RunEnd::Touched, Measurement::kTouched, false);
+            }
+            case StreamParser::Event::BadTag:
+                return failed(RunEnd::Garbled, Measurement::kDataError, true);
+            case StreamParser::Event::BadSeparator:
+                return failed(RunEnd::Garbled, Measurement::kOutOfSync, true);
+            }
+        }
+        if (needCommand_) continue;
+
+        // The requests, once per block.
+        if (abandon_) return RunEnd::Stopped;
+        const bool stop = !a_.sweeping;
+        if ((stop || !a_.fifo.isEmpty()) && canAbort_) {
+            restart(true);
+            if (stop) return RunEnd::Stopped;
+            continue;
+        }
+        // Without "abort" a stop or a new setting waits for the end of the sweep in flight.
+        const qint64 e = updateTimer_.nsecsElapsed();
+        if (e > intervalNs_ && !signals_.resultPending()) {
+            giveResult(e);
+            updateTimer_.restart();
+        }
+
+        if (fetch() > 0) {
+            silence_.restart();
+        } else if (silence_.elapsed() > qint64(sweepTimeoutS_ * 1000.0)) {
+            // All points and the "}" came, then nothing: a continuous stream
+            // ended by a touch right at the end of a sweep.
+            if (parser_.afterClosingBrace()) return failed(RunEnd::Touched, Measurement::kTouched, false);
+            return failed(RunEnd::Silent, Measurement::kDataError, true);
+        }
+    }
+}
+
 }  // namespace
 
 Measurement::Measurement(Analyser &analyser, SweepSettings &settings, WorkerSignals &notify)
     : a_(analyser), settings_(settings), signals_(notify) {}
 
-void Measurement::restart(SweepBuffers &buffers) {
-    a_.serialWrite(QStringLiteral("abort\r"));
-    a_.clearBuffer();
-    a_.fifo.put(settings_.rbwCommand());
-    buffers = settings_.set_arrays();
-    signals_.giveResetGUI(buffers.frequencies(), buffers.history());
-    a_.usbSend();
-}
-
 void Measurement::measurement(SweepBuffers buffers) {
-    int sweepCount = 0;  // completed sweeps since the last save notification; survives restarts
-    bool firstCommand = true;
     a_.threadRunning = true;
-    const int build = a_.firmwareBuild();
-    const bool streaming = build >= kStreamingBuild;
-    const double scale = a_.scale;  // set at model set-up, before any run
-    QElapsedTimer updateTimer;
-    updateTimer.start();
-
-    try {
-        while (a_.sweeping) {
-            SerialStream &usb = port(a_);
-            const SweepSnapshot snap = settings_.get();
-            const QVector<qint64> freqs = buffers.frequencies();
-            const int n = buffers.points();
-            qint64 intervalNs = qint64(snap.intervalMs) * 1000000;
-
-            double scanStart = double(freqs.first());
-            double scanStop = double(freqs.last());
-            if (snap.loHz != 0) {
-                const sweepmath::ScanRange r = sweepmath::freqOffset(freqs.first(), freqs.last(), snap.loHz);
-                if (r.error) {
-                    a_.sweeping = false;  // the run ends at the next point check
-                    logLine(kOffsetError);
-                    signals_.giveOffsetError(kOffsetError);
-                }
-                scanStart = r.start;
-                scanStop = r.stop;
-            }
-            const QByteArray command = sweepmath::scanCommand(scanStart, scanStop, n);
-            usb.setTimeout(SweepSettings::sweepTimeout(snap, freqs));
-
-            if (!streaming || firstCommand) {
-                usb.write(command);
-                // The echo is the command with CR LF, then "{".
-                usb.readUntil(command + QByteArrayLiteral("\n{"));
-            }
-
-            double *row = buffers.row0();
-            for (int p = 0; p < n; ++p) {
-                const QByteArray group = usb.read(3);
-                if (group.size() != 3) {
-                    logLine(group.size() == 1 && group.at(0) == '}' ? kTouched : kDataError);
-                    a_.sweeping = false;
-                    break;
-                }
-                const unsigned raw = unsigned(uchar(group.at(1))) | (unsigned(uchar(group.at(2))) << 8);
-                row[p] = sweepmath::level(raw, scale);
-
-                if (p == n - 1) {
-                    buffers.completeSweep();
-                    row = buffers.row0();
-                    if (streaming) {
-                        if (usb.read(2) != kSeparator) {
-                            logLine(kOutOfSync);
-                            a_.sweeping = false;
-                            break;
-                        }
-                        ++sweepCount;
-                        firstCommand = false;
-                        const SweepSnapshot now = settings_.get();
-                        intervalNs = qint64(now.intervalMs) * 1000000;
-                        if (sweepCount == now.scanMemory) {
-                            signals_.giveSaveResults(freqs, buffers.history());
-                            sweepCount = 0;
-                        }
-                    }
-                    signals_.giveSweepEnds(freqs);
-                }
-
-                if (!a_.sweeping || !a_.fifo.isEmpty()) {
-                    firstCommand = true;
-                    restart(buffers);
-                    updateTimer.restart();
-                    break;
-                }
-
-                const qint64 e = updateTimer.nsecsElapsed();
-                if (e > intervalNs && !signals_.resultPending()) {
-                    signals_.giveResult(freqs, buffers.history(), buffers.maxima(), buffers.minima(), double(e));
-                    updateTimer.restart();
-                }
-            }
+    const double timeoutBefore = a_.usb ? a_.usb->timeout() : 0;
+    RunEnd end = RunEnd::Failed;
+    {
+        Run run(a_, settings_, signals_, abandon_, std::move(buffers));
+        try {
+            end = run.run();
+        } catch (const SerialError &) {
+            logLine(kSerialException);
+            a_.sweeping = false;
+            end = RunEnd::Lost;
+            run.dropPartialSweep();
+        } catch (const std::exception &e) {
+            // Anything else (out of memory for a huge configuration) ends the run
+            // the same clean way instead of leaving the buttons at "Stopping".
+            logLine(QStringLiteral("measurement ended: ") + QString::fromLocal8Bit(e.what()));
+            a_.sweeping = false;
+            end = RunEnd::Failed;
         }
-    } catch (const SerialError &) {
-        logLine(kSerialException);
-        a_.sweeping = false;
-    } catch (const std::exception &e) {
-        // Anything else (out of memory for a huge configuration) ends the run
-        // the same clean way instead of leaving the buttons at "Stopping".
-        logLine(QStringLiteral("measurement ended: ") + QString::fromLocal8Bit(e.what()));
-        a_.sweeping = false;
+        run.flushBatch();  // the sweeps finished since the last batch, whatever ended the run
     }
-
-    // Lets the instrument's last bytes go by before the port changes hands.
-    try {
-        if (a_.usb) a_.usb->read(2);
-    } catch (const SerialError &) {
-        // The run has ended already; the port is gone.
-    }
+    // The GUI thread uses the port next: with its own time-out, not the job's.
+    if (a_.usb) a_.usb->setTimeout(timeoutBefore);
     a_.threadRunning = false;
-    signals_.giveFinished();
+    signals_.giveFinished(end);
 }
 
 }  // namespace orvanta

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <atomic>
 
+#include "sweep/RunEnd.h"
 #include "sweep/SweepBuffers.h"
 
 namespace orvanta {
@@ -10,9 +12,35 @@ class SweepSettings;
 class WorkerSignals;
 
 // The sweep job: streams sweeps from the instrument into the sweep buffers
-// until the run request `sweeping` falls. Runs on a pool thread and owns the
-// serial port for the whole run; reads controls only through the settings
-// snapshot and reports only through WorkerSignals.
+// until the run request `sweeping` falls or the stream fails. Runs on a pool
+// thread and owns the serial port for the whole run; reads controls only
+// through the settings snapshot and reports only through WorkerSignals.
+//
+// Reading: the port is read in blocks of whatever has arrived, waiting at most
+// kSliceSeconds at a time, and StreamParser turns the bytes into levels; the
+// run request, the command queue and the display clock are looked at once per
+// block. So Stop and a changed setting take effect within a slice whatever the
+// RBW, while the sweep's time-out still decides when a silent instrument ends
+// the run. Exchanges of the job (the scan command, "abort", the queued
+// commands) wait at most kExchangeSeconds each; when the job ends the port's
+// time-out is what it was when the job began.
+//
+// What the firmware can do comes from its whole version text (link/Firmware):
+// - continuous streaming: one command, "}{" between sweeps; otherwise one
+//   command per sweep;
+// - "abort": a restart or a stop aborts the scan at once. Without it the shell
+//   reads nothing while a scan runs, so the job waits for the end of the sweep
+//   in flight ("}" and the prompt) before it sends anything.
+//
+// A sweep that ends in an error (bad tag, short or missing data, bad
+// separator) is not merged into the holds or the history and not recorded:
+// row 0 goes back to the newest finished sweep.
+//
+// Recording (continuous firmware only): every finished sweep is kept, shared,
+// in the current batch; a batch is given as `saveResults` when it holds as
+// many sweeps as the history is deep, and what a batch holds when the
+// configuration changes or the run ends is given too. So every finished sweep
+// is in exactly one batch, in order.
 class Measurement {
 public:
     // Log lines of the job.
@@ -21,22 +49,29 @@ public:
     static const QString kDataError;        // "data error"
     static const QString kOutOfSync;        // "Orvanta display is out of sync with tinySA frequency"
     static const QString kOffsetError;      // "LO frequency offset error, check settings"
-    // First firmware build that streams sweep after sweep from one command.
-    static constexpr int kStreamingBuild = 177;
+    // Longest single wait for bytes before the job looks at its requests again (s).
+    static constexpr double kSliceSeconds = 0.05;
+    // Time-out of one exchange of the job with the shell (s).
+    static constexpr double kExchangeSeconds = 1.0;
 
     Measurement(Analyser &analyser, SweepSettings &settings, WorkerSignals &notify);
 
     // The job. Sets `threadRunning` for its duration; whatever ends the run it
-    // performs the final 2-byte read, clears `threadRunning` and gives `finished`.
+    // restores the port's time-out, clears `threadRunning` and gives
+    // `finished` with the reason.
     void measurement(SweepBuffers buffers);
 
-private:
-    // Aborts the scan, sends the queue and starts afresh with new buffers.
-    void restart(SweepBuffers &buffers);
+    // Any thread: the application is quitting. The job ends at its next look
+    // at its requests without waiting for the instrument (no abort, no end of
+    // the sweep in flight); the shutdown takes the port over. Stays set until
+    // abandon(false) (the next run).
+    void abandon(bool on = true) { abandon_ = on; }
 
+private:
     Analyser &a_;
     SweepSettings &settings_;
     WorkerSignals &signals_;
+    std::atomic<bool> abandon_{false};
 };
 
 }  // namespace orvanta

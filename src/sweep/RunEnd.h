@@ -1,4 +1,5 @@
 #pragma once
+#include <QMetaType>
 
 namespace orvanta {
 
@@ -16,3 +17,5 @@ enum class RunEnd {
 };
 
 }  // namespace orvanta
+
+Q_DECLARE_METATYPE(orvanta::RunEnd)

@@ -10,21 +10,29 @@ SweepBuffers::SweepBuffers(QVector<qint64> frequencies, int memory)
     : freqs_(frequencies.isEmpty() ? QVector<qint64>{0} : std::move(frequencies)),
       n_(freqs_.size()),
       m_(fittingRows(n_, memory)),
-      data_(size_t(m_) * size_t(n_), std::numeric_limits<double>::quiet_NaN()),
+      row0_(size_t(n_), kRow0Initial),
+      noData_(n_, std::numeric_limits<double>::quiet_NaN()),
       maxima_(size_t(n_), kMaximaInitial),
-      minima_(size_t(n_), kMinimaInitial) {
-    std::fill_n(data_.begin(), n_, kRow0Initial);
-}
+      minima_(size_t(n_), kMinimaInitial) {}
 
 int SweepBuffers::fittingRows(int points, int memory) {
     return std::clamp(memory, 1, std::max(kMaxCells / std::max(points, 1), 1));
 }
 
-void SweepBuffers::completeSweep() {
-    // Every row but row 0 is a finished sweep that was merged into the holds
-    // when it finished (or NaN), and the holds only ever grow outward, so the
-    // merge over all rows equals the merge of row 0 alone.
-    const double *r0 = row0();
+const double *SweepBuffers::row(int r) const {
+    if (r <= 0) return row0_.data();
+    return size_t(r - 1) < finished_.size() ? finished_[size_t(r - 1)].constData() : noData_.constData();
+}
+
+SweepRow SweepBuffers::sharedRow(int r) const {
+    return r >= 1 && size_t(r - 1) < finished_.size() ? finished_[size_t(r - 1)] : noData_;
+}
+
+SweepRow SweepBuffers::completeSweep() {
+    // Every finished row was merged into the holds when it finished, and the
+    // holds only ever grow outward, so merging row 0 alone equals the merge
+    // over all rows.
+    const double *r0 = row0_.data();
     for (int p = 0; p < n_; ++p) {
         const double v = r0[p];
         if (std::isnan(v)) continue;
@@ -33,10 +41,18 @@ void SweepBuffers::completeSweep() {
         if (std::isnan(mx) || v > mx) mx = v;
         if (std::isnan(mn) || v < mn) mn = v;
     }
-    if (m_ == 1) return;  // row 0 is also the last row: it already holds the sweep
-    const int last = (head_ + m_ - 1) % m_;
-    std::copy_n(r0, n_, data_.begin() + ptrdiff_t(last) * n_);
-    head_ = last;  // the last row becomes row 0; the others move one place down
+    newest_ = SweepRow(row0_.begin(), row0_.end());
+    if (m_ > 1) {
+        finished_.push_front(newest_);
+        if (finished_.size() > size_t(m_ - 1)) finished_.pop_back();
+    }
+    ++completed_;
+    return newest_;
+}
+
+void SweepBuffers::discardSweep() {
+    if (newest_.isEmpty()) std::fill(row0_.begin(), row0_.end(), kRow0Initial);
+    else std::copy(newest_.constBegin(), newest_.constEnd(), row0_.begin());
 }
 
 SweepHistory SweepBuffers::history() const {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QVector>
 #include <QtGlobal>
+#include <deque>
 #include <vector>
 
 #include "sweep/SweepHistory.h"
@@ -12,13 +13,14 @@ namespace orvanta {
 // sweep in progress, row 1 the newest finished sweep, ...), max hold and min
 // hold.
 //
-// Storage: one contiguous block of M*N doubles used as a ring of rows, so the
-// end-of-sweep rotation moves one row (O(N)) instead of the whole history.
-// history() gives the rows in logical order as a fresh row-major array.
+// Storage: row 0 is the job's own array, written point by point; every finished
+// sweep is an immutable SweepRow, and rows 1..M-1 are the newest M-1 of them
+// (rows without data all share one row of NaN). The end of a sweep copies row 0
+// once into a new SweepRow (O(N)); nothing is ever copied per row of history.
 //
 // Threads: owned by one thread at a time (the measurement worker during a
-// run). The arrays it hands out are copies, never views of its storage, so the
-// owner may keep writing while the receiver reads.
+// run). What it hands out are copies or shared immutable rows, never views of
+// row 0, so the owner may keep writing while the receiver reads.
 class SweepBuffers {
 public:
     // Initial values of a fresh configuration.
@@ -40,16 +42,24 @@ public:
     int rows() const { return m_; }
     const QVector<qint64> &frequencies() const { return freqs_; }
 
-    // Row 0 (the sweep in progress) for writing; valid until the next completeSweep().
-    double *row0() { return data_.data() + size_t(head_) * size_t(n_); }
+    // Row 0 (the sweep in progress) for writing; stays valid for the life of the buffers.
+    double *row0() { return row0_.data(); }
     // Logical row r (0 = newest), r in 0..rows()-1.
-    const double *row(int r) const { return data_.data() + size_t((head_ + r) % m_) * size_t(n_); }
+    const double *row(int r) const;
     double at(int r, int p) const { return row(r)[p]; }
+    // Finished row r (1..rows()-1) as the shared immutable row.
+    SweepRow sharedRow(int r) const;
 
-    // End of a sweep: merge max and min hold over all rows (NaN ignored), then
-    // copy row 0 into the last row and rotate so that the last row becomes
-    // row 0. Afterwards rows 0 and 1 both hold the finished sweep.
-    void completeSweep();
+    // End of a sweep: merge max and min hold with row 0 (NaN ignored), keep
+    // row 0 as the newest finished row and drop the oldest. Afterwards rows 0
+    // and 1 both hold the finished sweep; row 0 is overwritten point by point
+    // by the next one. Returns the finished sweep.
+    SweepRow completeSweep();
+    // A sweep that ended in an error: row 0 goes back to the newest finished
+    // sweep (or its initial value), so nothing of it is shown or kept.
+    void discardSweep();
+    // Sweeps completed in this configuration.
+    qint64 completed() const { return completed_; }
 
     // Copies for notifications.
     SweepHistory history() const;
@@ -60,10 +70,13 @@ private:
     QVector<qint64> freqs_;  // never written after construction: shared freely
     int n_ = 1;
     int m_ = 1;
-    int head_ = 0;  // physical row of logical row 0
-    std::vector<double> data_;
+    std::vector<double> row0_;
+    std::deque<SweepRow> finished_;  // newest first, at most m_ - 1
+    SweepRow newest_;                // the newest finished sweep (also with m_ == 1); empty before the first
+    SweepRow noData_;                // N NaN, the row of every history row without data
     std::vector<double> maxima_;
     std::vector<double> minima_;
+    qint64 completed_ = 0;
 };
 
 }  // namespace orvanta

@@ -36,6 +36,8 @@ bool WorkerSignals::event(QEvent *e) {
 WorkerSignals::WorkerSignals(QObject *parent) : QObject(parent) {
     qRegisterMetaType<orvanta::SweepHistory>("orvanta::SweepHistory");
     qRegisterMetaType<QVector<qint64>>("QVector<qint64>");
+    qRegisterMetaType<QVector<QVector<double>>>("QVector<QVector<double>>");
+    qRegisterMetaType<orvanta::RunEnd>("orvanta::RunEnd");
 }
 
 void WorkerSignals::giveResult(const QVector<qint64> &frequencies, const SweepHistory &history,
@@ -76,9 +78,9 @@ void WorkerSignals::sealSweepEnds() {
     openEnds_.reset();
 }
 
-void WorkerSignals::giveSaveResults(const QVector<qint64> &frequencies, const SweepHistory &history) {
+void WorkerSignals::giveSaveResults(const QVector<qint64> &frequencies, const QVector<SweepRow> &sweeps) {
     sealSweepEnds();
-    post([this, frequencies, history] { emit saveResults(frequencies, history); });
+    post([this, frequencies, sweeps] { emit saveResults(frequencies, sweeps); });
 }
 
 void WorkerSignals::giveResetGUI(const QVector<qint64> &frequencies, const SweepHistory &history) {
@@ -86,9 +88,9 @@ void WorkerSignals::giveResetGUI(const QVector<qint64> &frequencies, const Sweep
     post([this, frequencies, history] { emit resetGUI(frequencies, history); });
 }
 
-void WorkerSignals::giveFinished() {
+void WorkerSignals::giveFinished(RunEnd why) {
     sealSweepEnds();
-    post([this] { emit finished(); });
+    post([this, why] { emit finished(why); });
 }
 
 void WorkerSignals::giveOffsetError(const QString &message) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "sweep/RunEnd.h"
 #include "sweep/SweepHistory.h"
 
 namespace orvanta {
@@ -35,18 +36,21 @@ public:
                     const QVector<double> &maxima, const QVector<double> &minima, double elapsedNs);
     bool resultPending() const { return resultPending_.load(std::memory_order_acquire); }
     void giveSweepEnds(const QVector<qint64> &frequencies);
-    void giveSaveResults(const QVector<qint64> &frequencies, const SweepHistory &history);
+    // sweeps: finished sweeps of one configuration, oldest first.
+    void giveSaveResults(const QVector<qint64> &frequencies, const QVector<SweepRow> &sweeps);
     void giveResetGUI(const QVector<qint64> &frequencies, const SweepHistory &history);
-    void giveFinished();
+    void giveFinished(RunEnd why);
     void giveOffsetError(const QString &message);
 
 signals:
     void result(const QVector<qint64> &frequencies, const orvanta::SweepHistory &history,
                 const QVector<double> &maxima, const QVector<double> &minima, double elapsedNs);
     void sweepEnds(const QVector<qint64> &frequencies);
-    void saveResults(const QVector<qint64> &frequencies, const orvanta::SweepHistory &history);
+    // Sweeps to record, oldest first; each finished sweep comes in exactly one.
+    void saveResults(const QVector<qint64> &frequencies, const QVector<QVector<double>> &sweeps);
     void resetGUI(const QVector<qint64> &frequencies, const orvanta::SweepHistory &history);
-    void finished();
+    // The job has ended (threadRunning is false) and why.
+    void finished(orvanta::RunEnd why);
     // The job's message box ("LO frequency offset error, check settings"),
     // shown by the GUI thread.
     void offsetError(const QString &message);

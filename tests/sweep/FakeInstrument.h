@@ -2,11 +2,16 @@
 // A scripted instrument behind the SerialStream interface: it answers the
 // shell as the firmware does (echo, prompt), produces the scanraw stream of
 // both firmware behaviours one point at a time as the reader asks for it, and
-// injects faults at a chosen point. Reads never wait: what is not there is a
-// time-out. Thread-safe: the worker reads while the test thread inspects.
+// injects faults at a chosen point. Points are placed as the firmware places
+// them: for "scanraw {start} {stop} {N}" point i is at start + i*((stop -
+// start)/N) Hz, integer division. Reads that find nothing wait a little (at
+// most their time-out) instead of spinning. Thread-safe: the worker reads
+// while the test thread inspects.
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
+#include <QThread>
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -16,14 +21,25 @@ namespace orvanta::test {
 
 class FakeInstrument : public SerialStream {
 public:
-    enum class Fault { None, Touch, Stall, PartialPoint, WrongSeparator, Vanish };
+    enum class Fault { None, Touch, Stall, PartialPoint, WrongSeparator, Vanish, Garbage };
 
     // ---- script (set before the run) ----
-    bool streaming = true;  // firmware build 177 or later: "}{" between sweeps, no new command
-    // Raw level of point p of the k-th sweep produced (0-based, over the whole run).
-    std::function<quint16(int sweep, int point)> raw = [](int sweep, int point) {
+    // Firmware v1.4-177 or later: "}{" between sweeps, no new command.
+    bool streaming = true;
+    // The shell reads while a scan runs ("abort on" on firmware that has
+    // "abort"). When false, bytes written during a scan wait until its "}"
+    // and prompt, as on older firmware, and are counted in writesDuringScan().
+    bool readsDuringScan = true;
+    // "abort" exists (v1.4-166 on); otherwise it is an unknown command.
+    bool hasAbort = true;
+    // Raw level of point p of the k-th sweep produced (0-based, over the whole
+    // run) at frequency hz (where the firmware measures that point).
+    std::function<quint16(int sweep, int point, qint64 hz)> raw = [](int sweep, int point, qint64) {
         return quint16((100 + sweep) * 32 + point);
     };
+    // Firmware that refuses the scan command: its reply (before the prompt)
+    // instead of a stream, e.g. the usage text of a scanraw without options.
+    QByteArray scanReply;
     Fault fault = Fault::None;
     int faultAtPoint = -1;  // index over all points produced in the run
     // Called (on the reading thread) when point `index` (over the run) has been
@@ -54,6 +70,18 @@ public:
         std::lock_guard<std::mutex> l(m_);
         return sweep_ + (scanning_ ? 1 : 0);
     }
+    // Writes that arrived while a scan ran and the shell was not reading.
+    int writesDuringScan() const {
+        std::lock_guard<std::mutex> l(m_);
+        return heldWrites_;
+    }
+    // Frequencies (Hz) of the points of the last scan, as the firmware measures them.
+    QVector<qint64> scanFrequencies() const {
+        std::lock_guard<std::mutex> l(m_);
+        QVector<qint64> f;
+        for (int i = 0; i < points_; ++i) f << start_ + step_ * i;
+        return f;
+    }
 
     // ---- SerialStream ----
     bool open(const QString &, int, QString *) override { return true; }
@@ -70,27 +98,27 @@ public:
     void write(const QByteArray &bytes) override {
         std::lock_guard<std::mutex> l(m_);
         if (vanished_ || !open_) throw SerialError("device vanished");
+        if (scanning_ && !readsDuringScan) ++heldWrites_;
         line_ += bytes;
-        int cr;
-        while ((cr = line_.indexOf('\r')) >= 0) {
-            const QByteArray cmd = line_.left(cr);
-            line_.remove(0, cr + 1);
-            execute(cmd);
-        }
+        runLines();
     }
     QByteArray read(int n) override {
-        std::lock_guard<std::mutex> l(m_);
+        std::unique_lock<std::mutex> l(m_);
         while (available() < n && produce()) {
         }
+        if (available() == 0) wait(l);
         return take(qMin(n, available()));
     }
     QByteArray readLine() override { return readUntil("\n"); }
     QByteArray readUntil(const QByteArray &terminator) override {
-        std::lock_guard<std::mutex> l(m_);
+        std::unique_lock<std::mutex> l(m_);
         int at;
         while ((at = out_.indexOf(terminator, pos_)) < 0 && produce()) {
         }
-        if (at < 0) return take(available());
+        if (at < 0) {
+            wait(l);
+            return take(available());
+        }
         return take(at + terminator.size() - pos_);
     }
     qint64 bytesWaiting() override {
@@ -109,6 +137,13 @@ public:
 
 private:
     int available() const { return out_.size() - pos_; }
+    // Nothing to give: a reader waits (a little) as on a real line.
+    void wait(std::unique_lock<std::mutex> &l) {
+        if (vanished_) throw SerialError("device vanished");
+        l.unlock();
+        QThread::msleep(ulong(std::clamp(timeout_ * 1000.0, 0.0, 5.0)));
+        l.lock();
+    }
     QByteArray take(int n) {
         if (vanished_) throw SerialError("device vanished");
         QByteArray r = out_.mid(pos_, n);
@@ -119,27 +154,51 @@ private:
         }
         return r;
     }
+    // Runs the complete lines written, unless a scan holds the shell.
+    void runLines() {
+        int cr;
+        while (!(scanning_ && !readsDuringScan) && (cr = line_.indexOf('\r')) >= 0) {
+            const QByteArray cmd = line_.left(cr);
+            line_.remove(0, cr + 1);
+            execute(cmd);
+        }
+    }
     void execute(const QByteArray &cmd) {
         commands_ << QString::fromUtf8(cmd);
+        if (cmd.startsWith("scanraw ") && !scanReply.isEmpty()) {
+            out_ += cmd + "\r\n" + scanReply + "ch> ";
+            return;
+        }
         if (cmd.startsWith("scanraw ")) {
             const QList<QByteArray> w = cmd.split(' ');
+            start_ = w.value(1).toLongLong();
             points_ = w.value(3).toInt();
+            step_ = points_ > 0 ? (w.value(2).toLongLong() - start_) / points_ : 0;
             out_ += cmd + "\r\n{";
             scanning_ = true;
             point_ = 0;
             return;
         }
-        if (cmd == "abort") {
+        if (cmd == "abort" && hasAbort) {
             if (producedAtAbort_ < 0) producedAtAbort_ = produced_;
-            if (scanning_) {
-                out_ += '}';
-                scanning_ = false;
-                ++sweep_;
-            }
             out_ += "abort\r\nch> ";
+            if (scanning_) {  // the sweep in flight ends early; the next one has a new number
+                ++sweep_;
+                point_ = 0;
+                endScan("}");
+            }
+            return;
+        }
+        if (cmd.startsWith("abort") && !hasAbort) {
+            out_ += cmd + "\r\nabort?\r\nch> ";
             return;
         }
         out_ += cmd + "\r\nch> ";
+    }
+    void endScan(const QByteArray &tail) {
+        out_ += tail;
+        scanning_ = false;
+        runLines();  // what waited for the scan
     }
     // Produces the next piece of the stream; false when nothing more comes.
     bool produce() {
@@ -148,8 +207,7 @@ private:
         if (index == faultAtPoint) {
             switch (fault) {
             case Fault::Touch:
-                out_ += '}';
-                scanning_ = false;
+                endScan("}");
                 return true;
             case Fault::Stall:
                 stalled_ = true;
@@ -161,11 +219,19 @@ private:
             case Fault::Vanish:
                 vanished_ = true;
                 throw SerialError("device vanished");
+            case Fault::Garbage:
+                garbage_ = true;
+                break;
             default:
                 break;
             }
         }
-        const quint16 r = raw(sweep_, point_);
+        if (garbage_) {  // random bytes from here on, never a sweep
+            for (int i = 0; i < 3; ++i) out_ += char(0x80 | ((produced_ * 37 + i * 11) & 0x7f));
+            ++produced_;
+            return true;
+        }
+        const quint16 r = raw(sweep_, point_, start_ + step_ * point_);
         out_ += 'x';
         out_ += char(r & 0xff);
         out_ += char(r >> 8);
@@ -180,8 +246,7 @@ private:
             point_ = 0;
             ++sweep_;
             if (!streaming) {
-                out_ += "}ch> ";
-                scanning_ = false;
+                endScan("}ch> ");
             } else if (fault == Fault::WrongSeparator && produced_ > faultAtPoint && faultAtPoint >= 0 &&
                        !wrongSent_) {
                 out_ += "}x";
@@ -200,11 +265,15 @@ private:
     bool stalled_ = false;
     bool scanning_ = false;
     bool wrongSent_ = false;
+    bool garbage_ = false;
+    qint64 start_ = 0;
+    qint64 step_ = 0;
     int points_ = 0;
     int point_ = 0;
     int sweep_ = 0;
     int produced_ = 0;
     int producedAtAbort_ = -1;
+    int heldWrites_ = 0;
     double timeout_ = 1;
     QByteArray out_;
     int pos_ = 0;

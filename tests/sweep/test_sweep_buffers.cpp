@@ -135,6 +135,43 @@ private slots:
         QCOMPARE(mx.at(0), -200.0);
     }
 
+    void failedSweepLeavesNoTrace_data() {
+        QTest::addColumn<int>("memory");
+        QTest::newRow("depth 3") << 3;
+        QTest::newRow("depth 1") << 1;
+    }
+    void failedSweepLeavesNoTrace() {
+        QFETCH(int, memory);
+        SweepBuffers b(QVector<qint64>{10, 20}, memory);
+        // Before any finished sweep: row 0 goes back to its initial value.
+        b.row0()[0] = 1800;
+        b.discardSweep();
+        QCOMPARE(row(b.history(), 0), (QVector<double>{-200, -200}));
+        sweep(b, {-10, -11});
+        const SweepHistory before = b.history();
+        b.row0()[1] = 1859;  // garbage of a sweep that then fails
+        b.discardSweep();
+        QVERIFY(sameWithNaN(b.history().values, before.values));
+        QCOMPARE(b.maxima(), (QVector<double>{-10, -11}));
+        QCOMPARE(b.completed(), qint64(1));
+    }
+
+    void finishedRowsAreSharedAndStay() {
+        SweepBuffers b(QVector<qint64>{10, 20}, 3);
+        double *r = b.row0();
+        r[0] = -10;
+        r[1] = -11;
+        const SweepRow first = b.completeSweep();
+        QCOMPARE(b.sharedRow(1).constData(), first.constData());  // the history holds the same row
+        r[0] = -20;  // the next sweep writes row 0 only
+        QCOMPARE(first, (SweepRow{-10, -11}));
+        b.completeSweep();
+        QCOMPARE(b.sharedRow(2).constData(), first.constData());
+        b.completeSweep();
+        QCOMPARE(first, (SweepRow{-10, -11}));  // out of the history, intact for whoever holds it
+        QCOMPARE(b.history().at(2, 0), -20.0);
+    }
+
     void settingsBuildBuffers_data() {
         QTest::addColumn<bool>("pointsAuto");
         QTest::addColumn<int>("pointsBox");
@@ -168,7 +205,8 @@ private slots:
         QCOMPARE(b.points(), points);
         QCOMPARE(b.rows(), rows);
         QCOMPARE(b.frequencies().first(), qint64(100000000));
-        if (points > 1) QCOMPARE(b.frequencies().last(), qint64(200000000));
+        // The last point within half a hertz per step of the stop.
+        if (points > 1) QVERIFY(qAbs(b.frequencies().last() - qint64(200000000)) <= (points - 1) / 2);
     }
 
     void markerTimeSeries() {

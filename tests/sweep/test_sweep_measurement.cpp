@@ -1,6 +1,7 @@
-// The sweep job against a scripted instrument: both firmware behaviours, the
-// restart, the save points, every failure row, the mixer offset error; and the
-// notification rules of WorkerSignals.
+// The sweep job against a scripted instrument laid out as the firmware lays
+// out its stream: the frequency of every level, both firmware behaviours, the
+// restart, the recording batches, every way a run ends, the mixer offset
+// error; and the notification rules of WorkerSignals.
 #include <QtTest>
 #include <atomic>
 #include <cmath>
@@ -34,24 +35,33 @@ struct Rig {
     Measurement m{a, settings, sig};
 
     QList<QVector<qint64>> ends;
-    QList<SweepHistory> saves;
+    QList<QVector<QVector<double>>> saves;
     QList<QPair<QVector<qint64>, SweepHistory>> resets;
     QStringList offsetErrors;
-    int results = 0;
-    int finished = 0;
+    QList<SweepHistory> results;
+    QList<QVector<double>> maxima;
+    QList<RunEnd> finished;
 
-    Rig(int build, int points, int memory) {
+    // The instrument as its version text says: "tinySA4_v1.4-{build}-g..." or another text.
+    explicit Rig(int build, int points = 5, int memory = 3)
+        : Rig(QStringLiteral("tinySA4_v1.4-%1-gabcdef0").arg(build), points, memory) {}
+    Rig(const QString &version, int points, int memory) {
         auto d = std::make_unique<FakeInstrument>();
         dev = d.get();
-        dev->streaming = build >= 177;
         a.usb = std::move(d);
-        a.firmware = QStringList{"tinySA4", "v1.4", QString::number(build), "gabcdef"};
-        a.tinySA4 = ModelFlag::Ultra;
-        a.scale = 174;
+        QString fields = version;
+        a.firmware = fields.replace('_', '-').split('-');
+        const QStringList f = a.firmware;
+        const bool v14 = f.value(1) == QLatin1String("v1.4");
+        dev->streaming = v14 && f.value(2).toInt() >= 177;
+        dev->hasAbort = v14 && f.value(2).toInt() >= 166;
+        dev->readsDuringScan = dev->hasAbort;  // after "abort on"
+        a.tinySA4 = f.value(0) == QLatin1String("tinySA4") ? ModelFlag::Ultra : ModelFlag::Basic;
+        a.scale = a.tinySA4 == ModelFlag::Ultra ? 174 : 128;
         settings.update([&](SweepSnapshot &s) {
             s.startMHz = 100;
-            s.stopMHz = 200;
-            s.spanMHz = 100;
+            s.stopMHz = 101;  // a short read time-out: a silent line ends the run within about a second
+            s.spanMHz = 1;
             s.pointsAuto = false;
             s.pointsBox = points;
             s.rbwText = QStringLiteral("100");
@@ -62,12 +72,17 @@ struct Rig {
         });
         QObject::connect(&sig, &WorkerSignals::sweepEnds, [this](const QVector<qint64> &f) { ends << f; });
         QObject::connect(&sig, &WorkerSignals::saveResults,
-                         [this](const QVector<qint64> &, const SweepHistory &h) { saves << h; });
+                         [this](const QVector<qint64> &, const QVector<QVector<double>> &s) { saves << s; });
         QObject::connect(&sig, &WorkerSignals::resetGUI,
                          [this](const QVector<qint64> &f, const SweepHistory &h) { resets << qMakePair(f, h); });
         QObject::connect(&sig, &WorkerSignals::offsetError, [this](const QString &t) { offsetErrors << t; });
-        QObject::connect(&sig, &WorkerSignals::result, [this] { ++results; });
-        QObject::connect(&sig, &WorkerSignals::finished, [this] { ++finished; });
+        QObject::connect(&sig, &WorkerSignals::result,
+                         [this](const QVector<qint64> &, const SweepHistory &h, const QVector<double> &mx,
+                                const QVector<double> &, double) {
+                             results << h;
+                             maxima << mx;
+                         });
+        QObject::connect(&sig, &WorkerSignals::finished, [this](RunEnd why) { finished << why; });
     }
 
     // Runs the job to its end (or fails after 10 s); true when it finished.
@@ -76,15 +91,21 @@ struct Rig {
         std::thread job([this] { m.measurement(settings.set_arrays()); });
         QElapsedTimer t;
         t.start();
-        while (finished == 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (finished.isEmpty() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         job.join();
         QCoreApplication::processEvents();
-        return finished == 1;
+        return finished.size() == 1;
     }
     int count(const QString &prefix) const {
         int n = 0;
         for (const QString &c : dev->commands()) n += c.startsWith(prefix);
         return n;
+    }
+    // Every recorded sweep, batch after batch.
+    QVector<QVector<double>> recorded() const {
+        QVector<QVector<double>> all;
+        for (const auto &b : saves) all += b;
+        return all;
     }
 };
 
@@ -92,6 +113,11 @@ QVector<double> row(const SweepHistory &h, int r) { return QVector<double>(h.row
 QVector<double> sweepLevels(int sweep, int n) {
     QVector<double> v;
     for (int p = 0; p < n; ++p) v << expectedLevel(sweep, p);
+    return v;
+}
+QVector<QVector<double>> sweepsUpTo(int count, int n) {
+    QVector<QVector<double>> v;
+    for (int s = 0; s < count; ++s) v << sweepLevels(s, n);
     return v;
 }
 bool allNaN(const QVector<double> &v) {
@@ -103,70 +129,149 @@ bool allNaN(const QVector<double> &v) {
 class TestSweepMeasurement : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { qRegisterMetaType<FakeInstrument::Fault>(); }
-
-    void streamsSweeps_data() {
-        QTest::addColumn<int>("build");
-        QTest::addColumn<int>("scanCommands");
-        QTest::addColumn<int>("saveCount");
-        QTest::newRow("build 177 streams from one command") << 177 << 1 << 1;
-        QTest::newRow("build 143 sends a command per sweep") << 143 << 4 << 0;
+    void initTestCase() {
+        qRegisterMetaType<FakeInstrument::Fault>();
+        qRegisterMetaType<RunEnd>();
     }
-    void streamsSweeps() {
-        QFETCH(int, build);
-        QFETCH(int, scanCommands);
-        QFETCH(int, saveCount);
-        test::LogCapture log;
-        Rig rig(build, 5, 3);
-        rig.dev->onPoint = [&](int, int sweep, int point) {
-            if (sweep == 3 && point == 4) rig.a.sweeping = false;  // Stop during the 4th sweep's last point
+
+    // Each level is labelled with the frequency the firmware measured it at:
+    // a carrier shows at its point's true frequency, also with an external
+    // mixer whose LO lies above the range (the sides are inverted there:
+    // scan point j is the radio frequency LO - f_j).
+    void levelsCarryTheFrequencyMeasured_data() {
+        QTest::addColumn<double>("startMHz");
+        QTest::addColumn<double>("stopMHz");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<double>("loHz");
+        QTest::addColumn<double>("carrierHz");  // radio frequency
+        QTest::newRow("FM band, 615 points, 100.7 MHz") << 87.5 << 108.0 << 615 << 0.0 << 100.7e6;
+        QTest::newRow("0-6 GHz, 10000 points, 2437 MHz") << 0.0 << 6000.0 << 10000 << 0.0 << 2437e6;
+        QTest::newRow("a carrier on the last point") << 100.0 << 200.0 << 450 << 0.0 << 199.9999e6;
+        QTest::newRow("mixer LO below") << 1087.5 << 1108.0 << 615 << 1e9 << 1100.7e6;
+        QTest::newRow("mixer LO above: inverted") << 892.0 << 912.5 << 615 << 1e9 << 899.3e6;
+    }
+    void levelsCarryTheFrequencyMeasured() {
+        QFETCH(double, startMHz);
+        QFETCH(double, stopMHz);
+        QFETCH(int, points);
+        QFETCH(double, loHz);
+        QFETCH(double, carrierHz);
+        Rig rig(240, points, 2);
+        rig.settings.update([&](SweepSnapshot &s) {
+            s.startMHz = startMHz;
+            s.stopMHz = stopMHz;
+            s.spanMHz = stopMHz - startMHz;
+            s.loHz = loHz;
+            s.intervalMs = 100000;
+        });
+        const bool inverted = loHz > startMHz * 1e6;
+        // The instrument sees the carrier where it measures: at the scan
+        // frequency LO -/+ the radio frequency; a peak of -30 dBm, 10 dB lower
+        // per megahertz away, on a -110 dBm floor.
+        constexpr double kDbPerHz = 1e-5;
+        const double scanCarrier = loHz == 0 ? carrierHz : inverted ? loHz - carrierHz : carrierHz - loHz;
+        rig.dev->raw = [scanCarrier](int, int, qint64 hz) {
+            const double dBm = std::max(-110.0, -30.0 - std::abs(double(hz) - scanCarrier) * kDbPerHz);
+            return quint16(std::lround((dBm + 174) * 32));
+        };
+        rig.dev->onPoint = [&](int index, int, int) {
+            if (index == points) rig.a.sweeping = false;  // one sweep
         };
         QVERIFY(rig.run());
-        QCOMPARE(rig.count("scanraw 100000000 200000000 5 3"), scanCommands);
-        QCOMPARE(rig.saves.size(), saveCount);
-        if (saveCount) {
-            // Save after the 3rd sweep: rows 0 and 1 the newest, row 2 the one before.
-            const SweepHistory &h = rig.saves.first();
-            QCOMPARE(h.rows, 3);
-            QCOMPARE(row(h, 0), sweepLevels(2, 5));
-            QCOMPARE(row(h, 1), sweepLevels(2, 5));
-            QCOMPARE(row(h, 2), sweepLevels(1, 5));
+        QCOMPARE(rig.ends.size(), 1);
+        const QVector<qint64> labels = rig.ends.first();
+        const QVector<qint64> measured = rig.dev->scanFrequencies();  // where the firmware measured
+        QCOMPARE(measured.size(), points);
+        // The strongest reading and its label.
+        const QVector<double> levels = rig.recorded().value(0);
+        QCOMPARE(levels.size(), points);
+        const int k = int(std::max_element(levels.begin(), levels.end()) - levels.begin());
+        const qint64 trueHz = loHz == 0 ? measured[k] : inverted ? qint64(loHz) - measured[k] : measured[k] + qint64(loHz);
+        const qint64 label = labels[inverted ? points - 1 - k : k];
+        QCOMPARE(label, trueHz);
+        const double step = double(labels.last() - labels.first()) / (points - 1);
+        // The nearest point to the carrier (up to the 1/32 dB steps of the levels).
+        QVERIFY2(std::abs(double(label) - carrierHz) <= step / 2 + 1 / 32.0 / kDbPerHz,
+                 qPrintable(QString::number(label)));
+        // And every other label too.
+        for (int j = 0; j < points; ++j) {
+            const qint64 radio = loHz == 0 ? measured[j] : inverted ? qint64(loHz) - measured[j] : measured[j] + qint64(loHz);
+            QCOMPARE(labels[inverted ? points - 1 - j : j], radio);
         }
-        QVERIFY(!rig.ends.isEmpty());
+    }
+
+    void streamsSweeps_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("scanCommands");
+        QTest::addColumn<bool>("aborts");
+        QTest::addColumn<bool>("records");
+        QTest::newRow("v1.4-177 streams from one command") << "tinySA4_v1.4-177-gabcdef0" << 1 << true << true;
+        QTest::newRow("v1.4-166: a command per sweep, abort") << "tinySA4_v1.4-166-gabcdef0" << 4 << true << false;
+        QTest::newRow("v1.4-143: a command per sweep") << "tinySA4_v1.4-143-g864bb27" << 4 << false << false;
+        QTest::newRow("basic v1.3-317: a command per sweep") << "tinySA_v1.3-317-g9d82970" << 4 << false << false;
+    }
+    void streamsSweeps() {
+        QFETCH(QString, version);
+        QFETCH(int, scanCommands);
+        QFETCH(bool, aborts);
+        QFETCH(bool, records);
+        test::LogCapture log;
+        Rig rig(version, 5, 3);
+        rig.dev->onPoint = [&](int, int sweep, int point) {
+            if (sweep == 3 && point == 2) rig.a.sweeping = false;  // Stop during the 4th sweep
+        };
+        QVERIFY(rig.run());
+        QCOMPARE(rig.finished.first(), RunEnd::Stopped);
+        QCOMPARE(rig.count("scanraw 100000000 101250000 5 3"), scanCommands);
+        QCOMPARE(rig.count("abort"), aborts ? 1 : 0);
+        QCOMPARE(rig.dev->writesDuringScan(), 0);  // nothing ever waits behind a scan
+        // Without abort the sweep in flight ends first: all of the fourth sweep is read.
+        QCOMPARE(rig.dev->pointsProduced(), aborts ? 3 * 5 + 3 : 4 * 5);
         QCOMPARE(rig.ends.last().first(), qint64(100000000));
-        // The stop goes through the restart: abort, RBW command, fresh buffers.
-        const QStringList cmds = rig.dev->commands();
-        QCOMPARE(cmds.mid(cmds.size() - 2), (QStringList{"abort", "rbw 100"}));
+        QCOMPARE(rig.recorded(), records ? sweepsUpTo(3, 5) : QVector<QVector<double>>{});
+        // The stop goes through the restart: the RBW command, fresh buffers.
+        QCOMPARE(rig.dev->commands().last(), QStringLiteral("rbw 100"));
         QCOMPARE(rig.resets.size(), 1);
         QCOMPARE(row(rig.resets.first().second, 0), QVector<double>(5, -200));
         QVERIFY(allNaN(row(rig.resets.first().second, 1)));
         QVERIFY(!rig.a.threadRunning);
         QVERIFY(!rig.a.sweeping);
-        QVERIFY(log.contains(QStringLiteral("data error")) == false);
+        QVERIFY(!log.contains(QStringLiteral("data error")));
     }
 
-    void restartWithinOnePoint_data() {
+    void restartWithoutMixingCommandsIntoTheSweep_data() {
         QTest::addColumn<int>("build");
-        QTest::newRow("build 177") << 177;
-        QTest::newRow("build 143") << 143;
+        QTest::addColumn<bool>("aborts");
+        QTest::newRow("build 240: abort at once") << 240 << true;
+        QTest::newRow("build 166: abort at once") << 166 << true;
+        QTest::newRow("build 143: after the sweep in flight") << 143 << false;
     }
-    void restartWithinOnePoint() {
+    void restartWithoutMixingCommandsIntoTheSweep() {
         QFETCH(int, build);
+        QFETCH(bool, aborts);
         Rig rig(build, 5, 4);
+        int restartAt = -1;
         rig.dev->onPoint = [&](int index, int, int) {
             if (index == 7) {  // 2nd sweep, 3rd point: the user changes the points and the attenuator
                 rig.settings.update([](SweepSnapshot &s) { s.pointsBox = 8; });
                 rig.a.fifo.put(QStringLiteral("attenuate 3\r"));
             }
-            if (index == 8 + 2 * 8 - 1) rig.a.sweeping = false;  // two sweeps of the new configuration
+            if (restartAt < 0 && rig.dev->commands().contains(QStringLiteral("attenuate 3"))) restartAt = index;
+            if (restartAt >= 0 && index == restartAt + 2 * 8) rig.a.sweeping = false;  // two new sweeps
         };
         QVERIFY(rig.run());
-        QCOMPARE(rig.dev->pointsAtFirstAbort(), 8);  // aborted right after the point being read
+        QCOMPARE(rig.dev->writesDuringScan(), 0);
         const QStringList cmds = rig.dev->commands();
-        const int abortAt = cmds.indexOf(QStringLiteral("abort"));
-        QVERIFY(abortAt > 0);
-        QCOMPARE(cmds.mid(abortAt, 4), (QStringList{"abort", "attenuate 3", "rbw 100",
-                                                     "scanraw 100000000 200000000 8 3"}));
+        const int at = cmds.indexOf(QStringLiteral("attenuate 3"));
+        QVERIFY(at > 0);
+        QCOMPARE(cmds.mid(at, 3), (QStringList{"attenuate 3", "rbw 100", "scanraw 100000000 101142856 8 3"}));
+        QCOMPARE(cmds.at(at - 1) == QStringLiteral("abort"), aborts);
+        if (aborts) QCOMPARE(rig.dev->pointsAtFirstAbort(), 8);  // right after the point being read
+        // The sweep in flight was finished (old firmware) or dropped (abort)
+        // before the new settings went out.
+        QCOMPARE(cmds.mid(0, at).filter(QStringLiteral("scanraw")).size(), build >= 177 ? 1 : 2);
+        QCOMPARE(rig.ends.first().size(), 5);
+        QCOMPARE(rig.ends.last().size(), 8);
         QVERIFY(rig.resets.size() >= 1);
         const auto &[f, h] = rig.resets.first();
         QCOMPARE(f.size(), 8);
@@ -177,45 +282,89 @@ private slots:
         QVERIFY(rig.a.fifo.isEmpty());
     }
 
+    // Whatever ends the run, a bad sweep leaves no trace: the last display
+    // update shows the holds and history of the last good sweep, and the
+    // recording holds exactly the good sweeps.
     void failures_data() {
         QTest::addColumn<int>("build");
         QTest::addColumn<FakeInstrument::Fault>("fault");
         QTest::addColumn<int>("at");
         QTest::addColumn<QString>("line");
-        QTest::addColumn<bool>("anySweepEnd");
+        QTest::addColumn<RunEnd>("why");
+        QTest::addColumn<int>("goodSweeps");
         using F = FakeInstrument::Fault;
-        for (int build : {177, 143}) {
+        for (int build : {240, 143}) {
             const QByteArray b = QByteArray::number(build);
-            QTest::newRow("touch, " + b) << build << F::Touch << 7 << "screen touched or jog button pressed" << true;
-            QTest::newRow("stall, " + b) << build << F::Stall << 7 << "data error" << true;
-            QTest::newRow("partial point, " + b) << build << F::PartialPoint << 2 << "data error" << false;
-            QTest::newRow("instrument vanishes, " + b) << build << F::Vanish << 7 << "serial port exception" << true;
+            QTest::newRow("touch, " + b) << build << F::Touch << 7 << "screen touched or jog button pressed"
+                                         << RunEnd::Touched << 1;
+            QTest::newRow("stall, " + b) << build << F::Stall << 7 << "data error" << RunEnd::Silent << 1;
+            QTest::newRow("partial point, " + b) << build << F::PartialPoint << 2 << "data error" << RunEnd::Silent
+                                                 << 0;
+            QTest::newRow("garbage, " + b) << build << F::Garbage << 12 << "data error" << RunEnd::Garbled << 2;
+            QTest::newRow("instrument vanishes, " + b) << build << F::Vanish << 7 << "serial port exception"
+                                                       << RunEnd::Lost << 1;
         }
-        QTest::newRow("wrong separator after the first sweep")
-            << 177 << F::WrongSeparator << 0 << "Orvanta display is out of sync with tinySA frequency" << false;
+        QTest::newRow("wrong separator after the second sweep")
+            << 240 << F::WrongSeparator << 5 << "Orvanta display is out of sync with tinySA frequency"
+            << RunEnd::Garbled << 1;
     }
     void failures() {
         QFETCH(int, build);
         QFETCH(FakeInstrument::Fault, fault);
         QFETCH(int, at);
         QFETCH(QString, line);
-        QFETCH(bool, anySweepEnd);
+        QFETCH(RunEnd, why);
+        QFETCH(int, goodSweeps);
         test::LogCapture log;
         Rig rig(build, 5, 3);
         rig.dev->fault = fault;
         rig.dev->faultAtPoint = at;
         QVERIFY(rig.run());
         QVERIFY2(log.contains(line), qPrintable(log.lines().join('|')));
+        QCOMPARE(rig.finished.first(), why);
         QVERIFY(!rig.a.threadRunning);
         QVERIFY(!rig.a.sweeping);
-        QCOMPARE(rig.dev->commands().contains(QStringLiteral("abort")), false);  // no restart, the run ends
-        QCOMPARE(!rig.ends.isEmpty(), anySweepEnd);
-        QVERIFY(rig.saves.isEmpty());
+        QCOMPARE(!rig.ends.isEmpty(), goodSweeps > 0);
+        // The display's last update: the bad sweep is gone from row 0 and the holds.
+        QVERIFY(!rig.results.isEmpty());
+        const SweepHistory last = rig.results.last();
+        const QVector<double> good = goodSweeps ? sweepLevels(goodSweeps - 1, 5) : QVector<double>(5, -200);
+        QCOMPARE(row(last, 0), good);
+        QCOMPARE(rig.maxima.last(), goodSweeps ? good : QVector<double>(5, -200));
+        for (int r = 0; r < last.rows; ++r)
+            for (int p = 0; p < last.points; ++p) QVERIFY(std::isnan(last.at(r, p)) || last.at(r, p) < 0);
+        // Recording: on streaming firmware exactly the good sweeps.
+        QCOMPARE(rig.recorded(), build >= 177 ? sweepsUpTo(goodSweeps, 5) : QVector<QVector<double>>{});
+        // An instrument that may still be streaming is stopped; a touch ends the stream itself.
+        const bool aborted = build >= 166 && (why == RunEnd::Silent || why == RunEnd::Garbled);
+        QCOMPARE(rig.count("abort"), aborted ? 1 : 0);
+    }
+
+    void refusedScan_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<RunEnd>("why");
+        QTest::newRow("scanraw without options") << QByteArray("usage: scanraw {start(Hz)} {stop(Hz)} [points]\r\n")
+                                                 << RunEnd::TooOld;
+        QTest::newRow("no scanraw at all") << QByteArray("scanraw?\r\n") << RunEnd::TooOld;
+        QTest::newRow("another refusal") << QByteArray("scan point count is invalid\r\n") << RunEnd::Failed;
+    }
+    void refusedScan() {
+        QFETCH(QByteArray, reply);
+        QFETCH(RunEnd, why);
+        test::LogCapture log;
+        Rig rig(240, 5, 3);
+        rig.dev->scanReply = reply;
+        QVERIFY(rig.run());
+        QCOMPARE(rig.finished.first(), why);
+        QVERIFY2(log.contains(QStringLiteral("scanraw refused: ") + QString::fromLatin1(reply.trimmed())),
+                 qPrintable(log.lines().join('|')));
+        QVERIFY(rig.ends.isEmpty());
+        QCOMPARE(rig.count("scanraw"), 1);
     }
 
     void offsetError() {
         test::LogCapture log;
-        Rig rig(177, 5, 3);
+        Rig rig(240, 5, 3);
         rig.settings.update([](SweepSnapshot &s) {
             s.startMHz = 950;
             s.stopMHz = 1050;
@@ -224,85 +373,81 @@ private slots:
         QVERIFY(rig.run());
         QVERIFY(log.contains(Measurement::kOffsetError));
         QCOMPARE(rig.offsetErrors, QStringList{Measurement::kOffsetError});
-        const QStringList cmds = rig.dev->commands();
-        QCOMPARE(cmds.value(0), QStringLiteral("scanraw 88000000 108000000 5 3"));
-        QCOMPARE(rig.dev->pointsAtFirstAbort(), 1);  // ends at the first point check
+        QCOMPARE(rig.dev->commands().value(0), QStringLiteral("scanraw 88000000 108000000 5 3"));
+        QVERIFY(rig.dev->pointsAtFirstAbort() <= 1);  // ends at the first look at the requests
+        QCOMPARE(rig.finished.first(), RunEnd::Stopped);
     }
 
-    void mixerScanRange() {
-        Rig rig(143, 3, 2);
-        rig.settings.update([](SweepSnapshot &s) {
-            s.startMHz = 900;
-            s.stopMHz = 950;
-            s.loHz = 1e9;
-        });
-        rig.dev->onPoint = [&](int index, int, int) {
-            if (index == 2) rig.a.sweeping = false;
-        };
-        QVERIFY(rig.run());
-        QCOMPARE(rig.dev->commands().value(0), QStringLiteral("scanraw 50000000 100000000 3 3"));
-    }
-
-    void savePoints_data() {
-        QTest::addColumn<int>("build");
+    // Every finished sweep in exactly one batch, in order, whatever the depth,
+    // a change of depth during the run, and where the run is stopped.
+    void recordingKeepsEverySweepOnce_data() {
         QTest::addColumn<int>("memory");
-        QTest::addColumn<int>("sweeps");
-        QTest::addColumn<int>("saveCount");
-        QTest::newRow("depth 1: every sweep") << 177 << 1 << 3 << 3;
-        QTest::newRow("depth 3, 7 sweeps") << 177 << 3 << 7 << 2;
-        QTest::newRow("depth 2: newest twice") << 177 << 2 << 2 << 1;
-        QTest::newRow("below build 177 never") << 143 << 1 << 5 << 0;
+        QTest::addColumn<int>("newDepth");  // 0: unchanged
+        QTest::addColumn<int>("stopAt");    // point index (over the run) of the Stop
+        QTest::addColumn<QList<int>>("batchSizes");
+        QTest::newRow("depth 1: every sweep") << 1 << 0 << 3 * 4 << QList<int>{1, 1, 1};
+        QTest::newRow("depth 3, stopped mid-batch") << 3 << 0 << 7 * 4 + 1 << QList<int>{3, 3, 1};
+        QTest::newRow("depth 2") << 2 << 0 << 2 * 4 << QList<int>{2};
+        QTest::newRow("depth 5 lowered to 2 after 3 sweeps") << 5 << 2 << 0 << QList<int>{3, 2, 2, 1};
     }
-    void savePoints() {
-        QFETCH(int, build);
+    void recordingKeepsEverySweepOnce() {
         QFETCH(int, memory);
-        QFETCH(int, sweeps);
-        QFETCH(int, saveCount);
-        Rig rig(build, 4, memory);
-        // Stop at the first point after the last wanted sweep (its end is notified first).
-        rig.dev->onPoint = [&](int index, int, int) {
-            if (index == sweeps * 4) rig.a.sweeping = false;
-        };
-        QVERIFY(rig.run());
-        QCOMPARE(rig.saves.size(), saveCount);
-        for (int i = 0; i < rig.saves.size(); ++i) {
-            const SweepHistory &h = rig.saves.at(i);
-            QCOMPARE(h.rows, memory);
-            const int newest = (i + 1) * memory - 1;
-            QCOMPARE(row(h, 0), sweepLevels(newest, 4));
-            if (memory > 1) QCOMPARE(row(h, 1), sweepLevels(newest, 4));
-        }
-    }
-
-    void sweepCounterSurvivesRestart_data() {
-        QTest::addColumn<int>("newDepth");
-        QTest::addColumn<int>("saveCount");
-        QTest::newRow("same depth: the count goes on") << 3 << 1;
-        QTest::newRow("depth lowered below the count: no more saves") << 1 << 0;
-    }
-    void sweepCounterSurvivesRestart() {
         QFETCH(int, newDepth);
-        QFETCH(int, saveCount);
-        Rig rig(177, 5, 3);
+        QFETCH(int, stopAt);
+        QFETCH(QList<int>, batchSizes);
+        Rig rig(240, 4, memory);
         rig.dev->onPoint = [&](int index, int, int) {
-            if (index == 10) {  // two sweeps done
+            if (newDepth && index == 3 * 4) {  // three sweeps done
                 rig.settings.update([&](SweepSnapshot &s) { s.scanMemory = newDepth; });
                 rig.a.fifo.put(QStringLiteral("resume\r"));
             }
-            if (index == 10 + 3 * 5) rig.a.sweeping = false;  // three sweeps after the restart
+            if (newDepth && index == 3 * 4 + 1 + 5 * 4) rig.a.sweeping = false;  // five sweeps after the restart
+            if (!newDepth && index == stopAt) rig.a.sweeping = false;
         };
         QVERIFY(rig.run());
-        QCOMPARE(rig.saves.size(), saveCount);
+        QList<int> sizes;
+        for (const auto &b : rig.saves) sizes << b.size();
+        QCOMPARE(sizes, batchSizes);
+        // The sweeps the job finished, in order, each once (the fake numbers its
+        // sweeps over the run; an aborted one is not among them).
+        QVector<QVector<double>> want;
+        for (int s = 0; want.size() < rig.recorded().size(); ++s)
+            if (!(newDepth && s == 3)) want << sweepLevels(s, 4);
+        QCOMPARE(rig.recorded(), want);
     }
 
     void resultsAreThrottled() {
-        Rig rig(177, 50, 2);
+        Rig rig(240, 50, 2);
         rig.settings.update([](SweepSnapshot &s) { s.intervalMs = 100000; });
         rig.dev->onPoint = [&](int index, int, int) {
             if (index == 500) rig.a.sweeping = false;
         };
         QVERIFY(rig.run());
-        QCOMPARE(rig.results, 0);
+        QCOMPARE(rig.results.size(), 0);
+    }
+
+    void portTimeoutRestoredAfterTheRun() {
+        Rig rig(240, 5, 3);
+        rig.a.usb->setTimeout(0.75);
+        rig.dev->fault = FakeInstrument::Fault::Touch;
+        rig.dev->faultAtPoint = 12;
+        QVERIFY(rig.run());
+        QCOMPARE(rig.a.usb->timeout(), 0.75);
+    }
+
+    void abandonEndsAtOnceOnOldFirmware() {
+        // No abort, a long sweep in flight: quitting does not wait for its end.
+        Rig rig(143, 100000, 2);
+        rig.dev->onPoint = [&](int index, int, int) {
+            if (index == 50) {
+                rig.a.sweeping = false;
+                rig.m.abandon();
+            }
+        };
+        QVERIFY(rig.run());
+        QVERIFY(rig.dev->pointsProduced() < 1000);
+        QCOMPARE(rig.count("abort"), 0);
+        QCOMPARE(rig.finished.first(), RunEnd::Stopped);
     }
 
     // ---- WorkerSignals ----
@@ -323,13 +468,13 @@ private slots:
         WorkerSignals sig;
         QStringList got;
         connect(&sig, &WorkerSignals::sweepEnds, [&](const QVector<qint64> &f) { got << QString("ends%1").arg(f.first()); });
-        connect(&sig, &WorkerSignals::saveResults, [&](const QVector<qint64> &f, const SweepHistory &) {
+        connect(&sig, &WorkerSignals::saveResults, [&](const QVector<qint64> &f, const QVector<QVector<double>> &) {
             got << QString("save%1").arg(f.first());
         });
         connect(&sig, &WorkerSignals::resetGUI, [&](const QVector<qint64> &f, const SweepHistory &) {
             got << QString("reset%1").arg(f.first());
         });
-        connect(&sig, &WorkerSignals::finished, [&] { got << "finished"; });
+        connect(&sig, &WorkerSignals::finished, [&](RunEnd why) { got << QString("finished%1").arg(int(why)); });
         sig.giveSweepEnds({1});
         sig.giveSweepEnds({2});
         sig.giveSaveResults({3}, {});
@@ -337,9 +482,10 @@ private slots:
         sig.giveResetGUI({5}, {});
         sig.giveSweepEnds({6});
         sig.giveSweepEnds({7});
-        sig.giveFinished();
+        sig.giveFinished(RunEnd::Lost);
         QCoreApplication::processEvents();
-        QCOMPARE(got, (QStringList{"ends2", "save3", "save4", "reset5", "ends7", "finished"}));
+        QCOMPARE(got, (QStringList{"ends2", "save3", "save4", "reset5", "ends7",
+                                   QString("finished%1").arg(int(RunEnd::Lost))}));
     }
 
     void resultPendingUntilHandled() {
