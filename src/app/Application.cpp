@@ -237,6 +237,7 @@ void Application::createSweepEngine() {
     w.maxPoints = control<QSpinBox>(windows.settings, "maxPoints");
     w.timePoints = control<QSpinBox>(windows.settings, "timePoints");
     w.intervalBox = control<QSpinBox>(windows.settings, "intervalBox");
+    w.updates = control<QLabel>(main, "updates");
     sweep = new SweepControls(w, *tinySA, sweepSettings, &threadpool, this);
     wireReconnect();
     markerContext.centreChanged = [this] { sweep->freq_changed(true); };
@@ -248,6 +249,10 @@ void Application::createSweepEngine() {
     };
     h.phaseNoiseShown = [this] { return phaseNoise->shown(); };
     h.phaseNoise = [this] { phaseNoise->update(*traces[0], *traces[1]); };
+    h.report = [this](const QString &text) {
+        if (text.isEmpty()) status->clearReport();
+        else status->report(text);
+    };
     pattern->markers = markers;
     PhaseNoiseHooks &ph = phaseNoise->hooks;
     auto *rbwBox = w.rbw_box;

@@ -1,6 +1,7 @@
 #include "sweep/SweepControls.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include "app/PopUp.h"
 #include "link/Analyser.h"
 #include "link/Commands.h"
+#include "link/Firmware.h"
 #include "sweep/SweepMath.h"
 #include "sweep/SweepSettings.h"
 #include "sweep/Worker.h"
@@ -43,6 +45,12 @@ SweepControls::SweepControls(const SweepWidgets &widgets, Analyser &analyser, Sw
     // The notifications the sweep engine itself handles; connected once, here.
     connect(&signals_, &WorkerSignals::sweepEnds, this, &SweepControls::sweepComplete);
     connect(&signals_, &WorkerSignals::finished, this, &SweepControls::threadEnds);
+    // The application is quitting: a running job gives up its waits on the
+    // instrument, so the shutdown is not held up by a long sweep.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+            if (jobActive_) measurement_.abandon();
+        });
     connect(&signals_, &WorkerSignals::resetGUI, this,
             [this](const QVector<qint64> &, const SweepHistory &) { timeSeries_.reset(settings_.get().timePoints); });
     connect(&signals_, &WorkerSignals::offsetError, this,
@@ -81,8 +89,17 @@ void SweepControls::connectPassive() {
 }
 
 void SweepControls::connectActive() {
+    // What the fields hold now is what the user starts from: leaving a field
+    // unchanged asks for nothing.
+    refreshSnapshot();
+    lastKey_ = currentKey();
+    if (w_.start_freq && w_.stop_freq) {
+        editedStart_ = w_.start_freq->value();
+        editedStop_ = w_.stop_freq->value();
+    }
+    if (w_.points_box) editedPoints_ = w_.points_box->value();
     for (QDoubleSpinBox *f : {w_.start_freq, w_.stop_freq})
-        if (f) connect(f, &QDoubleSpinBox::editingFinished, this, [this] { freq_changed(false); });
+        if (f) connect(f, &QDoubleSpinBox::editingFinished, this, &SweepControls::startStopEdited);
     for (QDoubleSpinBox *f : {w_.centre_freq, w_.span_freq})
         if (f) connect(f, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] { freq_changed(true); });
     if (w_.setRange) connect(w_.setRange, &QAbstractButton::clicked, this, &SweepControls::mouseScaled);
@@ -90,7 +107,7 @@ void SweepControls::connectActive() {
         connect(w_.rbw_box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SweepControls::rbwChanged);
     if (w_.rbw_auto) connect(w_.rbw_auto, &QAbstractButton::clicked, this, &SweepControls::rbwChanged);
     if (w_.points_auto) connect(w_.points_auto, &QCheckBox::stateChanged, this, &SweepControls::pointsChanged);
-    if (w_.points_box) connect(w_.points_box, &QSpinBox::editingFinished, this, &SweepControls::pointsChanged);
+    if (w_.points_box) connect(w_.points_box, &QSpinBox::editingFinished, this, &SweepControls::pointsEdited);
 }
 
 // ---------------------------------------------------------------- settings
@@ -110,6 +127,8 @@ void SweepControls::refreshSnapshot() {
     if (w_.timePoints) s.timePoints = w_.timePoints->value();
     if (w_.spur_box) s.spurMode = w_.spur_box->currentText();
     if (w_.intervalBox) s.intervalMs = w_.intervalBox->value();
+    // The depth shown is the depth used, also when it was restored at start-up.
+    if (w_.memBox) a_.scanMemory = w_.memBox->value();
     s.scanMemory = a_.scanMemory;
     s.loHz = loHz_;
     settings_.set(s);
@@ -123,6 +142,8 @@ void SweepControls::setStartFreq() {
     const sweepmath::CentreSpan cs = sweepmath::centreSpan(ss.start, ss.stop);
     if (w_.centre_freq) w_.centre_freq->setValue(cs.centre);
     if (w_.span_freq) w_.span_freq->setValue(cs.span);
+    editedStart_ = w_.start_freq->value();
+    editedStop_ = w_.stop_freq->value();
     setGraphFreq(ss.start, ss.stop);
 }
 
@@ -131,6 +152,10 @@ void SweepControls::setCentreFreq() {
     const sweepmath::StartStop ss = sweepmath::startStop(w_.centre_freq->value(), w_.span_freq->value());
     if (w_.start_freq) w_.start_freq->setValue(ss.start);
     if (w_.stop_freq) w_.stop_freq->setValue(ss.stop);
+    if (w_.start_freq && w_.stop_freq) {
+        editedStart_ = w_.start_freq->value();
+        editedStop_ = w_.stop_freq->value();
+    }
     setGraphFreq(ss.start, ss.stop);
 }
 
@@ -144,7 +169,39 @@ void SweepControls::setGraphFreq(double startMHz, double stopMHz) {
 void SweepControls::freq_changed(bool centre) {
     if (centre) setCentreFreq();
     else setStartFreq();
+    requestRestart();
+}
+
+void SweepControls::startStopEdited() {
+    if (!w_.start_freq || !w_.stop_freq) return;
+    // Focus in and out again changes nothing: no restart, and the graph keeps
+    // the range the user zoomed to.
+    if (w_.start_freq->value() == editedStart_ && w_.stop_freq->value() == editedStop_) return;
+    freq_changed(false);
+}
+
+void SweepControls::pointsEdited() {
+    if (w_.points_box && w_.points_box->value() == editedPoints_) return;
+    pointsChanged();
+}
+
+SweepControls::SweepKey SweepControls::currentKey() const {
+    const SweepSnapshot s = settings_.get();
+    const sweepmath::SweepGrid g = sweepmath::sweepGrid(s.startMHz * 1e6, s.stopMHz * 1e6, SweepSettings::setPoints(s));
+    SweepKey k;
+    k.startHz = g.start;
+    k.stopHz = g.last();
+    k.points = g.points;
+    k.memory = s.scanMemory;
+    k.loHz = s.loHz;
+    return k;
+}
+
+void SweepControls::requestRestart() {
     refreshSnapshot();  // before the command: a running worker rebuilds from the snapshot
+    const SweepKey k = currentKey();
+    if (k == lastKey_) return;
+    lastKey_ = k;
     a_.resume();
 }
 
@@ -185,8 +242,8 @@ void SweepControls::pointsChanged() {
     } else if (w_.points_box) {
         w_.points_box->setEnabled(true);
     }
-    refreshSnapshot();
-    a_.resume();
+    if (w_.points_box) editedPoints_ = w_.points_box->value();
+    requestRestart();
 }
 
 void SweepControls::memChanged() {
@@ -194,8 +251,7 @@ void SweepControls::memChanged() {
     const int depth = w_.memBox->value();
     if (w_.avgBox && depth < w_.avgBox->value()) w_.avgBox->setValue(depth);
     a_.scanMemory = depth;
-    refreshSnapshot();
-    a_.resume();
+    requestRestart();
 }
 
 void SweepControls::isMixerMode(double loHz, double maxF) {
@@ -226,6 +282,8 @@ void SweepControls::scan() {
     // starts nothing: the old run's end (its "abort", the timer) must not
     // land in the new run.
     if (runOpen_ || a_.threadRunning || jobActive_) return;
+    if (hooks.report) hooks.report(QString());  // what was said about the last run is old news
+    emit runStarting(firmware::streamsContinuously(firmware::fromFields(a_.firmware)));
     try {
         if (a_.fifoTimer) a_.fifoTimer->stop();
         a_.clearBuffer();
@@ -249,6 +307,7 @@ void SweepControls::scan() {
 
 void SweepControls::startMeasurement() {
     refreshSnapshot();
+    lastKey_ = currentKey();
     SweepBuffers buffers = settings_.set_arrays();
     timeSeries_.reset(settings_.get().timePoints);
     a_.sweeping = true;
@@ -261,6 +320,7 @@ void SweepControls::startMeasurement() {
     if (hooks.reset3D) hooks.reset3D();
     jobActive_ = true;
     runOpen_ = true;
+    measurement_.abandon(false);
     // Set here as well as by the job: from this moment the port belongs to the
     // job, even while it still waits for a pool thread.
     a_.threadRunning = true;
@@ -270,17 +330,36 @@ void SweepControls::startMeasurement() {
     }));
 }
 
-void SweepControls::threadEnds() {
+void SweepControls::threadEnds(RunEnd why) {
+    // The job has stopped the instrument's stream itself: nothing here waits on it.
     runOpen_ = false;
-    if (a_.firmwareBuild() >= Measurement::kStreamingBuild) {
-        try {
-            a_.serialWrite(QStringLiteral("abort\r"));
-        } catch (const SerialError &) {
-            logLine(Measurement::kSerialException);
-        }
-    }
     runButton(QStringLiteral("Run"));
+    if (w_.updates) w_.updates->clear();  // no run, no update rate
     if (a_.fifoTimer) a_.fifoTimer->start(kFifoPeriodAfterRunMs);
+    const QString text = runEndText(why);
+    if (!text.isEmpty() && hooks.report) hooks.report(text);
+    emit runEnded(why);
+}
+
+QString SweepControls::runEndText(RunEnd why) {
+    switch (why) {
+    case RunEnd::Stopped:
+        return QString();
+    case RunEnd::Touched:
+        return QStringLiteral("Sweeping stopped: the instrument's screen was touched or its jog switch used");
+    case RunEnd::Silent:
+        return QStringLiteral("Sweeping stopped: the instrument stopped sending data");
+    case RunEnd::Garbled:
+        return QStringLiteral("Sweeping stopped: the instrument sent data that is not a sweep");
+    case RunEnd::Lost:
+        return QStringLiteral("Sweeping stopped: the instrument was disconnected");
+    case RunEnd::TooOld:
+        return QStringLiteral("Sweeping stopped: the instrument's firmware cannot stream sweeps; upgrade it to %1 or later")
+            .arg(firmware::streamingVersion());
+    case RunEnd::Failed:
+        break;
+    }
+    return QStringLiteral("Sweeping stopped: the sweep could not be made (see the log)");
 }
 
 void SweepControls::runButton(const QString &text) {

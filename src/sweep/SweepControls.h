@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -52,6 +53,8 @@ struct SweepWidgets {
     QSpinBox *maxPoints = nullptr;
     QSpinBox *timePoints = nullptr;
     QSpinBox *intervalBox = nullptr;  // ms
+    // main window: the update rate, cleared while no run is active
+    QLabel *updates = nullptr;
 };
 
 // What other subsystems plug into the sweep engine (all optional).
@@ -72,6 +75,9 @@ struct SweepHooks {
     std::function<void(double epochSeconds)> updateMarkerTimePlot;  // M1..M4 record and plot
     std::function<bool()> phaseNoiseShown;               // phasenoise window visible
     std::function<void()> phaseNoise;                    // T1 lower, T2 upper sideband
+    // What the window says about a run that ended on its own (plain words);
+    // an empty text clears what was said before (a new run starts).
+    std::function<void(const QString &)> report;
 };
 
 // GUI side of the sweep engine: the sweep settings handlers, the snapshot
@@ -83,6 +89,9 @@ class SweepControls : public QObject {
 public:
     static const QString kNotFound;  // "TinySA not found"
     static constexpr int kFifoPeriodAfterRunMs = 500;
+
+    // Plain words for why a run ended; empty for the user's own Stop.
+    static QString runEndText(RunEnd why);
 
     SweepControls(const SweepWidgets &widgets, Analyser &analyser, SweepSettings &settings,
                   QThreadPool *pool, QObject *parent = nullptr);
@@ -127,11 +136,38 @@ public:
     // ---- run lifecycle ----
     void scan();
     void startMeasurement();
-    void threadEnds();
+    void threadEnds(RunEnd why);
     void runButton(const QString &text);
     void sweepComplete(const QVector<qint64> &frequencies);
 
+signals:
+    // A run is about to start (before the job); streaming: the firmware
+    // streams sweep after sweep (recording needs it).
+    void runStarting(bool streaming);
+    // The end of a run has been handled (buttons back at "Run", the queue timer
+    // running): why it ended. RunEnd::Lost means the instrument is gone.
+    void runEnded(orvanta::RunEnd why);
+
 private:
+    // What a restart depends on: a change of any of these restarts the run.
+    struct SweepKey {
+        qint64 startHz = 0, stopHz = 0;
+        int points = 0, memory = 0;
+        double loHz = 0;
+        bool operator==(const SweepKey &o) const {
+            return startHz == o.startHz && stopHz == o.stopHz && points == o.points && memory == o.memory &&
+                   loHz == o.loHz;
+        }
+        bool operator!=(const SweepKey &o) const { return !(*this == o); }
+    };
+    SweepKey currentKey() const;
+    // Refreshes the snapshot and queues "resume" when the sweep it describes
+    // differs from the one last asked for.
+    void requestRestart();
+    // A frequency field or the points box lost focus: act only on a change.
+    void startStopEdited();
+    void pointsEdited();
+
     SweepWidgets w_;
     Analyser &a_;
     SweepSettings &settings_;
@@ -143,6 +179,9 @@ private:
     std::atomic<bool> jobActive_{false};
     bool runOpen_ = false;  // GUI thread only
     QShortcut *runShortcut_ = nullptr;
+    SweepKey lastKey_;                 // the sweep last asked for (run start or "resume")
+    double editedStart_ = std::nan(""), editedStop_ = std::nan("");  // MHz, as last handled
+    int editedPoints_ = -1;
 };
 
 }  // namespace orvanta

@@ -24,6 +24,7 @@ struct SweepForm {
     QCheckBox *rbwAuto = new QCheckBox, *pointsAuto = new QCheckBox;
     QSpinBox *points = box(1, 100000, 450), *mem = box(1, 1000, 50), *avg = box(1, 1000, 10);
     QLabel *mixer = new QLabel(QStringLiteral("Mixer"));
+    QLabel *updates = new QLabel;
     QPushButton *setRange = new QPushButton, *scanButton = new QPushButton(QStringLiteral("Run")),
                 *run3D = new QPushButton(QStringLiteral("Run"));
     QComboBox *spur = new QComboBox;
@@ -33,7 +34,7 @@ struct SweepForm {
     SweepForm() {
         auto *l = new QVBoxLayout(central);
         for (QWidget *w : std::initializer_list<QWidget *>{start, stop, centre, span, rbw, rbwAuto, pointsAuto, points,
-                                                           mem, avg, mixer, setRange, scanButton, run3D, spur})
+                                                           mem, avg, mixer, updates, setRange, scanButton, run3D, spur})
             l->addWidget(w);
         window.setCentralWidget(central);
         rbw->addItems({"3", "10", "30", "100", "300"});
@@ -81,6 +82,7 @@ struct SweepForm {
         w.maxPoints = maxPoints;
         w.timePoints = timePoints;
         w.intervalBox = interval;
+        w.updates = updates;
         return w;
     }
 };

@@ -25,6 +25,8 @@ using namespace orvanta;
 using orvanta::test::FakeInstrument;
 using orvanta::test::SweepForm;
 
+Q_DECLARE_METATYPE(orvanta::test::FakeInstrument::Fault)
+
 namespace {
 
 struct Fixture {
@@ -51,6 +53,8 @@ struct Fixture {
         auto d = std::make_unique<FakeInstrument>();
         FakeInstrument *dev = d.get();
         dev->streaming = build >= 177;
+        dev->hasAbort = build >= 166;
+        dev->readsDuringScan = dev->hasAbort;
         a.usb = std::move(d);
         a.firmware = QStringList{"tinySA4", "v1.4", QString::number(build), "gabcdef"};
         a.tinySA4 = ModelFlag::Ultra;
@@ -77,8 +81,9 @@ private slots:
         QCOMPARE(f.form.stop->value(), 300.0);
         QCOMPARE(f.graphRanges.last(), qMakePair(100e6, 300e6));
         QCOMPARE(f.edgeMoves.last(), qMakePair(110e6, 290e6));
-        // One "resume" per centre/span pass and one for the start/stop form.
-        QCOMPARE(f.queued("resume\r"), 3);
+        // One "resume" per centre/span pass, each a new range; the start/stop
+        // form then asks for the range the second pass asked for already.
+        QCOMPARE(f.queued("resume\r"), 2);
         const SweepSnapshot s = f.settings.get();
         QCOMPARE(s.startMHz, 100.0);
         QCOMPARE(s.stopMHz, 300.0);
@@ -254,7 +259,8 @@ private slots:
         QVERIFY(f.a.fifoTimer->isActive());
         QCOMPARE(f.a.fifoTimer->interval(), 500);
         QVERIFY(!f.a.sweeping);
-        QCOMPARE(dev->commands().last() == QStringLiteral("abort"), abortAtEnd);
+        QCOMPARE(dev->commands().contains(QStringLiteral("abort")), abortAtEnd);
+        QCOMPARE(dev->writesDuringScan(), 0);
         const int scans = dev->commands().filter(QStringLiteral("scanraw")).size();
         QVERIFY(scans >= 1);
         if (build >= 177) QCOMPARE(scans, 1);
@@ -277,16 +283,93 @@ private slots:
         QVERIFY(f.a.fifoTimer->isActive());
     }
 
-    void runEndsOnFault() {
+    // A run that ends on its own says why in the window and to whoever
+    // listens (the link restarts after a lost instrument); the update rate
+    // is cleared. The user's own Stop says nothing.
+    void runEndIsShown_data() {
+        QTest::addColumn<FakeInstrument::Fault>("fault");
+        QTest::addColumn<RunEnd>("why");
+        QTest::addColumn<QString>("words");
+        using F = FakeInstrument::Fault;
+        QTest::newRow("touch") << F::Touch << RunEnd::Touched
+                               << "Sweeping stopped: the instrument's screen was touched or its jog switch used";
+        QTest::newRow("garbage") << F::Garbage << RunEnd::Garbled
+                                 << "Sweeping stopped: the instrument sent data that is not a sweep";
+        QTest::newRow("unplugged") << F::Vanish << RunEnd::Lost << "Sweeping stopped: the instrument was disconnected";
+        QTest::newRow("user's Stop") << F::None << RunEnd::Stopped << "";
+    }
+    void runEndIsShown() {
+        QFETCH(FakeInstrument::Fault, fault);
+        QFETCH(RunEnd, why);
+        QFETCH(QString, words);
         Fixture f;
-        test::LogCapture log;
-        FakeInstrument *dev = f.attach(177);
-        dev->fault = FakeInstrument::Fault::Touch;
-        dev->faultAtPoint = 20;
+        QStringList reports;
+        QList<RunEnd> ended;
+        f.sc->hooks.report = [&](const QString &t) { reports << t; };
+        connect(f.sc.get(), &SweepControls::runEnded, [&](RunEnd w) {
+            ended << w;
+            QCOMPARE(f.form.scanButton->text(), QStringLiteral("Run"));  // handled first
+        });
+        FakeInstrument *dev = f.attach(240);
+        dev->fault = fault;
+        dev->faultAtPoint = 700;
+        f.form.updates->setText(QStringLiteral("33"));
         f.form.scanButton->click();
-        QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
-        QVERIFY(log.contains(QStringLiteral("screen touched or jog button pressed")));
-        QCOMPARE(dev->commands().last(), QStringLiteral("abort"));  // sent by the end of run
+        if (fault == FakeInstrument::Fault::None) {
+            QTRY_VERIFY(dev->pointsProduced() > 700);
+            f.form.scanButton->click();
+        }
+        QTRY_COMPARE(ended, QList<RunEnd>{why});
+        QCOMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
+        QCOMPARE(f.form.updates->text(), QString());
+        // Cleared at the run's start; the reason after its end.
+        QCOMPARE(reports.value(0), QString());
+        QCOMPARE(reports.mid(1), words.isEmpty() ? QStringList{} : QStringList{words});
+        QCOMPARE(SweepControls::runEndText(why), words);
+    }
+
+    void runEndTexts() {
+        for (RunEnd why : {RunEnd::Touched, RunEnd::Silent, RunEnd::Garbled, RunEnd::Lost, RunEnd::TooOld,
+                           RunEnd::Failed})
+            QVERIFY(SweepControls::runEndText(why).startsWith(QStringLiteral("Sweeping stopped: ")));
+        QVERIFY(SweepControls::runEndText(RunEnd::TooOld).contains(QStringLiteral("v1.4-177")));
+    }
+
+    // Focus in and out of a field without a change: no restart, and the graph
+    // keeps the range the user zoomed to.
+    void unchangedFieldsDoNotRestart() {
+        Fixture f;
+        f.sc->setStartFreq();  // as the set-up does
+        f.a.fifo.clear();
+        f.graphRanges.clear();
+        for (QDoubleSpinBox *b : {f.form.start, f.form.stop}) emit b->editingFinished();
+        emit f.form.points->editingFinished();
+        f.form.points->setValue(450);  // the value it has
+        emit f.form.points->editingFinished();
+        QVERIFY(f.a.fifo.isEmpty());
+        QVERIFY(f.graphRanges.isEmpty());
+        // A real change restarts, once.
+        f.form.points->setValue(451);
+        emit f.form.points->editingFinished();
+        emit f.form.points->editingFinished();
+        QCOMPARE(f.queued("resume\r"), 1);
+        f.typeInto(f.form.start, 120);
+        QCOMPARE(f.queued("resume\r"), 3);  // the two centre/span passes
+        emit f.form.start->editingFinished();
+        QCOMPARE(f.queued("resume\r"), 3);
+    }
+
+    void restoredHistoryDepthIsUsed() {
+        test::TempHome home;
+        SweepForm form;
+        form.mem->setValue(5);  // restored from the database before the handlers exist
+        Analyser a;
+        SweepSettings settings;
+        QThreadPool pool;
+        SweepControls sc(form.widgets(), a, settings, &pool);
+        sc.refreshSnapshot();
+        QCOMPARE(settings.set_arrays().rows(), 5);
+        QCOMPARE(a.scanMemory, 5);
     }
 
     void offsetErrorShowsMessage() {
@@ -317,11 +400,13 @@ private slots:
         emit f.form.points->editingFinished();
         QTRY_VERIFY(resets >= 1);
         QCOMPARE(lastResetPoints, 600);
-        QTRY_VERIFY(dev->commands().contains(QStringLiteral("scanraw 100000000 200000000 600 3")));
+        // 600 points 166945 Hz apart from 100 MHz (the last at 200 000 055 Hz): the
+        // instrument is asked for 600 such steps.
+        const QString scan600 = QStringLiteral("scanraw 100000000 200167000 600 3");
+        QTRY_VERIFY(dev->commands().contains(scan600));
         const QStringList cmds = dev->commands();
         const int abortAt = cmds.indexOf(QStringLiteral("abort"));
-        QCOMPARE(cmds.mid(abortAt, 4),
-                 (QStringList{"abort", "resume", "rbw 100", "scanraw 100000000 200000000 600 3"}));
+        QCOMPARE(cmds.mid(abortAt, 4), (QStringList{"abort", "resume", "rbw 100", scan600}));
         f.form.scanButton->click();
         QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
     }
