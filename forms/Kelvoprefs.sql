@@ -346,7 +346,8 @@ CREATE TABLE checkboxes (ID INTEGER PRIMARY KEY,
     beamUp INTEGER DEFAULT 0,
     filter_box INTEGER DEFAULT 1,
     save_box INTEGER DEFAULT 0,
-    look TEXT DEFAULT 'System');
+    look TEXT DEFAULT 'System',
+    recordFolder TEXT DEFAULT '');
 INSERT INTO checkboxes (ID, rbw_auto, points_auto, trace1, trace2, trace3, trace4, m1trace, m2trace, m3trace, m4trace, m1track, m2track, m3track, m4track, atten_auto, lna_box, spur, presetMarker, presetLabel, waterfall_auto, grid, glNormals, glSmooth, maxFreqBox, syncTime, rbw_x, minPoints, maxPoints, timePoints, intervalBox, peakThreshold, neg25Line, zeroLine, plus6Line, saveSweep, askForPath, manual, clockwise, beamUp, filter_box, save_box, look) VALUES (1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 4, 1, 0, 'auto', 1, 1, 1, 1, 1, 1, 6000, 1, 3, 450, 30000, 500, 30, -90, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 'System');
 
 -- One row: the stored values of the persisted controls bound through table mapping.
@@ -437,6 +438,7 @@ INSERT INTO mapping (model, gui, "column") VALUES ('checkboxes', 'pattern.beamUp
 INSERT INTO mapping (model, gui, "column") VALUES ('checkboxes', 'offset.filter_box', 40);
 INSERT INTO mapping (model, gui, "column") VALUES ('checkboxes', 'offset.save_box', 41);
 INSERT INTO mapping (model, gui, "column") VALUES ('checkboxes', 'settings.lookBox', 42);
+INSERT INTO mapping (model, gui, "column") VALUES ('checkboxes', 'settings.recordFolder', 43);
 INSERT INTO mapping (model, gui, "column") VALUES ('numbers', 'Kelvo.start_freq', 1);
 INSERT INTO mapping (model, gui, "column") VALUES ('numbers', 'Kelvo.stop_freq', 2);
 INSERT INTO mapping (model, gui, "column") VALUES ('numbers', 'Kelvo.centre_freq', 3);

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSpinBox>
 #include <QSqlRecord>
@@ -14,6 +15,7 @@
 #include <qcustomplot.h>
 
 #include "app/Application.h"
+#include "app/StatusPanel.h"
 #include "analysis/AntennaPattern.h"
 #include "analysis/PhaseNoise.h"
 #include "config/ConfigModels.h"
@@ -165,7 +167,13 @@ void Application::wireDisplay() {
     recorder = new SweepRecorder(&threadpool, control<QAbstractButton>(windows.settings, "saveSweep"),
                                  control<QComboBox>(windows.main, "rbw_box"),
                                  [this] { return sweep ? sweep->mixerLO() : 0.0; }, this);
+    recorder->showRecording = [this](const QString &text) { status->setRecording(text); };
+    recorder->report = [this](const QString &text) { status->report(text); };
+    recorder->setFolderControls(control<QLineEdit>(windows.settings, "recordFolder"),
+                                control<QAbstractButton>(windows.settings, "recordFolderChoose"));
     connect(&ws, &WorkerSignals::saveResults, recorder, &SweepRecorder::saveFile);
+    connect(sweep, &SweepControls::runStarting, recorder, &SweepRecorder::runStarted);
+    connect(sweep, &SweepControls::runEnded, recorder, &SweepRecorder::runEnded);
 
     for (Trace *t : traces) t->submitCheckboxes = [this] { models->checkboxes->submitMapper(); };
     presets->moveThreshold = [this](double dBm) { limits->threshold.line->setPosition(dBm); };

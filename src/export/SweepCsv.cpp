@@ -18,16 +18,18 @@ QByteArray value(double v) {
     return out;
 }
 
-QByteArray table(const QVector<qint64> &frequencies, const SweepHistory &history, bool descending) {
+QByteArray table(const QVector<qint64> &frequencies, const QVector<SweepRow> &sweeps, bool descending) {
     const int n = frequencies.size();
-    const int rows = history.points == n ? history.rows : 0;  // a mismatched history writes frequencies only
+    QVector<const double *> columns;
+    for (const SweepRow &s : sweeps)
+        if (s.size() == n) columns.append(s.constData());
     QByteArray out;
-    out.reserve(n * (rows + 1) * 9);
+    out.reserve(n * (columns.size() + 1) * 9);
     for (int p = 0; p < n; ++p) {
         out += value(double(frequencies.at(descending ? n - 1 - p : p)));
-        for (int r = 0; r < rows; ++r) {
+        for (const double *c : columns) {
             out += ',';
-            out += value(history.at(r, p));
+            out += value(c[p]);
         }
         out += "\r\n";
     }

@@ -13,12 +13,13 @@ namespace orvanta::sweepcsv {
 // digit after the point: 100000000.0, -85.34, -120.0; NaN as "nan".
 QByteArray value(double v);
 
-// One line per point: the frequency, then the level of every history row,
-// row 0 first; "," between fields, CR LF after each line. descending: the
-// frequencies are written highest first (the mixer LO lies above the first
-// frequency, so the sweep runs downward through the displayed range) while
-// the levels keep their scan order.
-QByteArray table(const QVector<qint64> &frequencies, const SweepHistory &history, bool descending);
+// One line per point: the frequency, then the level of every sweep in the
+// order given (each sweep is N levels in scan order); "," between fields,
+// CR LF after each line. A sweep of another length than the frequencies is
+// left out. descending: the frequencies are written highest first (the mixer
+// LO lies above the first frequency, so the sweep runs downward through the
+// displayed range) while the levels keep their scan order.
+QByteArray table(const QVector<qint64> &frequencies, const QVector<SweepRow> &sweeps, bool descending);
 
 // "{stamp}_RBW{rbw}.csv"; a later recording of the same name gets
 // "{stamp}_RBW{rbw}_{n}.csv", n = 1, 2, ...

@@ -1,10 +1,12 @@
 // Sweep recording: number format, line layout with and without a mixer, file
-// names, the recorder's order and collisions, and a recording that cannot be
-// written.
+// names, the recorder's order and collisions, the folder and what the window
+// shows, and a recording that cannot be written.
 #include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <cmath>
@@ -19,13 +21,7 @@ using namespace orvanta;
 namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-SweepHistory history(int rows, int points, const QVector<double> &values) {
-    SweepHistory h;
-    h.rows = rows;
-    h.points = points;
-    h.values = values;
-    return h;
-}
+using Sweeps = QVector<SweepRow>;
 
 QByteArray readAll(const QString &path) {
     QFile f(path);
@@ -70,26 +66,30 @@ private slots:
     void table_data() {
         QTest::addColumn<bool>("descending");
         QTest::addColumn<QByteArray>("expected");
+        // Three sweeps, oldest first, one column each.
         QTest::newRow("ascending") << false
-                                   << QByteArray("100000000.0,-85.12,-85.12,nan\r\n"
-                                                 "150000000.0,-120.0,-120.0,nan\r\n"
-                                                 "200000000.0,-85.38,-85.38,nan\r\n");
+                                   << QByteArray("100000000.0,-85.12,-85.0,nan\r\n"
+                                                 "150000000.0,-120.0,-121.0,nan\r\n"
+                                                 "200000000.0,-85.38,-86.0,nan\r\n");
         QTest::newRow("mixer LO above: frequencies descending")
             << true
-            << QByteArray("200000000.0,-85.12,-85.12,nan\r\n"
-                          "150000000.0,-120.0,-120.0,nan\r\n"
-                          "100000000.0,-85.38,-85.38,nan\r\n");
+            << QByteArray("200000000.0,-85.12,-85.0,nan\r\n"
+                          "150000000.0,-120.0,-121.0,nan\r\n"
+                          "100000000.0,-85.38,-86.0,nan\r\n");
     }
     void table() {
         QFETCH(bool, descending);
         QFETCH(QByteArray, expected);
-        const SweepHistory h = history(3, 3, {-85.125, -120, -85.375, -85.125, -120, -85.375, NaN, NaN, NaN});
-        QCOMPARE(sweepcsv::table({100000000, 150000000, 200000000}, h, descending), expected);
+        const Sweeps sweeps{{-85.125, -120, -85.375}, {-85, -121, -86}, {NaN, NaN, NaN}};
+        QCOMPARE(sweepcsv::table({100000000, 150000000, 200000000}, sweeps, descending), expected);
     }
 
-    void depthOne() {
-        const SweepHistory h = history(1, 2, {-50.25, -60.0});
-        QCOMPARE(sweepcsv::table({1000000, 2000000}, h, false), QByteArray("1000000.0,-50.25\r\n2000000.0,-60.0\r\n"));
+    void oneSweep() {
+        QCOMPARE(sweepcsv::table({1000000, 2000000}, Sweeps{{-50.25, -60.0}}, false),
+                 QByteArray("1000000.0,-50.25\r\n2000000.0,-60.0\r\n"));
+        // A sweep of another length is left out, never read past its end.
+        QCOMPARE(sweepcsv::table({1000000, 2000000}, Sweeps{{-50.25}, {-1, -2}}, false),
+                 QByteArray("1000000.0,-1.0\r\n2000000.0,-2.0\r\n"));
     }
 
     void names() {
@@ -100,8 +100,8 @@ private slots:
 
     void sameSecondGetsSuffix() {
         InTempDir tmp;
-        const SweepHistory a = history(1, 1, {-10});
-        const SweepHistory b = history(1, 1, {-20});
+        const Sweeps a{{-10}};
+        const Sweeps b{{-20}};
         const QString first = SweepRecorder::writeSweep("2024-05-01-134501", {5000000}, a, "100", false);
         const QString second = SweepRecorder::writeSweep("2024-05-01-134501", {5000000}, b, "100", false);
         QCOMPARE(QFileInfo(first).fileName(), QStringLiteral("2024-05-01-134501_RBW100.csv"));
@@ -112,9 +112,12 @@ private slots:
 
     void unwritableIsLoggedAndReturnsEmpty() {
         test::LogCapture log;
-        const QString path = SweepRecorder::writeSweep("2024-05-01-134501", {1}, history(1, 1, {0}), "100", false,
-                                                       QStringLiteral("/nonexistent-orvanta-dir/sub"));
+        QString error;
+        const QString path = SweepRecorder::writeSweep("2024-05-01-134501", {1}, Sweeps{{0}}, "100", false,
+                                                       QStringLiteral("/nonexistent-orvanta-dir/sub"), &error);
         QVERIFY(path.isEmpty());
+        QVERIFY2(error.startsWith(QStringLiteral("Sweep recording 2024-05-01-134501_RBW100.csv not written to ")),
+                 qPrintable(error));
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(log.lines().first().startsWith(
             QStringLiteral("sweep recording 2024-05-01-134501_RBW100.csv not written: ")));
@@ -129,12 +132,12 @@ private slots:
         rbw.addItems({"10", "100"});
         rbw.setCurrentText("10");
         SweepRecorder rec(&pool, &saveSweep, &rbw, [] { return 0.0; });
-        rec.saveFile({1000000}, history(1, 1, {-1}));
+        rec.saveFile({1000000}, Sweeps{{-1}});
         rec.waitForDone();
         QVERIFY(tmp.csvFiles().isEmpty());  // not ticked: nothing
 
         saveSweep.setChecked(true);
-        for (int i = 0; i < 5; ++i) rec.saveFile({1000000, 2000000}, history(2, 2, {-1.0 * i, -2, -1.0 * i, -2}));
+        for (int i = 0; i < 5; ++i) rec.saveFile({1000000, 2000000}, Sweeps{{-1.0 * i, -2}, {-3, -4.0 * i}});
         rec.waitForDone();
         pool.waitForDone();  // the jobs' last log lines come after their files
         const QStringList files = tmp.csvFiles();
@@ -142,9 +145,9 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d-\\d{6}_RBW10(_\\d+)?\\.csv$").match(files[i]).hasMatch(),
                      qPrintable(files[i]));
-            const QByteArray v = sweepcsv::value(-1.0 * i);
             QCOMPARE(readAll(tmp.dir.filePath(files[i])),
-                     QByteArray("1000000.0," + v + "," + v + "\r\n2000000.0,-2.0,-2.0\r\n"));
+                     QByteArray("1000000.0," + sweepcsv::value(-1.0 * i) + ",-3.0\r\n2000000.0,-2.0," +
+                                sweepcsv::value(-4.0 * i) + "\r\n"));
         }
         QCOMPARE(log.lines().count(QStringLiteral("writeSweep thread running")), 5);
         QCOMPARE(log.lines().count(QStringLiteral("writeSweep thread stopped")), 5);
@@ -158,7 +161,7 @@ private slots:
         QComboBox rbw;
         rbw.addItem("30");
         SweepRecorder rec(&pool, &saveSweep, &rbw, [] { return 1e9; });
-        rec.saveFile({900000000, 950000000}, history(1, 2, {-1, -2}));
+        rec.saveFile({900000000, 950000000}, Sweeps{{-1, -2}});
         rec.waitForDone();
         const QStringList files = tmp.csvFiles();
         QCOMPARE(files.size(), 1);
@@ -173,19 +176,75 @@ private slots:
         QComboBox rbw;
         rbw.addItem("100");
         SweepRecorder rec(&pool, &saveSweep, &rbw, {});
-        QString kept;
+        QStringList reports;
+        rec.report = [&](const QString &t) { reports << t; };
         {
             InTempDir gone;
-            kept = gone.old;
             QVERIFY(QDir(gone.dir.path()).removeRecursively());  // the current directory vanishes
-            rec.saveFile({1}, history(1, 1, {0}));
+            rec.saveFile({1}, Sweeps{{0}});
             rec.waitForDone();
         }
         QVERIFY(log.lines().filter(QStringLiteral("not written")).size() == 1);
+        // The window is told, on its own thread.
+        QTRY_COMPARE(reports.size(), 1);
+        QVERIFY(reports.first().contains(QStringLiteral("not written")));
         InTempDir tmp;
-        rec.saveFile({1}, history(1, 1, {0}));
+        rec.saveFile({1}, Sweeps{{0}});
         rec.waitForDone();
         QCOMPARE(tmp.csvFiles().size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.size(), 1);
+    }
+
+    // The folder: the preferences' field, else the working directory; asked
+    // for once when recording is switched on without one; shown in the window.
+    void folderAndWhatTheWindowShows() {
+        InTempDir work;
+        QTemporaryDir chosen;
+        QThreadPool pool;
+        QCheckBox saveSweep;
+        QComboBox rbw;
+        rbw.addItem("100");
+        QLineEdit folder;
+        QToolButton choose;
+        SweepRecorder rec(&pool, &saveSweep, &rbw, {});
+        QString shown = QStringLiteral("(nothing yet)");
+        QStringList asked;
+        QString answer;  // cancelled
+        rec.showRecording = [&](const QString &t) { shown = t; };
+        rec.askFolder = [&](const QString &start) {
+            asked << start;
+            return answer;
+        };
+        rec.setFolderControls(&folder, &choose);
+        QCOMPARE(shown, QString());  // not recording: nothing shown
+        QCOMPARE(rec.folder(), QDir(work.dir.path()).absolutePath());
+
+        saveSweep.click();  // on, no folder set: asked once, cancelled: the working directory
+        QCOMPARE(asked, QStringList{QDir(work.dir.path()).absolutePath()});
+        QCOMPARE(shown, QStringLiteral("Recording on: files go to ") + QDir::toNativeSeparators(rec.folder()));
+        saveSweep.click();
+        QCOMPARE(shown, QString());
+        saveSweep.click();
+        rec.runStarted(true);
+        QCOMPARE(asked.size(), 1);  // not again
+        QCOMPARE(shown, QStringLiteral("Recording to ") + QDir::toNativeSeparators(rec.folder()));
+
+        answer = chosen.path();
+        choose.click();
+        QCOMPARE(folder.text(), QDir::toNativeSeparators(chosen.path()));
+        QCOMPARE(shown, QStringLiteral("Recording to ") + QDir::toNativeSeparators(chosen.path()));
+        rec.saveFile({5000000}, Sweeps{{-7}});
+        rec.waitForDone();
+        QCOMPARE(QDir(chosen.path()).entryList({"*.csv"}).size(), 1);
+        QVERIFY(work.csvFiles().isEmpty());
+
+        rec.runEnded();
+        QCOMPARE(shown, QStringLiteral("Recording on: files go to ") + QDir::toNativeSeparators(chosen.path()));
+        // Firmware that cannot stream gives no batches: the window says so.
+        rec.runStarted(false);
+        QVERIFY2(shown.startsWith(QStringLiteral("Not recording: ")) && shown.contains(QStringLiteral("v1.4-177")),
+                 qPrintable(shown));
     }
 };
 

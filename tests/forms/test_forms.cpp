@@ -163,6 +163,8 @@ const Control kControls[] = {
     {"settings.ui", "colourTable", "QTableView"},
     {"settings.ui", "saveSweep", "QCheckBox"},
     {"settings.ui", "lookBox", "QComboBox"},
+    {"settings.ui", "recordFolder", "QLineEdit"},
+    {"settings.ui", "recordFolderChoose", "QAbstractButton"},
     // filebrowse.ui: SD-card browser
     {"filebrowse.ui", "listWidget", "QListWidget"},
     {"filebrowse.ui", "picture", "QLabel"},
