@@ -1,17 +1,26 @@
 // Runs against the simulated instrument over a real pseudo-terminal, through
-// the application's own serial port, link and sweep engine, for both firmware
-// behaviours: streaming, restart, stop, the stream faults, and recording.
+// the application's own serial port, link and sweep engine, for the firmware
+// behaviours (continuous streaming, one command per sweep, with and without
+// "abort"): the frequency a Max marker reads, restart, stop, the stream
+// faults, and the recording, checked against what the instrument measured.
 #include <QtTest>
+#include <QLineEdit>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "SweepForm.h"
 #include "TestSupport.h"
+#include "display/SpectrumMath.h"
+#include "export/SweepCsv.h"
 #include "export/SweepRecorder.h"
 #include "link/Analyser.h"
+#include "markers/PeakSearch.h"
+#include "sim/lib/Engine.h"
 #include "sim/lib/PtyHost.h"
+#include "sim/lib/Scene.h"
 #include "sweep/SweepControls.h"
 #include "sweep/SweepSettings.h"
 
@@ -20,9 +29,11 @@ using orvanta::test::SweepForm;
 
 namespace {
 
-sim::Options options(int build, const QString &fault = QString()) {
+sim::Options options(int build, const QString &fault = QString(), sim::Model model = sim::Model::Ultra,
+                     const QString &tag = QStringLiteral("v1.4")) {
     sim::Options o;
-    o.model = sim::Model::Ultra;
+    o.model = model;
+    o.tag = tag;
     o.build = build;
     o.speed = sim::Speed::Realistic;
     o.fault = fault;
@@ -30,7 +41,10 @@ sim::Options options(int build, const QString &fault = QString()) {
     return o;
 }
 
-// The application's sweep engine on a simulated Ultra.
+// A level the instrument can show: its raw range, never random bytes read as levels.
+bool plausible(double v, double scale) { return std::isnan(v) || v == -200 || (v >= -scale && v <= 30); }
+
+// The application's sweep engine on a simulated instrument.
 struct Live {
     test::TempHome home;
     test::PopUpRecorder popups;
@@ -45,8 +59,11 @@ struct Live {
     int resets = 0;
     int lastResetPoints = 0;
     int results = 0;
+    bool allPlausible = true;  // every level of every display update
     SweepHistory lastHistory;
+    QVector<qint64> lastFreqs;
     QVector<double> lastMax, lastMin;
+    QList<RunEnd> runEnds;
 
     explicit Live(const sim::Options &o) : host(o) {
         a.fifoTimer = new QTimer(&a);
@@ -62,19 +79,24 @@ struct Live {
             lastResetPoints = f.size();
         });
         QObject::connect(&s, &WorkerSignals::result,
-                         [this](const QVector<qint64> &, const SweepHistory &h, const QVector<double> &mx,
+                         [this](const QVector<qint64> &f, const SweepHistory &h, const QVector<double> &mx,
                                 const QVector<double> &mn, double) {
                              ++results;
+                             lastFreqs = f;
                              lastHistory = h;
                              lastMax = mx;
                              lastMin = mn;
+                             for (double v : h.values) allPlausible = allPlausible && plausible(v, a.scale);
+                             for (double v : mx) allPlausible = allPlausible && plausible(v, a.scale);
                          });
+        QObject::connect(sc.get(), &SweepControls::runEnded, [this](RunEnd why) { runEnds << why; });
     }
     bool connectInstrument() {
         const QString path = host.start();
         if (path.isEmpty()) return false;
-        a.testPort(PortInfo{path, 0x0483, 0x5740, true, QStringLiteral("tinySA4")});
-        return a.isOpen() && a.tinySA4 == ModelFlag::Ultra;
+        const bool ultra = host.options().model == sim::Model::Ultra;
+        a.testPort(PortInfo{path, 0x0483, 0x5740, true, ultra ? QStringLiteral("tinySA4") : QStringLiteral("tinySA")});
+        return a.isOpen() && a.tinySA4 == (ultra ? ModelFlag::Ultra : ModelFlag::Basic);
     }
     ~Live() {
         a.sweeping = false;
@@ -84,6 +106,70 @@ struct Live {
         host.stop();
     }
     QString button() const { return form.scanButton->text(); }
+    void setPoints(int n) {
+        form.points->setValue(n);
+        emit form.points->editingFinished();
+    }
+    void setRange(double startMHz, double stopMHz) {
+        form.start->setValue(startMHz);
+        form.stop->setValue(stopMHz);
+        emit form.stop->editingFinished();
+    }
+    // The scanraw commands the instrument received.
+    QStringList scans() const { return host.transcript().filter(QRegularExpression("^scanraw ")); }
+};
+
+// Where the firmware measured point i of "scanraw {start} {stop} {n} ..." (Hz).
+qint64 firmwarePoint(const QString &command, int i) {
+    const QStringList w = command.split(' ');
+    const qint64 start = w.value(1).toLongLong(), stop = w.value(2).toLongLong();
+    return start + i * ((stop - start) / w.value(3).toLongLong());
+}
+
+// Records with the application's recorder into `dir`.
+struct Recording {
+    QCheckBox saveSweep;
+    QLineEdit folder;
+    SweepRecorder recorder;
+    Recording(Live &live, const QString &dir)
+        : recorder(&live.pool, &saveSweep, live.form.rbw, [&live] { return live.sc->mixerLO(); }) {
+        saveSweep.setChecked(true);
+        folder.setText(dir);
+        recorder.setFolderControls(&folder, nullptr);
+        QObject::connect(&live.sc->workerSignals(), &WorkerSignals::saveResults, &recorder, &SweepRecorder::saveFile);
+    }
+    // Every recorded sweep, file after file (file names sort by time), as CSV fields per point.
+    // The recordings in the order they were made: by time stamp, then "_n" suffix.
+    static QStringList files(const QString &dir) {
+        QStringList names = QDir(dir).entryList({"*.csv"}, QDir::Files, QDir::Name);
+        auto key = [](const QString &n) {
+            const QRegularExpressionMatch m = QRegularExpression("^(.*_RBW[^_]*)(?:_(\\d+))?\\.csv$").match(n);
+            return qMakePair(m.captured(1), m.captured(2).toInt());
+        };
+        std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) { return key(a) < key(b); });
+        return names;
+    }
+    static QList<QList<QByteArray>> columns(const QString &dir, QList<QByteArray> *frequencies = nullptr) {
+        QList<QList<QByteArray>> cols;
+        for (const QString &name : files(dir)) {
+            QFile f(QDir(dir).filePath(name));
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            const QList<QByteArray> lines = f.readAll().split('\n');
+            QList<QList<QByteArray>> fileCols;
+            const bool first = cols.isEmpty();
+            for (const QByteArray &line : lines) {
+                if (line.isEmpty()) continue;
+                const QList<QByteArray> fields = line.chopped(1).split(',');
+                if (frequencies && first) frequencies->append(fields.first());
+                for (int c = 1; c < fields.size(); ++c) {
+                    if (fileCols.size() < c) fileCols.append(QList<QByteArray>{});
+                    fileCols[c - 1].append(fields[c]);
+                }
+            }
+            cols += fileCols;
+        }
+        return cols;
+    }
 };
 
 }  // namespace
@@ -91,9 +177,60 @@ struct Live {
 class TestSweepE2E : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { qRegisterMetaType<RunEnd>(); }
+
+    // The FM band at 615 points: a Max marker on the 100.7 MHz carrier reads
+    // the frequency the instrument measured the strongest point at, which is
+    // the point nearest the carrier. With an external mixer whose LO lies
+    // above, the same carrier is seen at LO - 100.7 MHz on the mirrored axis.
+    void maxMarkerReadsTheTrueFrequency_data() {
+        QTest::addColumn<double>("loHz");
+        QTest::addColumn<double>("startMHz");
+        QTest::addColumn<double>("stopMHz");
+        QTest::addColumn<double>("carrierHz");  // radio frequency
+        QTest::newRow("no mixer") << 0.0 << 87.5 << 108.0 << 100.7e6;
+        QTest::newRow("mixer LO above the range") << 1e9 << 892.0 << 912.5 << 899.3e6;
+    }
+    void maxMarkerReadsTheTrueFrequency() {
+        QFETCH(double, loHz);
+        QFETCH(double, startMHz);
+        QFETCH(double, stopMHz);
+        QFETCH(double, carrierHz);
+        Live live(options(240));
+        QVERIFY(live.connectInstrument());
+        if (loHz != 0) live.sc->isMixerMode(loHz, 6000);
+        live.setRange(startMHz, stopMHz);
+        live.setPoints(615);
+        live.form.scanButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(live.ends >= 2 && live.results >= 1, 15000);
+        live.form.scanButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
+
+        // The newest finished sweep as the display shows it, and the peak search of a Max marker.
+        const SweepHistory h = live.lastHistory;
+        QCOMPARE(h.points, 615);
+        const QVector<double> levels(h.row(1), h.row(1) + h.points);
+        QVector<double> freqs;
+        for (qint64 f : live.lastFreqs) freqs << double(f);
+        // The display pairs its (mirrored) axis with the levels in scan order.
+        const DisplayAxis axis = displayAxis(freqs, loHz);
+        QCOMPARE(axis.mirrored, loHz > startMHz * 1e6);
+        const double marker = maxMin(axis.x, levels, PeakWindow{}, 0).maxima[0];
+
+        // What the instrument measured: scan point k of the command it received.
+        const QString command = live.scans().first();
+        const int k = int(std::max_element(levels.begin(), levels.end()) - levels.begin());
+        const qint64 scanHz = firmwarePoint(command, k);
+        const double trueHz = loHz == 0 ? double(scanHz) : loHz > startMHz * 1e6 ? loHz - scanHz : scanHz + loHz;
+        QCOMPARE(marker, trueHz);
+        const double step = (stopMHz - startMHz) * 1e6 / 614;
+        QVERIFY2(std::abs(marker - carrierHz) <= step / 2 + 1, qPrintable(QString::number(marker, 'f', 0)));
+    }
+
     void runRestartStop_data() {
         QTest::addColumn<int>("build");
         QTest::newRow("build 240, streaming") << 240;
+        QTest::newRow("build 166, command per sweep, abort") << 166;
         QTest::newRow("build 143, command per sweep") << 143;
     }
     void runRestartStop() {
@@ -114,61 +251,135 @@ private slots:
             QVERIFY(live.lastMin.at(p) <= v && v <= live.lastMax.at(p));
         }
 
-        // A setting changed during the run: abort, the queue, the RBW command, a new scan.
-        live.form.points->setValue(300);
-        emit live.form.points->editingFinished();
+        // A setting changed during the run: the queue, the RBW command, a new scan.
+        live.setPoints(300);
         QTRY_VERIFY_WITH_TIMEOUT(live.resets >= 1, 5000);
         QCOMPARE(live.lastResetPoints, 300);
-        const QString newScan = QStringLiteral("scanraw 100000000 200000000 300 3");
-        QTRY_VERIFY_WITH_TIMEOUT(live.host.transcript().contains(newScan), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(live.scans().last().contains(QStringLiteral(" 300 3")), 5000);
         const QStringList t = live.host.transcript();
-        const int at = t.indexOf(newScan);
-        QCOMPARE(t.mid(at - 3, 3), (QStringList{"abort", "resume", "rbw 100"}));
+        const int at = t.lastIndexOf(live.scans().last());
+        QCOMPARE(t.mid(at - 2, 2), (QStringList{"resume", "rbw 100"}));
+        QCOMPARE(t.contains(QStringLiteral("abort")), build >= 166);
         const int endsBefore = live.ends;
         QTRY_VERIFY_WITH_TIMEOUT(live.ends >= endsBefore + 2, 10000);
 
-        // Stop: the job passes its final read before the buttons read "Run" again.
-        QElapsedTimer stopping;
-        stopping.start();
+        // Stop: the buttons read "Run" again; the instrument stopped streaming.
         live.form.scanButton->click();
         QVERIFY(!live.form.scanButton->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
-        // On a streaming build nothing follows the abort, so the final read waits its time-out.
-        if (build >= 177) QVERIFY2(stopping.elapsed() >= 500, qPrintable(QString::number(stopping.elapsed())));
         QVERIFY(live.form.scanButton->isEnabled());
         QVERIFY(live.a.fifoTimer->isActive());
         QCOMPARE(live.a.fifoTimer->interval(), 500);
-        if (build >= 177) QCOMPARE(live.host.transcript().last(), QStringLiteral("abort"));
-        if (build >= 177) QCOMPARE(live.host.transcript().filter("scanraw").size(), 2);
-        else QVERIFY(live.host.transcript().filter("scanraw").size() >= 5);
+        QCOMPARE(live.runEnds, QList<RunEnd>{RunEnd::Stopped});
+        QVERIFY(live.allPlausible);
+        if (build >= 177) QCOMPARE(live.scans().size(), 2);
+        else QVERIFY(live.scans().size() >= 5);
     }
 
+    // A setting changed in the middle of a long sweep: on firmware without
+    // "abort" nothing is sent before the sweep in flight has ended, so the
+    // command never lands in the stream and no reply is read as levels.
+    void settingChangeMidSweepGivesCleanSweeps_data() {
+        QTest::addColumn<int>("build");
+        QTest::newRow("build 143") << 143;
+        QTest::newRow("build 166") << 166;
+        QTest::newRow("build 240") << 240;
+    }
+    void settingChangeMidSweepGivesCleanSweeps() {
+        QFETCH(int, build);
+        Live live(options(build));
+        QVERIFY(live.connectInstrument());
+        live.form.rbw->setCurrentText(QStringLiteral("10"));  // 450 points take about half a second
+        live.form.scanButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(live.ends >= 1, 15000);
+        QTest::qWait(150);  // in the middle of the next sweep
+        live.setPoints(200);
+        QTRY_VERIFY_WITH_TIMEOUT(live.resets >= 1, 10000);
+        const int endsAtRestart = live.ends;
+        QTRY_VERIFY_WITH_TIMEOUT(live.ends >= endsAtRestart + 3, 15000);
+        live.form.scanButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
+        QVERIFY(live.allPlausible);
+        QCOMPARE(live.runEnds, QList<RunEnd>{RunEnd::Stopped});
+        QCOMPARE(live.lastHistory.points, 200);
+        const QStringList t = live.host.transcript();
+        QVERIFY(!t.contains(QStringLiteral("abort?")));
+        QCOMPARE(t.contains(QStringLiteral("abort")), build >= 166);
+        // Every line the shell read is one of the commands sent: none was cut
+        // into the stream or merged with another.
+        const QRegularExpression known("^(scanraw \\d+ \\d+ \\d+ 3|rbw \\S+|resume|abort|abort on|attenuate \\S+|"
+                                       "lna (on|off)|spur \\S+|version|vbat|time b 0x\\d+ 0x\\d+)$");
+        for (const QString &c : t) QVERIFY2(known.match(c).hasMatch(), qPrintable(c));
+    }
+
+    void oldBasicFirmwareGetsACommandPerSweep() {
+        Live live(options(317, QString(), sim::Model::Basic, QStringLiteral("v1.3")));
+        QVERIFY(live.connectInstrument());
+        live.form.scanButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(live.ends >= 3, 15000);
+        live.form.scanButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
+        const QStringList t = live.host.transcript();
+        QVERIFY2(live.scans().size() >= 3, qPrintable(t.join(" / ")));
+        for (const QString &c : t) QVERIFY2(!c.startsWith(QStringLiteral("abort")), qPrintable(c));
+        QVERIFY(live.allPlausible);
+        QCOMPARE(live.runEnds, QList<RunEnd>{RunEnd::Stopped});
+    }
+
+    // A fault ends the run with its reason; the holds and the recording are
+    // what the good sweeps made of them.
     void faultsEndTheRun_data() {
         QTest::addColumn<int>("build");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("line");
+        QTest::addColumn<RunEnd>("why");
         for (int build : {240, 143}) {
             const QByteArray b = " " + QByteArray::number(build);
-            QTest::newRow("touch" + b) << build << "touch" << "screen touched or jog button pressed";
-            QTest::newRow("stall" + b) << build << "stall" << "data error";
-            QTest::newRow("disconnect" + b) << build << "disconnect" << "serial port exception";
+            QTest::newRow("touch" + b) << build << "touch" << "screen touched or jog button pressed" << RunEnd::Touched;
+            QTest::newRow("stall" + b) << build << "stall" << "data error" << RunEnd::Silent;
+            QTest::newRow("garbage" + b) << build << "garbage" << "data error" << RunEnd::Garbled;
+            QTest::newRow("disconnect" + b) << build << "disconnect" << "serial port exception" << RunEnd::Lost;
         }
-        QTest::newRow("separator 240") << 240 << "separator" << "Orvanta display is out of sync with tinySA frequency";
+        QTest::newRow("separator 240") << 240 << "separator" << "Orvanta display is out of sync with tinySA frequency"
+                                       << RunEnd::Garbled;
     }
     void faultsEndTheRun() {
         QFETCH(int, build);
         QFETCH(QString, fault);
         QFETCH(QString, line);
+        QFETCH(RunEnd, why);
         test::LogCapture log;
+        QTemporaryDir dir;
         Live live(options(build, fault));
         QVERIFY(live.connectInstrument());
+        Recording rec(live, dir.path());
+        live.form.mem->setValue(4);
         live.form.scanButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(line), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
+        QCOMPARE(live.runEnds, QList<RunEnd>{why});
         QVERIFY(live.ends >= 1);
         QVERIFY(!live.a.sweeping);
         QVERIFY(!live.a.threadRunning);
         QVERIFY(live.a.fifoTimer->isActive());
+        QVERIFY(live.allPlausible);  // garbage never became levels
+        rec.recorder.waitForDone();
+        // Streaming firmware records: the good sweeps, and the max hold is
+        // exactly what they make; the bad sweep is in neither.
+        const QList<QList<QByteArray>> cols = Recording::columns(dir.path());
+        if (build >= 177) {
+            QVERIFY(cols.size() >= 2);
+            for (int p = 0; p < live.lastMax.size(); ++p) {
+                double most = -200;
+                for (const auto &c : cols) most = std::max(most, c.value(p).toDouble());
+                QVERIFY2(std::abs(live.lastMax.at(p) - most) <= 0.005 + 1e-9,
+                         qPrintable(QString("%1 vs %2").arg(live.lastMax.at(p)).arg(most)));
+            }
+            const SweepHistory h = live.lastHistory;
+            for (int p = 0; p < h.points; ++p) QCOMPARE(h.at(0, p), h.at(1, p));  // no partial sweep in row 0
+        } else {
+            QVERIFY(cols.isEmpty());
+        }
         // The window still answers.
         bool tick = false;
         QTimer::singleShot(0, [&] { tick = true; });
@@ -183,9 +394,10 @@ private slots:
             QCOMPARE(live.button(), QStringLiteral("Run"));
             live.form.scanButton->click();
             QCOMPARE(live.popups.messages().last(), QStringLiteral("TinySA not found"));
-        } else if (fault != QLatin1String("stall") || build >= 177) {
-            // A new run starts cleanly after the fault. (A build without "abort on"
-            // keeps its shell waiting for a stalled scan: nothing to recover there.)
+        } else if ((fault != QLatin1String("stall") || build >= 166) && fault != QLatin1String("garbage")) {
+            // A new run starts cleanly after the fault. (A build without "abort"
+            // keeps its shell waiting for a stalled scan, and an instrument that
+            // sends random bytes goes on doing so: nothing to recover there.)
             const int before = live.ends;
             live.form.scanButton->click();
             QTRY_VERIFY2_WITH_TIMEOUT(live.ends > before, qPrintable(live.host.transcript().join(" / ")), 10000);
@@ -194,42 +406,40 @@ private slots:
         }
     }
 
-    void recordingEveryScanMemorySweeps() {
+    // History 5, stopped after 30-odd sweeps in the middle of a batch: every
+    // sweep the instrument finished is in exactly one file, in order, as the
+    // instrument measured it.
+    void recordingHoldsEverySweepOnce() {
         QTemporaryDir dir;
-        const QString old = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        {
-            Live live(options(240));
-            QVERIFY(live.connectInstrument());
-            QCheckBox saveSweep;
-            saveSweep.setChecked(true);
-            SweepRecorder recorder(&live.pool, &saveSweep, live.form.rbw, [&] { return live.sc->mixerLO(); });
-            QObject::connect(&live.sc->workerSignals(), &WorkerSignals::saveResults, &recorder,
-                             &SweepRecorder::saveFile);
-            live.form.points->setValue(50);
-            emit live.form.points->editingFinished();
-            live.form.mem->setValue(3);
-            live.form.scanButton->click();
-            QTRY_VERIFY_WITH_TIMEOUT(QDir(dir.path()).entryList({"*.csv"}).size() >= 2, 15000);
-            live.form.scanButton->click();
-            QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
-            recorder.waitForDone();
-        }
-        QDir::setCurrent(old);
-        const QStringList files = QDir(dir.path()).entryList({"*.csv"}, QDir::Files, QDir::Name);
-        QVERIFY(files.first().endsWith(QStringLiteral("_RBW100.csv")));
-        QFile f(dir.filePath(files.first()));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = f.readAll().split('\n');
-        QCOMPARE(lines.size(), 51);  // 50 lines ended by CR LF, then nothing
-        QVERIFY(lines.last().isEmpty());
-        QVERIFY(lines.first().startsWith("100000000.0,"));
-        for (int i = 0; i < 50; ++i) {
-            QVERIFY(lines[i].endsWith('\r'));
-            const QList<QByteArray> fields = lines[i].chopped(1).split(',');
-            QCOMPARE(fields.size(), 4);  // frequency and three rows
-            QCOMPARE(fields[1], fields[2]);  // rows 0 and 1 hold the newest sweep
-            QVERIFY(fields[3] != "nan");
+        Live live(options(240));
+        QVERIFY(live.connectInstrument());
+        Recording rec(live, dir.path());
+        live.setPoints(50);
+        live.form.mem->setValue(5);
+        live.form.scanButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(live.ends >= 32, 20000);
+        live.form.scanButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
+        rec.recorder.waitForDone();
+
+        QList<QByteArray> freqs;
+        const QList<QList<QByteArray>> cols = Recording::columns(dir.path(), &freqs);
+        QVERIFY2(cols.size() >= 32, qPrintable(QString::number(cols.size())));
+        QCOMPARE(Recording::files(dir.path()).size(), (cols.size() + 4) / 5);
+        // What the instrument measured in sweep s at point i, as the file writes it.
+        const QString command = live.scans().first();
+        sim::Conditions c;
+        c.rbwHz = sim::Engine::selectRbw(sim::Model::Ultra, 100);
+        const sim::Scene scene(sim::Model::Ultra, live.host.options().seed);
+        QCOMPARE(freqs.size(), 50);
+        for (int i = 0; i < 50; ++i) QCOMPARE(freqs[i], sweepcsv::value(double(firmwarePoint(command, i))));
+        for (int s = 0; s < cols.size(); ++s) {
+            QCOMPARE(cols[s].size(), 50);
+            for (int i = 0; i < 50; ++i) {
+                const double measured = scene.measure(double(firmwarePoint(command, i)), c, s, i);
+                const double dBm = sim::Engine::rawLevel(measured, 174) / 32.0 - 174;
+                QCOMPARE(cols[s][i], sweepcsv::value(dBm));
+            }
         }
     }
 };
