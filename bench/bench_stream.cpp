@@ -1,29 +1,33 @@
 // Stream ingestion: how fast the measurement worker takes sweeps from an
-// instrument that sends as fast as it can, against the limit of simply
-// reading the same bytes from the same kind of pseudo-terminal.
+// instrument that sends faster than anything can read, against the limit of
+// simply reading the same bytes from the same kind of pseudo-terminal.
 //
-//   worker/N      the real measurement job (PosixSerialPort, per-point 3-byte
-//                 read, store, restart check, display throttle at 30 ms,
-//                 per-sweep bookkeeping, notifications handled by this main
-//                 thread's event loop) on the simulator at Speed::Max, build
-//                 240 (one scanraw streams sweep after sweep), history 50
-//   plain/N       one read() of up to 64 KiB at a time on the same kind of
-//                 pty, same command and bytes, nothing else done with them
-//   bookkeeping   one sweep's end at N = 30000, M = 50 (max/min hold and
-//                 history rotation), and the copy of the history that a
-//                 notification carries
+// The instrument is StreamGenerator: a child process writing pre-built sweeps
+// into a pseudo-terminal in large blocks (no scene, nothing computed per
+// point), so the pseudo-terminal and the reader are the limit.
 //
-// The summary after the table prints points per second for worker and plain
-// read and their ratio; the target is a ratio of at least 0.5 at every N.
+//   plain/N        read() of up to 64 KiB at a time on the pty slave, nothing
+//                  else done with the bytes
+//   worker/N/M     the real measurement job (the application's serial port,
+//                  the stream parser, display throttle at 30 ms, bookkeeping
+//                  per sweep, notifications handled by this main thread's
+//                  event loop, which touches what each one carries) with a
+//                  history of M rows; its thread's CPU time per million points
+//   bookkeeping    one sweep's end at N = 30000, M = 50
+//   handOff/M      what giving one display update costs the worker at
+//                  N = 30000 (the copy or the shared rows it carries)
+//
+// The summary after the table prints points per second of worker and plain
+// read, their ratio (target: at least 0.5 at every N) and the worker's CPU
+// per million points; then the worker at M = 50, 200, 1000 (N = 30000).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -32,9 +36,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "StreamGenerator.h"
 #include "link/Analyser.h"
 #include "link/PosixSerialPort.h"
-#include "sim/lib/PtyHost.h"
 #include "sweep/Measurement.h"
 #include "sweep/SweepBuffers.h"
 #include "sweep/SweepSettings.h"
@@ -44,26 +48,32 @@ using namespace orvanta;
 
 namespace {
 
-constexpr int kHistory = 50;
 constexpr qint64 kStartHz = 100000000;
 constexpr qint64 kStopHz = 200000000;
 
 // Points read per measured run: enough sweeps to make the per-run costs
-// (command, echo) small against the stream.
-int pointsPerRun(int n) { return std::max(n * 20, 300000); }
+// (command, echo, first allocation) small against the stream.
+qint64 pointsPerRun(int n) { return std::max<qint64>(qint64(n) * 20, 3000000); }
+// Stream bytes that carry p points of n-point sweeps ("}{" after each sweep).
+qint64 bytesFor(qint64 p, int n) { return p * 3 + (p / n) * 2; }
+double pointsIn(qint64 bytes, int n) { return double(bytes) * n / (3.0 * n + 2.0); }
 
-sim::Options flatOut() {
-    sim::Options o;
-    o.model = sim::Model::Ultra;
-    o.build = 240;
-    o.speed = sim::Speed::Max;
-    return o;
+struct Rate {
+    double pointsPerSecond = 0;
+    double cpuMsPerMillion = 0;
+};
+std::map<int, double> plainRate;            // by N
+std::map<std::pair<int, int>, Rate> worker;  // by (N, M)
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-std::map<int, double> workerRate, plainRate;  // points per second by N
-
-// Forwards to the real port and stops the run after `target` points; records
-// when the first and the last counted point were read.
+// Forwards to the real port; counts the bytes that read() hands the job and
+// stops the run once `target` bytes have gone by, noting the time from the
+// first counted byte to the target.
 class MeteredStream : public SerialStream {
 public:
     MeteredStream(std::unique_ptr<SerialStream> inner, std::atomic<bool> &sweeping, qint64 target)
@@ -75,10 +85,12 @@ public:
     void write(const QByteArray &bytes) override { inner_->write(bytes); }
     QByteArray read(int n) override {
         QByteArray r = inner_->read(n);
-        if (n == 3 && r.size() == 3 && counted_ < target_) {
-            if (counted_ == 0) clock_.start();
-            if (++counted_ == target_) {
+        if (!r.isEmpty()) {
+            if (total_ == 0) clock_.start();
+            total_ += r.size();
+            if (elapsedNs_ == 0 && total_ >= target_) {
                 elapsedNs_ = clock_.nsecsElapsed();
+                counted_ = total_;
                 sweeping_ = false;
             }
         }
@@ -90,13 +102,15 @@ public:
     void setTimeout(double s) override { inner_->setTimeout(s); }
     double timeout() const override { return inner_->timeout(); }
 
-    qint64 counted() const { return counted_; }
+    qint64 counted() const { return counted_; }  // bytes up to the target
+    qint64 total() const { return total_; }      // every byte read
     qint64 elapsedNs() const { return elapsedNs_; }
 
 private:
     std::unique_ptr<SerialStream> inner_;
     std::atomic<bool> &sweeping_;
     qint64 target_;
+    qint64 total_ = 0;
     qint64 counted_ = 0;
     qint64 elapsedNs_ = 0;
     QElapsedTimer clock_;
@@ -104,11 +118,12 @@ private:
 
 void BM_worker(benchmark::State &state) {
     const int n = int(state.range(0));
-    const qint64 target = pointsPerRun(n);
-    double totalPoints = 0, totalSeconds = 0;
+    const int m = int(state.range(1));
+    const qint64 targetBytes = bytesFor(pointsPerRun(n), n);
+    double points = 0, seconds = 0, cpu = 0, cpuPoints = 0;
     for (auto _ : state) {
-        sim::PtyHost host(flatOut());
-        const QString path = host.start();
+        StreamGenerator gen;
+        const QString path = gen.start();
         if (path.isEmpty()) {
             state.SkipWithError("no pseudo-terminal");
             return;
@@ -124,7 +139,7 @@ void BM_worker(benchmark::State &state) {
         a.firmware = QStringList{"tinySA4", "v1.4", "240", "gf5d5bed"};
         a.tinySA4 = ModelFlag::Ultra;
         a.serialWrite(QStringLiteral("abort on\r"));  // as the model set-up does
-        auto *metered = new MeteredStream(std::move(a.usb), a.sweeping, target);
+        auto *metered = new MeteredStream(std::move(a.usb), a.sweeping, targetBytes);
         a.usb.reset(metered);
 
         SweepSettings settings;
@@ -136,7 +151,7 @@ void BM_worker(benchmark::State &state) {
             s.pointsBox = n;
             s.rbwText = QStringLiteral("100");
             s.spurMode = QStringLiteral("off");
-            s.scanMemory = kHistory;
+            s.scanMemory = m;
             s.intervalMs = 30;
         });
         WorkerSignals sig;
@@ -147,30 +162,39 @@ void BM_worker(benchmark::State &state) {
                          [&](const QVector<qint64> &, const SweepHistory &h, const QVector<double> &mx,
                              const QVector<double> &, double) { sink += h.at(0, 0) + mx.at(0); });
         QObject::connect(&sig, &WorkerSignals::sweepEnds, [&](const QVector<qint64> &f) { ends += f.size() > 0; });
-        QObject::connect(&sig, &WorkerSignals::saveResults,
-                         [&](const QVector<qint64> &, const SweepHistory &h) { sink += h.at(1, 0); });
         QEventLoop loop;  // blocks between notifications, as the GUI thread does
         QObject::connect(&sig, &WorkerSignals::finished, &loop, &QEventLoop::quit);
 
-        Measurement m(a, settings, sig);
+        Measurement job(a, settings, sig);
         a.sweeping = true;
-        std::thread job([&] { m.measurement(settings.set_arrays()); });
+        double jobCpu = 0;
+        std::thread t([&] {
+            const double c0 = threadCpuSeconds();
+            job.measurement(settings.set_arrays());
+            jobCpu = threadCpuSeconds() - c0;
+        });
         loop.exec();
-        job.join();
+        t.join();
         benchmark::DoNotOptimize(sink);
-        if (metered->counted() < target) {
+        if (metered->counted() < targetBytes) {
             state.SkipWithError("run ended early");
             return;
         }
         state.SetIterationTime(metered->elapsedNs() / 1e9);
-        totalPoints += double(target);
-        totalSeconds += metered->elapsedNs() / 1e9;
+        points += pointsIn(metered->counted(), n);
+        seconds += metered->elapsedNs() / 1e9;
+        cpu += jobCpu;
+        cpuPoints += pointsIn(metered->total(), n);
         state.counters["sweep_ends_handled"] = ends;
         a.closePort();
-        host.stop();
+        gen.stop();
     }
-    workerRate[n] = totalPoints / totalSeconds;
-    state.counters["points_per_s"] = workerRate[n];
+    Rate r;
+    r.pointsPerSecond = points / seconds;
+    r.cpuMsPerMillion = cpu * 1e3 / (cpuPoints / 1e6);
+    worker[{n, m}] = r;
+    state.counters["points_per_s"] = r.pointsPerSecond;
+    state.counters["cpu_ms_per_Mpt"] = r.cpuMsPerMillion;
 }
 
 // Raw termios on the pty slave, as the serial port sets it up.
@@ -188,12 +212,12 @@ int openRaw(const QString &path) {
 
 void BM_plain(benchmark::State &state) {
     const int n = int(state.range(0));
-    const qint64 target = pointsPerRun(n);
-    double totalPoints = 0, totalSeconds = 0;
+    const qint64 target = bytesFor(pointsPerRun(n), n);
+    double points = 0, seconds = 0;
     static char buf[65536];
     for (auto _ : state) {
-        sim::PtyHost host(flatOut());
-        const QString path = host.start();
+        StreamGenerator gen;
+        const QString path = gen.start();
         const int fd = path.isEmpty() ? -1 : openRaw(path);
         if (fd < 0) {
             state.SkipWithError("no pseudo-terminal");
@@ -205,13 +229,12 @@ void BM_plain(benchmark::State &state) {
             state.SkipWithError("write failed");
             return;
         }
-        // Same bytes as the worker counts: the echo and "{" first, then the points.
+        // The echo and "{" first, then the points: counted from the first point.
         const qint64 header = cmd.size() + 2;
-        const qint64 want = header + target * 3 + (target / n) * 2;  // points and "}{" separators
         qint64 got = 0;
         QElapsedTimer clock;
         bool started = false;
-        while (got < want) {
+        while (got < header + target) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 2000) <= 0) break;
             const ssize_t r = ::read(fd, buf, sizeof buf);
@@ -223,24 +246,23 @@ void BM_plain(benchmark::State &state) {
             got += r;
         }
         const qint64 ns = started ? clock.nsecsElapsed() : 0;
-        ::write(fd, "abort\r", 6);
         ::close(fd);
-        host.stop();
-        if (got < want || ns <= 0) {
+        gen.stop();
+        if (got < header + target || ns <= 0) {
             state.SkipWithError("stream ended early");
             return;
         }
         state.SetIterationTime(ns / 1e9);
-        totalPoints += double(target);
-        totalSeconds += ns / 1e9;
+        points += pointsIn(target, n);
+        seconds += ns / 1e9;
     }
-    plainRate[n] = totalPoints / totalSeconds;
+    plainRate[n] = points / seconds;
     state.counters["points_per_s"] = plainRate[n];
 }
 
 void BM_bookkeeping(benchmark::State &state) {
     const int n = int(state.range(0));
-    SweepBuffers b(QVector<qint64>(n, 0), kHistory);
+    SweepBuffers b(QVector<qint64>(n, 0), 50);
     double level = -100;
     for (auto _ : state) {
         state.PauseTiming();
@@ -253,22 +275,32 @@ void BM_bookkeeping(benchmark::State &state) {
     }
 }
 
-void BM_notificationCopy(benchmark::State &state) {
-    const int n = int(state.range(0));
-    SweepBuffers b(QVector<qint64>(n, 0), kHistory);
+// What one display update costs the worker: the copy of the history it carries.
+void BM_handOff(benchmark::State &state) {
+    const int m = int(state.range(0));
+    SweepBuffers b(QVector<qint64>(30000, 0), m);
     for (auto _ : state) {
         SweepHistory h = b.history();
         benchmark::DoNotOptimize(h.values.constData());
     }
-    state.SetBytesProcessed(state.iterations() * qint64(n) * kHistory * 8);
 }
 
 }  // namespace
 
-BENCHMARK(BM_plain)->Arg(450)->Arg(10000)->Arg(30000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_worker)->Arg(450)->Arg(10000)->Arg(30000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plain)->Arg(450)->Arg(10000)->Arg(30000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_worker)
+    ->Args({450, 50})
+    ->Args({10000, 50})
+    ->Args({30000, 50})
+    ->Args({100000, 50})
+    ->Args({30000, 200})
+    ->Args({30000, 1000})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_bookkeeping)->Arg(30000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_notificationCopy)->Arg(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_handOff)->Arg(50)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -277,17 +309,23 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (!workerRate.empty() && !plainRate.empty()) {
-        std::printf("\n%8s %16s %16s %8s\n", "N", "worker pts/s", "plain read pts/s", "ratio");
+    if (!worker.empty()) {
+        std::printf("\n%8s %6s %16s %16s %8s %14s\n", "N", "M", "worker pts/s", "plain read pts/s", "ratio",
+                    "CPU ms/Mpt");
         bool met = true;
-        for (const auto &[n, w] : workerRate) {
-            const auto p = plainRate.find(n);
-            if (p == plainRate.end()) continue;
-            const double ratio = w / p->second;
-            met = met && ratio >= 0.5;
-            std::printf("%8d %16.0f %16.0f %8.2f\n", n, w, p->second, ratio);
+        for (const auto &[key, w] : worker) {
+            const auto p = plainRate.find(key.first);
+            const double plain = p == plainRate.end() ? 0 : p->second;
+            const double ratio = plain > 0 ? w.pointsPerSecond / plain : 0;
+            if (key.second == 50 && plain > 0) met = met && ratio >= 0.5;
+            std::printf("%8d %6d %16.0f %16.0f %8.2f %14.1f\n", key.first, key.second, w.pointsPerSecond, plain,
+                        ratio, w.cpuMsPerMillion);
         }
-        std::printf("target (worker >= 0.5 x plain read at every N): %s\n", met ? "met" : "NOT met");
+        std::printf("target (worker >= 0.5 x plain read at every N, M = 50): %s\n", met ? "met" : "NOT met");
+        const auto m50 = worker.find({30000, 50}), m1000 = worker.find({30000, 1000});
+        if (m50 != worker.end() && m1000 != worker.end())
+            std::printf("N = 30000: M = 1000 ingests %.0f%% of M = 50 (target: within 20%%)\n",
+                        100.0 * m1000->second.pointsPerSecond / m50->second.pointsPerSecond);
     }
     return 0;
 }
