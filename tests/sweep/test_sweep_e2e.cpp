@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(live.lastResetPoints, 300);
         QTRY_VERIFY_WITH_TIMEOUT(live.scans().last().contains(QStringLiteral(" 300 3")), 5000);
         const QStringList t = live.host.transcript();
-        const int at = t.lastIndexOf(live.scans().last());
+        const int at = t.indexOf(live.scans().last());  // the first scan of the new configuration
         QCOMPARE(t.mid(at - 2, 2), (QStringList{"resume", "rbw 100"}));
         QCOMPARE(t.contains(QStringLiteral("abort")), build >= 166);
         const int endsBefore = live.ends;
