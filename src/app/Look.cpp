@@ -87,13 +87,18 @@ void applyLook(Look look) {
         QToolTip::setPalette(darkPalette());
         break;
     }
-    // A widget with a style sheet keeps the palette it was polished with:
-    // polish it again so that it follows, and keep its text readable.
+    // A widget with a style sheet, and its children, keep the palette they
+    // were polished with: polish them again so that they follow, and keep
+    // their text readable.
     for (QWidget *w : QApplication::allWidgets()) {
         if (w->styleSheet().isEmpty()) continue;
-        w->style()->unpolish(w);
-        w->style()->polish(w);
-        ReadableText::fit(w);
+        QList<QWidget *> tree = w->findChildren<QWidget *>();
+        tree.prepend(w);
+        for (QWidget *t : tree) {
+            t->style()->unpolish(t);
+            t->style()->polish(t);
+            ReadableText::fit(t);
+        }
     }
 }
 

@@ -31,8 +31,14 @@ QColor ReadableText::textFor(const QColor &background) {
     return l > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
+QColor ReadableText::backgroundFor(const QWidget *w) {
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (!p->styleSheet().isEmpty()) return backgroundOf(p->styleSheet());
+    return {};
+}
+
 void ReadableText::fit(QWidget *w) {
-    const QColor bg = backgroundOf(w->styleSheet());
+    const QColor bg = backgroundFor(w);
     if (bg.isValid()) {
         const QColor text = textFor(bg);
         QPalette p;  // only the text colours are set: the rest still follows the look
@@ -49,12 +55,9 @@ void ReadableText::fit(QWidget *w) {
 }
 
 bool ReadableText::eventFilter(QObject *watched, QEvent *event) {
-    // A new style sheet arrives as a style change, after the style has
-    // applied it.
-    if (event->type() == QEvent::StyleChange && watched->isWidgetType()) {
-        auto *w = static_cast<QWidget *>(watched);
-        if (!w->styleSheet().isEmpty() || w->property(kFitted).toBool()) fit(w);
-    }
+    // A new style sheet arrives as a style change, first at the widget that
+    // got it, then at each of its children, after the style has applied it.
+    if (event->type() == QEvent::StyleChange && watched->isWidgetType()) fit(static_cast<QWidget *>(watched));
     return false;
 }
 

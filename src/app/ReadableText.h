@@ -21,11 +21,15 @@ public:
     // The colour a style sheet's background-color declaration names, or an
     // invalid colour when there is none or it is empty.
     static QColor backgroundOf(const QString &styleSheet);
+    // The background a widget's style sheet, or the nearest ancestor's that
+    // has one, gives it (style sheets apply to children too, such as the
+    // text field inside a spin box); invalid when there is none.
+    static QColor backgroundFor(const QWidget *w);
     // Black or white, whichever reads better on `background`.
     static QColor textFor(const QColor &background);
-    // Gives `w` the text colour for its style sheet's background, or gives
-    // back the inherited one when the background is gone. Only the text
-    // colours are the widget's own, so it follows a later look otherwise.
+    // Gives `w` the text colour for its background, or gives back the
+    // inherited one when the background is gone. Only the text colours are
+    // the widget's own, so it follows a later look otherwise.
     static void fit(QWidget *w);
 };
 

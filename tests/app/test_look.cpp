@@ -4,8 +4,11 @@
 // coloured backgrounds of some controls stays readable in every look.
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSqlDatabase>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QToolTip>
@@ -132,25 +135,43 @@ private slots:
     // A style sheet's background brings its text colour with it; clearing the
     // background gives the look's own text colour back, also after the look
     // changed in between.
+    // Also inside a spin box, whose number is drawn by a text field of its own.
     void textFollowsTheStyleSheet() {
         ReadableText guard;
         qApp->installEventFilter(&guard);
         applyLook(Look::Dark);
         QWidget panel;
-        auto *box = new QComboBox(&panel);
+        auto *layout = new QHBoxLayout(&panel);
+        auto *box = new QComboBox;
         box->addItem(QStringLiteral("Normal"));
+        auto *spin = new QSpinBox;
+        layout->addWidget(box);
+        layout->addWidget(spin);
         panel.show();
+        QLineEdit *field = spin->findChild<QLineEdit *>();
+        QVERIFY(field);
+        auto text = [](QWidget *w, QPalette::ColorRole role = QPalette::Text) { return w->palette().color(role); };
+
         box->setStyleSheet(QStringLiteral("background-color: 'yellow';"));
-        QCOMPARE(box->palette().color(QPalette::ButtonText), QColor(Qt::black));
-        QCOMPARE(box->palette().color(QPalette::Text), QColor(Qt::black));
+        spin->setStyleSheet(QStringLiteral("background-color: 'yellow';"));
+        QCOMPARE(text(box, QPalette::ButtonText), QColor(Qt::black));
+        QCOMPARE(text(box), QColor(Qt::black));
+        QCOMPARE(text(field), QColor(Qt::black));
+
         applyLook(Look::Light);
         box->setStyleSheet(QStringLiteral("background-color: 'navy';"));
-        QCOMPARE(box->palette().color(QPalette::ButtonText), QColor(Qt::white));
+        QCOMPARE(text(box, QPalette::ButtonText), QColor(Qt::white));
+        QCOMPARE(text(field), QColor(Qt::black));  // still on yellow
+
         applyLook(Look::Dark);
-        QCOMPARE(box->palette().color(QPalette::Highlight), darkPalette().color(QPalette::Highlight));
-        QCOMPARE(box->palette().color(QPalette::ButtonText), QColor(Qt::white));
+        QCOMPARE(text(box, QPalette::Highlight), darkPalette().color(QPalette::Highlight));
+        QCOMPARE(text(box, QPalette::ButtonText), QColor(Qt::white));
+        QCOMPARE(text(field), QColor(Qt::black));
+
         box->setStyleSheet(QStringLiteral("background-color: ;"));
-        QCOMPARE(box->palette().color(QPalette::ButtonText), darkPalette().color(QPalette::ButtonText));
+        spin->setStyleSheet(QStringLiteral("background-color: ;"));
+        QCOMPARE(text(box, QPalette::ButtonText), darkPalette().color(QPalette::ButtonText));
+        QCOMPARE(text(field), darkPalette().color(QPalette::Text));
         qApp->removeEventFilter(&guard);
     }
 
