@@ -3,10 +3,9 @@
 #include <QCheckBox>
 #include <QSpinBox>
 #include <cmath>
-#include <cstring>
-#include <limits>
 
 #include "display/Plasma.h"
+#include "display/PlotAlignment.h"
 #include "display/WaterfallImage.h"
 
 namespace orvanta {
@@ -14,26 +13,41 @@ namespace orvanta {
 namespace {
 constexpr int kMaxColumnsUnlaidOut = 2000;  // before the plot has a width
 constexpr double kLimitZone = 0.2;          // fraction of the bar that grabs one limit
+const QColor kAxisColour(200, 200, 200);
 }  // namespace
+
+const QString &Waterfall::sweepAxisTitle() {
+    static const QString title = QStringLiteral("sweeps ago");
+    return title;
+}
 
 Waterfall::Waterfall(const WaterfallWidgets &w, QObject *parent) : QObject(parent), w_(w) {
     QCustomPlot *wf = w_.waterfall;
     wf->xAxis->setVisible(false);
     wf->xAxis->setRange(0, 1);
-    wf->yAxis->setRangeReversed(true);  // row 0 on top
-    wf->yAxis->setTickLabels(false);
-    wf->yAxis->setTicks(false);
-    wf->yAxis->setLabel(QStringLiteral("."));
-    QFont f = wf->yAxis->labelFont();
-    f.setPointSizeF(2);
-    wf->yAxis->setLabelFont(f);
-    wf->yAxis->setLabelColor(QColor(QStringLiteral("#FFF")));
+    QCPAxis *y = wf->yAxis;
+    y->setRangeReversed(true);  // row 0 on top
+    y->setRange(0, w_.memBox ? w_.memBox->value() : 1);
+    y->setLabel(sweepAxisTitle());
+    QSharedPointer<QCPAxisTickerFixed> whole(new QCPAxisTickerFixed);
+    whole->setTickStep(1);
+    whole->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);  // whole sweeps only
+    y->setTicker(whole);
+    y->setBasePen(Qt::NoPen);  // the line would cover the first column of the picture
+    y->setTickPen(QPen(kAxisColour));
+    y->setSubTickPen(QPen(kAxisColour));
+    y->setTickLabelColor(kAxisColour);
+    y->setLabelColor(kAxisColour);
     wf->xAxis->grid()->setVisible(false);
-    wf->yAxis->grid()->setVisible(false);
+    y->grid()->setVisible(false);
     wf->setNotAntialiasedElements(QCP::aeAll);
     wf->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     wf->setBackground(Qt::black);
     wf->axisRect()->setBackground(Qt::black);
+
+    gradient_ = plasmaGradient();
+    gradient_.setNanHandling(QCPColorGradient::nhNanColor);  // no data: black
+    gradient_.setNanColor(Qt::black);
 
     QCustomPlot *h = w_.histogram;
     h->plotLayout()->clear();  // holds nothing but the colour-scale control
@@ -43,6 +57,28 @@ Waterfall::Waterfall(const WaterfallWidgets &w, QObject *parent) : QObject(paren
     connect(h, &QCustomPlot::mousePress, this, &Waterfall::onHistogramPress);
     connect(h, &QCustomPlot::mouseMove, this, &Waterfall::onHistogramMove);
     connect(h, &QCustomPlot::mouseRelease, this, &Waterfall::onHistogramRelease);
+}
+
+Waterfall::~Waterfall() = default;
+
+void Waterfall::linkTo(QCustomPlot *graph) {
+    QCustomPlot *wf = w_.waterfall;
+    wf->xAxis->setRange(graph->xAxis->range());
+    auto rangeChanged = QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged);
+    connect(graph->xAxis, rangeChanged, this, [this](const QCPRange &r) {
+        w_.waterfall->xAxis->setRange(r);
+        replot();
+    });
+    // Zooming or panning the waterfall moves the graph (frequency only).
+    wf->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    wf->axisRect()->setRangeDrag(Qt::Horizontal);
+    wf->axisRect()->setRangeZoom(Qt::Horizontal);
+    connect(wf->xAxis, rangeChanged, graph, [graph](const QCPRange &r) {
+        graph->xAxis->setRange(r);
+        graph->replot(QCustomPlot::rpQueuedReplot);
+    });
+    alignment_ = new PlotAlignment(graph, wf, w_.histogram, this);
+    alignment_->setColourScale(scale_);
 }
 
 QCPRange Waterfall::levels() const { return scale_ ? scale_->dataRange() : QCPRange(kDefaultLow, kDefaultHigh); }
@@ -58,6 +94,7 @@ void Waterfall::createWaterfall(const QVector<double> &, const HistoryView &) {
     if (scale_) h->plotLayout()->remove(scale_);
     image_ = new WaterfallImage(wf);
     image_->setClipAxisRect(wf->axisRect());
+    image_->paint = [this](QCPPainter *painter, const QRect &area) { paint(painter, area); };
     wf->yAxis->setRange(0, w_.memBox ? w_.memBox->value() : 1);
 
     scale_ = new QCPColorScale(h);
@@ -69,31 +106,27 @@ void Waterfall::createWaterfall(const QVector<double> &, const HistoryView &) {
     scale_->axis()->setTickPen(QPen(Qt::lightGray));
     scale_->axis()->setSubTickPen(QPen(Qt::lightGray));
     scale_->axis()->setTickLabelColor(Qt::lightGray);
-    gradient_ = plasmaGradient();
-    scale_->setGradient(gradient_);
+    scale_->setGradient(plasmaGradient());
     scale_->setDataRange(QCPRange(kDefaultLow, kDefaultHigh));
     connect(scale_, &QCPColorScale::dataRangeChanged, this, [this] {
-        recolourAll();
-        compose();
-        replot();
+        replot();  // recoloured when drawn
         // Automatic levels change the scale without QCP repainting it.
         w_.histogram->replot(QCustomPlot::rpQueuedReplot);
     });
+    if (alignment_) alignment_->setColourScale(scale_);
 
-    points_ = columns_ = 0;
-    values_.clear();
-    lines_.clear();
-    sigs_.clear();
+    rows_.clear();
+    history_ = HistoryView();
+    keys_.clear();
     h->replot(QCustomPlot::rpQueuedReplot);
     replot();
 }
 
 void Waterfall::clear() {
-    points_ = columns_ = 0;
-    values_.clear();
-    lines_.clear();
-    sigs_.clear();
-    if (image_) image_->image = QImage();
+    rows_.clear();
+    history_ = HistoryView();
+    keys_.clear();
+    computed_ = 0;
     replot();
 }
 
@@ -106,182 +139,75 @@ void Waterfall::setSize() {
     const int height = w_.waterfall_size ? w_.waterfall_size->value() : 16777215;
     // Hidden rather than squeezed to nothing: a plot of height 0 has no
     // paint buffer and complains at every repaint.
-    if (height <= 0) w_.waterfall->hide();
-    w_.waterfall->setMaximumSize(16777215, height);
-    if (height > 0) w_.waterfall->show();
-}
-
-void Waterfall::setVisibleShare(double share) {
-    share = std::clamp(share, 0.01, 1.0);
-    if (share == share_) return;
-    share_ = share;
-    if (points_ > 0) {
-        applyXRange();
-        replot();
+    if (height <= 0) {
+        w_.waterfall->hide();
+        w_.histogram->hide();
+    }
+    w_.waterfall->setMaximumSize(16777215, std::max(height, 0));
+    // The colour scale no taller than the waterfall: the row they share is
+    // then as high as the waterfall, with no empty band above or below it.
+    w_.histogram->setMaximumHeight(std::max(height, 0));
+    if (height > 0) {
+        w_.waterfall->show();
+        w_.histogram->show();
     }
 }
 
-void Waterfall::setMirrored(bool mirrored) {
-    if (mirrored == mirrored_) return;
-    mirrored_ = mirrored;
-    w_.waterfall->xAxis->setRangeReversed(mirrored);
-    if (points_ > 0) applyXRange();
-}
-
-void Waterfall::applyXRange() {
-    // Columns 0..N; only the share under the graph is shown. Mirrored, the
-    // axis runs right to left, so the columns cut off are the low ones.
-    const double n = points_;
-    if (mirrored_)
-        w_.waterfall->xAxis->setRange(n * (1 - share_), n);
-    else
-        w_.waterfall->xAxis->setRange(0, n * share_);
-}
-
-Waterfall::Signature Waterfall::signature(const double *row, int n) {
-    Signature s{};
-    if (n <= 0) return s;
-    const int k = int(s.size());
-    for (int i = 0; i < k; ++i) {
-        // Spread over the row, first and last point included; bit patterns,
-        // so that NaN compares equal to NaN.
-        const int idx = int(qint64(i) * (n - 1) / (k - 1));
-        std::memcpy(&s[i], row + idx, sizeof(double));
-    }
-    return s;
-}
-
-void Waterfall::reduceRow(const double *row, QVector<double> &out) const {
-    // Pixel column c shows the axis values [lo + c*s, lo + (c+1)*s) (counted
-    // from the right when the axis is reversed); point i covers [i, i+1).
-    // Each pixel gets the maximum of the points it touches, NaN ignored, so
-    // a one-point carrier is never lost, and a point wider than a pixel
-    // fills all of its pixels.
-    out.resize(columns_);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double s = (hi_ - lo_) / columns_;
-    for (int c = 0; c < columns_; ++c) {
-        const int k = reversed_ ? columns_ - 1 - c : c;
-        const double a0 = lo_ + k * s;
-        const int i0 = std::clamp(int(std::floor(a0)), 0, points_);
-        const int i1 = std::clamp(std::max(i0 + 1, int(std::ceil(a0 + s))), 0, points_);
-        double m = nan;
-        for (int i = i0; i < i1; ++i) {
-            const double v = row[i];
-            if (!(v <= m)) m = std::isnan(v) ? m : v;  // first number, then larger ones
-        }
-        out[c] = m;
-    }
-}
-
-void Waterfall::colourRow(int r) {
-    lines_[r].resize(columns_);
-    gradient_.colorize(values_[r].constData(), colouredWith_, lines_[r].data(), columns_);
-}
-
-void Waterfall::recolourAll() {
-    colouredWith_ = levels();
-    for (int r = 0; r < values_.size(); ++r) colourRow(r);
-}
-
-void Waterfall::compose(const QVector<bool> *changed) {
-    if (!image_) return;
-    if (values_.isEmpty()) {
-        image_->image = QImage();
-        return;
-    }
-    const QCPAxisRect *rect = w_.waterfall->axisRect();
-    const QCPAxis *y = w_.waterfall->yAxis;
-    const int height = std::max(1, rect->height());
-    if (image_->image.width() != columns_ || image_->image.height() != height) {
-        image_->image = QImage(columns_, height, QImage::Format_RGB32);
-        changed = nullptr;  // a new image: every row
-    }
-    QImage &img = image_->image;
-    const int m = values_.size();
-    for (int py = 0; py < height; ++py) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(py));
-        const double v = y->pixelToCoord(rect->top() + py + 0.5);
-        const int r = v >= 0 ? int(v) : -1;
-        if (changed && !(r >= 0 && r < m && (*changed)[r])) continue;
-        if (r >= 0 && r < m) {
-            // Transparent NaN cells of the gradient become black here.
-            const QRgb *src = lines_[r].constData();
-            for (int c = 0; c < columns_; ++c) line[c] = src[c] | 0xff000000u;
-        } else {
-            std::fill(line, line + columns_, qRgb(0, 0, 0));
-        }
-    }
-}
-
-void Waterfall::updateWaterfall(const QVector<double> &, const HistoryView &history) {
+void Waterfall::updateWaterfall(const QVector<double> &keys, const HistoryView &history) {
     computed_ = 0;
     if (!w_.waterfall_size || w_.waterfall_size->value() <= 0) return;
     if (!image_ || history.isEmpty()) return;
-    const int n = history.cols(), m = history.rows();
-    if (n != points_) {
-        points_ = n;
-        applyXRange();
-    }
-    // The points under the plot area, one value per pixel column.
-    const QCPRange range = w_.waterfall->xAxis->range();
+    keys_ = keys;
+    history_ = history.retained();
     const int width = w_.waterfall->axisRect()->width();
-    const int cols = width > 1 ? width : std::min(std::max(1, n), kMaxColumnsUnlaidOut);
-    const bool reversed = w_.waterfall->xAxis->rangeReversed();
-
-    QVector<int> source(m, -1);  // which old row a row comes from; -1: recompute
-    QVector<Signature> sigs(m);
-    for (int r = 0; r < m; ++r) sigs[r] = signature(history.row(r), n);
-    const bool sameShape = cols == columns_ && m == values_.size() && range.lower == lo_ && range.upper == hi_ &&
-                           reversed == reversed_ && sigs_.size() == m;
-    if (sameShape) {
-        for (int r = 1; r < m; ++r) {
-            if (sigs[r] == sigs_[r])
-                source[r] = r;
-            else if (sigs[r] == sigs_[r - 1])
-                source[r] = r - 1;  // moved down by a sweep end
-        }
-    }
-    columns_ = cols;
-    lo_ = range.lower;
-    hi_ = range.upper;
-    reversed_ = reversed;
-    const QCPRange lv = levels();
-    const bool recolour = !(lv == colouredWith_);
-    colouredWith_ = lv;
-    QVector<QVector<double>> values(m);
-    QVector<QVector<QRgb>> lines(m);
-    for (int r = 0; r < m; ++r) {
-        if (source[r] >= 0) {
-            values[r] = values_[source[r]];
-            lines[r] = lines_[source[r]];
-        } else {
-            reduceRow(history.row(r), values[r]);
-            ++computed_;
-        }
-    }
-    values_ = values;
-    lines_ = lines;
-    sigs_ = sigs;
-    QVector<bool> changed(m);
-    for (int r = 0; r < m; ++r) {
-        if (source[r] < 0 || recolour) colourRow(r);
-        changed[r] = source[r] != r || recolour;
-    }
-
-    if (w_.waterfall_auto && w_.waterfall_auto->isChecked()) {
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (const auto &row : values_)
-            for (double v : row)
-                if (!std::isnan(v)) {
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
-                }
-        // Setting the levels recolours and composes through the scale's signal.
-        if (lo <= hi) setLevels(QCPRange(lo, hi > lo ? hi : lo + 1));
-    }
-    compose(sameShape ? &changed : nullptr);  // only the pixel rows of changed rows
+    const int columns = width > 1 ? width : std::min(std::max(1, history.cols()), kMaxColumnsUnlaidOut);
+    const bool all = rows_.setColumns(keys_, w_.waterfall->xAxis->range(), columns);
+    rows_.take(history_, all);
+    computed_ = rows_.reducedLastTime();
+    applyAutoLevels();
     replot();
+}
+
+void Waterfall::applyAutoLevels() {
+    if (!w_.waterfall_auto || !w_.waterfall_auto->isChecked()) return;
+    double low = 0, high = 0;
+    if (!rows_.levelSpan(&low, &high)) return;
+    setLevels(QCPRange(low, high > low ? high : low + 1));
+}
+
+void Waterfall::prepare(int columns) {
+    if (history_.isEmpty() || columns <= 0) return;
+    if (rows_.setColumns(keys_, w_.waterfall->xAxis->range(), columns)) {
+        // Zoomed, panned or resized since the rows were reduced.
+        rows_.take(history_, true);
+        applyAutoLevels();
+    }
+    const QCPRange lv = levels();
+    const bool all = !(lv == colouredWith_);
+    colouredWith_ = lv;
+    rows_.colour(gradient_, lv, all);
+}
+
+void Waterfall::paint(QCPPainter *painter, const QRect &area) {
+    prepare(area.width());
+    if (rows_.isEmpty()) return;
+    const QImage &img = rows_.image();
+    const int m = rows_.rows(), head = rows_.head();
+    const QCPAxis *y = w_.waterfall->yAxis;
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // The ring: image lines head .. m-1 hold rows 0 .. m-head-1, lines
+    // 0 .. head-1 the rows after them.
+    auto part = [&](int firstLine, int count, int firstRow) {
+        if (count <= 0) return;
+        int top = int(std::lround(y->coordToPixel(firstRow)));
+        int bottom = int(std::lround(y->coordToPixel(firstRow + count)));
+        if (bottom < top) std::swap(top, bottom);
+        if (bottom == top) return;
+        painter->drawImage(QRect(area.left(), top, area.width(), bottom - top), img,
+                           QRect(0, firstLine, img.width(), count));
+    };
+    part(head, m - head, 0);
+    part(0, head, m - head);
 }
 
 void Waterfall::onHistogramPress(QMouseEvent *e) {

@@ -2,17 +2,18 @@
 #include <QObject>
 #include <QPointer>
 #include <QVector>
-#include <array>
 #include <qcustomplot.h>
 
 #include "display/HistoryView.h"
 #include "display/WaterfallImage.h"
+#include "display/WaterfallRows.h"
 
 class QCheckBox;
 class QSpinBox;
 
 namespace orvanta {
 
+class PlotAlignment;
 
 // Controls of the main window the waterfall uses.
 struct WaterfallWidgets {
@@ -23,69 +24,70 @@ struct WaterfallWidgets {
     QSpinBox *memBox = nullptr;          // y range of the waterfall: 0..memBox
 };
 
-// The waterfall under the spectrum graph: one image row per history row, the
-// newest (row 0, the sweep in progress) at the top, coloured by level with
-// the plasma map through a colour-scale control whose limits the user can
-// drag. GUI thread only.
+// The waterfall under the spectrum graph: one row per history row, the
+// newest (row 0, the sweep in progress) at the top, the sweeps ago counted
+// on its left axis; coloured by level with the plasma map through a
+// colour-scale control whose limits the user can drag. Once linked to the
+// graph it shares the graph's frequency axis: the same screen columns, the
+// same range through zoom and pan. GUI thread only.
 //
-// Speed: the picture is built at display resolution, one value per pixel
-// column (the maximum of the points under it), and an update recomputes only
-// the rows that changed: row 0 always, the others only when their content
-// differs from what was drawn (a sweep end moves every row down by one, which
-// reuses the rows already computed). Colours are recomputed only for changed
-// rows, or for all when the levels change.
+// Speed: the picture is kept at display resolution, one value per pixel
+// column (the highest level of the points under it); an update reduces only
+// row 0 and the rows that sweep ends brought in, and colours only those
+// (all of them when the levels change). Zoom, pan and resize reduce the kept
+// history again when the picture is next drawn, so they work after a run too.
 class Waterfall : public QObject {
     Q_OBJECT
 public:
     static constexpr double kDefaultLow = -100, kDefaultHigh = -25;
+    static const QString &sweepAxisTitle();  // "sweeps ago"
 
-    // Sets up both plots (waterfall: y axis inverted, bottom axis hidden;
-    // histogram: the colour-scale control alone).
+    // Sets up both plots (waterfall: y axis inverted with the sweep count,
+    // bottom axis hidden; histogram: the colour-scale control alone).
     explicit Waterfall(const WaterfallWidgets &w, QObject *parent = nullptr);
+    ~Waterfall() override;
+
+    // Shares the graph's frequency axis (range both ways: zooming or panning
+    // either plot moves the other) and lines up the plot areas.
+    void linkTo(QCustomPlot *graph);
 
     // Run start: a new image and a new colour-scale control (plasma, levels
     // -100..-25 dBm), y range 0..memBox.
     void createWaterfall(const QVector<double> &frequencies, const HistoryView &history);
-    // Display update: new data (and levels from the data when waterfall_auto
-    // is ticked). Does nothing at all while waterfall_size is 0.
-    void updateWaterfall(const QVector<double> &frequencies, const HistoryView &history);
+    // Display update. keys: where the graph plots each point (Hz; falling
+    // with a mirrored mixer axis; point numbers in zero span). Levels follow
+    // the data when waterfall_auto is ticked. Does nothing at all while
+    // waterfall_size is 0.
+    void updateWaterfall(const QVector<double> &keys, const HistoryView &history);
     // Restart: the image is emptied until the next update.
     void clear();
-    // greatest height = waterfall_size pixels, width unlimited (hidden at 0).
+    // greatest height = waterfall_size pixels, width unlimited (hidden at 0);
+    // the colour scale keeps the same height, so no row is taller than the
+    // waterfall.
     void setSize();
-    // Frequency rising left to right also with a mirrored (external mixer) axis.
-    void setMirrored(bool mirrored);
-    // The share of the graph's width the waterfall's plot area covers (its
-    // widget may end before the graph's does, beside the colour scale): the
-    // x range then shows only that share of the columns, so that columns stay
-    // under their frequencies. 1 by default.
-    void setVisibleShare(double share);
 
     QCustomPlot *plot() const { return w_.waterfall; }
     WaterfallImage *item() const { return image_; }
     QCPColorScale *scale() const { return scale_; }
+    PlotAlignment *alignment() const { return alignment_; }
     QCPRange levels() const;
     void setLevels(const QCPRange &levels);
 
     // The data drawn: pixel columns, history rows, and the level of a cell
     // (NaN for no data). Empty after a restart until the next update.
-    bool isEmpty() const { return values_.isEmpty(); }
-    int imageColumns() const { return columns_; }
-    int imageRows() const { return values_.size(); }
-    double cell(int column, int row) const { return values_[row][column]; }
-    // Rows recomputed by the last update (row 0 is always one of them).
+    bool isEmpty() const { return rows_.isEmpty(); }
+    int imageColumns() const { return rows_.columns(); }
+    int imageRows() const { return rows_.rows(); }
+    double cell(int column, int row) const { return rows_.value(column, row); }
+    // Rows reduced by the last update (row 0 is always one of them).
     int rowsComputedLastUpdate() const { return computed_; }
 
 private:
-    using Signature = std::array<quint64, 24>;
-    static Signature signature(const double *row, int n);
-    void reduceRow(const double *row, QVector<double> &out) const;
-    void colourRow(int r);
-    // Writes the coloured rows into the image; `changed` limits it to those
-    // rows (null: all, and the rows beyond the history black).
-    void compose(const QVector<bool> *changed = nullptr);
-    void recolourAll();
-    void applyXRange();
+    // Brings the rows to the plot area's current columns and x range
+    // (reducing the kept history again if they changed) and colours them.
+    void prepare(int columns);
+    void paint(QCPPainter *painter, const QRect &area);
+    void applyAutoLevels();
     void replot();
     void onHistogramPress(QMouseEvent *e);
     void onHistogramMove(QMouseEvent *e);
@@ -94,18 +96,13 @@ private:
     WaterfallWidgets w_;
     QPointer<WaterfallImage> image_;
     QPointer<QCPColorScale> scale_;
+    PlotAlignment *alignment_ = nullptr;
     QCPColorGradient gradient_;
-    QCPRange colouredWith_;           // levels the scan lines were coloured with
-    int points_ = 0;                  // N of the data drawn
-    int columns_ = 0;                 // pixel columns of the data drawn
-    double lo_ = 0, hi_ = 0;          // x range shown, in points
-    bool reversed_ = false;           // pixel columns run from last_ down
-    QVector<QVector<double>> values_; // per history row, per pixel column
-    QVector<QVector<QRgb>> lines_;    // the same, coloured
-    QVector<Signature> sigs_;
+    QCPRange colouredWith_;  // levels the rows were coloured with
+    WaterfallRows rows_;
+    QVector<double> keys_;   // of the kept history
+    HistoryView history_;    // the last update's, kept for zoom and resize
     int computed_ = 0;
-    double share_ = 1;
-    bool mirrored_ = false;
 
     // Dragging one level limit on the colour scale (a press in the upper or
     // lower fifth of the bar); a press in between lets QCP move both.

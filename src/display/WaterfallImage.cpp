@@ -6,12 +6,7 @@ WaterfallImage::WaterfallImage(QCustomPlot *plot) : QCPAbstractItem(plot) { setS
 
 void WaterfallImage::draw(QCPPainter *painter) {
     const QCPAxisRect *rect = clipAxisRect();
-    if (image.isNull() || !rect) return;
-    const QRect r = rect->rect();
-    if (image.size() == r.size())
-        painter->drawImage(r.topLeft(), image);
-    else
-        painter->drawImage(r, image);
+    if (paint && rect) paint(painter, rect->rect());
 }
 
 }  // namespace orvanta

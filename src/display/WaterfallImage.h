@@ -1,17 +1,17 @@
 #pragma once
-#include <QImage>
+#include <functional>
 #include <qcustomplot.h>
 
 namespace orvanta {
 
-// The waterfall picture: an image made to the exact pixel size of the plot
-// area by Waterfall, drawn there unscaled (scaled only until the next update
-// after a resize). Plot-owned like every QCP item.
+// The waterfall picture as a plot item: drawing is handed to `paint` with
+// the plot area's pixel rectangle, so that the picture is made for the
+// plot area as it is laid out at that moment. Plot-owned like every QCP item.
 class WaterfallImage : public QCPAbstractItem {
     Q_OBJECT
 public:
     explicit WaterfallImage(QCustomPlot *plot);
-    QImage image;  // Format_RGB32; black where there are no data
+    std::function<void(QCPPainter *painter, const QRect &area)> paint;
 
     double selectTest(const QPointF &, bool, QVariant * = nullptr) const override { return -1; }
 

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -20,6 +22,7 @@
 
 #include "display/HistoryView.h"
 #include "display/Limit.h"
+#include "display/SpectrumMath.h"
 #include "display/SpectrumView.h"
 #include "display/TimeSpectrum.h"
 #include "display/Trace.h"
@@ -38,6 +41,15 @@ struct SweepData {
         : rows(rows_), history(rows_ * n, fill), maxima(n, -200.0), minima(n, 0.0) {
         frequencies.resize(n);
         for (int i = 0; i < n; ++i) frequencies[i] = n > 1 ? start + (stop - start) * i / (n - 1) : start;
+    }
+    // The frequencies of the readings as the instrument lays them out for
+    // "scanraw start stop n": step (stop - start) / n (integer division),
+    // reading i at start + i * step, so the last one is stop - step.
+    static SweepData instrument(qint64 start, qint64 stop, int n, int rows, double fill = std::nan("")) {
+        SweepData d(start, stop, n, rows, fill);
+        const qint64 step = (stop - start) / n;
+        for (int i = 0; i < n; ++i) d.frequencies[i] = start + step * i;
+        return d;
     }
     int n() const { return frequencies.size(); }
     double *row(int r) { return history.data() + r * n(); }
@@ -70,6 +82,7 @@ struct DisplayFixture {
     SpectrumView *view = nullptr;
     double mixerLO = 0;
     bool sweeping = true;
+    std::pair<double, double> sweepRange{88e6, 108e6};  // start_freq, stop_freq in Hz
     int submits = 0;
 
     // Shows the window and waits until it is on screen.
@@ -140,13 +153,18 @@ struct DisplayFixture {
         zoom = static_cast<QSlider *>(add(new QSlider(Qt::Horizontal)));
         zoom->setRange(1, 100);
         zoom->setValue(30);
+        // The colour coefficients in a grid, three to a row, as on the form.
         const double defaults[8] = {0.02, -30, 1, 0.025, -60, 1, -0.025, -70};
+        auto *colours = new QGroupBox(QStringLiteral("Surface colours"));
+        auto *colourGrid = new QGridLayout(colours);
         for (int i = 0; i < 8; ++i) {
-            coeff[i] = static_cast<QDoubleSpinBox *>(add(new QDoubleSpinBox));
+            coeff[i] = new QDoubleSpinBox;
             coeff[i]->setRange(-1000, 1000);
             coeff[i]->setDecimals(3);
             coeff[i]->setValue(defaults[i]);
+            colourGrid->addWidget(coeff[i], i / 3, i % 3);
         }
+        add(colours);
         noisePlot = new QCustomPlot;  // the phase-noise window's plot, not shown
         for (int i = 0; i < 4; ++i) {
             checks[i] = static_cast<QCheckBox *>(add(new QCheckBox));
@@ -193,6 +211,7 @@ struct DisplayFixture {
         in.mixerLO = [this] { return mixerLO; };
         in.sweeping = [this] { return sweeping; };
         in.avgRows = [this] { return avgBox->value(); };
+        in.sweepRange = [this] { return sweepRange; };
         view = new SpectrumView({graphWidget, updates, points_box, points_auto, scan_button, run3D}, in,
                                 {traces[0].get(), traces[1].get(), traces[2].get(), traces[3].get()}, waterfallView,
                                 timeSpectrum, &main);
@@ -202,12 +221,23 @@ struct DisplayFixture {
     }
 
     // Run start as the sweep engine does it.
+    // The graph shows the sweep range (the settings' start and stop).
     void runStart(const SweepData &d) {
-        waterfallView->createWaterfall({}, d.view());
+        const QVector<double> f = toDoubles(d.frequencies);
+        if (d.n() > 1 && d.frequencies.first() != d.frequencies.last())
+            graphWidget->xAxis->setRange(sweepRange.first = f.first(), sweepRange.second = f.last());
+        waterfallView->createWaterfall(f, d.view());
         if (timeSpectrum) {
-            timeSpectrum->createTimeSpectrum({}, d.view());
+            timeSpectrum->createTimeSpectrum(f, d.view());
             timeSpectrum->reset3D();
         }
+    }
+    // The end-of-run restart the worker gives after a stop: new, empty buffers.
+    void stopRun(const SweepData &d) {
+        sweeping = false;
+        SweepData fresh(d.frequencies.first(), d.frequencies.last(), d.n(), d.rows);
+        fresh.fillRow(0, -200);
+        view->resetGUI(fresh.frequencies, fresh.view());
     }
     void update(const SweepData &d, double elapsedNs = 33e6) {
         view->updateGUI(d.frequencies, d.view(), d.maxima, d.minima, elapsedNs);

@@ -9,9 +9,13 @@
 #include "display/Plasma.h"
 #include "display/SiTicker.h"
 #include "display/SpectrumMath.h"
+#include "display/SurfaceAxisFormatter.h"
 #include "display/SurfaceMath.h"
+#include "display/WaterfallRows.h"
 
 using namespace orvanta;
+
+Q_DECLARE_METATYPE(QCPRange)
 
 namespace {
 const double NaN = std::nan("");
@@ -329,6 +333,95 @@ private slots:
         QFETCH(int, n);
         QFETCH(int, want);
         QCOMPARE(orvanta::surfaceColumns(n), want);
+    }
+
+    // Which points a pixel column of the waterfall shows: every point whose
+    // cell (its key +- half a spacing) the column touches.
+    void columnMap_data() {
+        QTest::addColumn<QVector<double>>("keys");
+        QTest::addColumn<QCPRange>("range");
+        QTest::addColumn<QVector<int>>("first");
+        QTest::addColumn<QVector<int>>("end");
+        QTest::newRow("a point per column") << ramp(5, 0, 1) << QCPRange(-0.5, 4.5) << QVector<int>{0, 1, 2, 3, 4}
+                                            << QVector<int>{1, 2, 3, 4, 5};
+        QTest::newRow("points wider than columns") << ramp(2, 0, 1) << QCPRange(-0.5, 1.5) << QVector<int>{0, 0, 1, 1}
+                                                   << QVector<int>{1, 1, 2, 2};
+        QTest::newRow("five points per column") << ramp(10, 0, 1) << QCPRange(-0.5, 9.5) << QVector<int>{0, 5}
+                                                << QVector<int>{5, 10};
+        QTest::newRow("falling keys (mirrored)") << ramp(10, 9, -1) << QCPRange(-0.5, 9.5) << QVector<int>{5, 0}
+                                                 << QVector<int>{10, 5};
+        QTest::newRow("view wider than the data") << ramp(4, 0, 1) << QCPRange(-10, 10) << QVector<int>{0, 0, 0, 4}
+                                                  << QVector<int>{0, 1, 4, 4};
+        QTest::newRow("a column between two points takes both") << ramp(3, 0, 10) << QCPRange(0, 15)
+                                                                 << QVector<int>{0, 1, 1} << QVector<int>{1, 2, 2};
+    }
+    void columnMap() {
+        QFETCH(QVector<double>, keys);
+        QFETCH(QCPRange, range);
+        QFETCH(QVector<int>, first);
+        QFETCH(QVector<int>, end);
+        const ColumnMap map = ColumnMap::make(keys, range, first.size());
+        QCOMPARE(map.first, first);
+        QCOMPARE(map.end, end);
+    }
+
+    // The instrument's own layout (reading i at start + i (stop - start) / n)
+    // on a graph from start to stop: the first reading reaches the first
+    // column, the last one the column of its frequency.
+    void columnMapOfAnInstrumentSweep() {
+        const qint64 start = 88'000'000, stop = 108'000'000;
+        const int n = 450, columns = 771;
+        const qint64 step = (stop - start) / n;
+        QVector<double> keys(n);
+        for (int i = 0; i < n; ++i) keys[i] = double(start + step * i);
+        const ColumnMap map = ColumnMap::make(keys, QCPRange(start, stop), columns);
+        QCOMPARE(map.first[0], 0);
+        const int last = int((keys[n - 1] - start) / (double(stop - start) / columns));
+        QVERIFY(map.first[last] <= n - 1 && map.end[last] == n);
+        // The column whose left edge lies past the end of its cell shows nothing.
+        const double cellEnd = keys[n - 1] + step / 2.0;
+        for (int c = 0; c < columns; ++c)
+            if (start + c * (double(stop - start) / columns) >= cellEnd) QCOMPARE(map.first[c], map.end[c]);
+    }
+
+    void pointerReadout_data() {
+        QTest::addColumn<double>("key");
+        QTest::addColumn<double>("level");
+        QTest::addColumn<double>("perPixel");
+        QTest::addColumn<bool>("zeroSpan");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("FM band, 26 kHz a pixel") << 98123456.7 << -45.24 << 26000.0 << false << "98.12 MHz  -45.2 dBm";
+        QTest::newRow("2.4 GHz, 130 kHz a pixel") << 2412345678.0 << -60.0 << 130000.0 << false
+                                                 << "2.4123 GHz  -60.0 dBm";
+        QTest::newRow("kHz") << 455000.0 << -70.04 << 10.0 << false << "455.00 kHz  -70.0 dBm";
+        QTest::newRow("below 1 kHz") << 500.0 << -20.0 << 1.0 << false << "500 Hz  -20.0 dBm";
+        QTest::newRow("0 Hz") << 0.0 << -90.0 << 500000.0 << false << "0 Hz  -90.0 dBm";
+        QTest::newRow("at most 6 decimals") << 100e6 << -90.0 << 0.001 << false << "100.000000 MHz  -90.0 dBm";
+        QTest::newRow("zero span: the point") << 123.4 << -50.0 << 0.5 << true << "point 123  -50.0 dBm";
+    }
+    void pointerReadout() {
+        QFETCH(double, key);
+        QFETCH(double, level);
+        QFETCH(double, perPixel);
+        QFETCH(bool, zeroSpan);
+        QFETCH(QString, text);
+        QCOMPARE(orvanta::pointerReadout(key, level, perPixel, zeroSpan), text);
+    }
+
+    void surfaceTickStep_data() {
+        QTest::addColumn<double>("span");
+        QTest::addColumn<double>("step");
+        QTest::newRow("140 dB of levels") << 140.0 << 20.0;
+        QTest::newRow("20 MHz") << 20.0 << 5.0;
+        QTest::newRow("49 sweeps") << 49.0 << 10.0;
+        QTest::newRow("3") << 3.0 << 0.5;
+        QTest::newRow("1") << 1.0 << 0.2;
+        QTest::newRow("nothing") << 0.0 << 1.0;
+    }
+    void surfaceTickStep() {
+        QFETCH(double, span);
+        QFETCH(double, step);
+        QCOMPARE(SurfaceAxisFormatter::tickStep(span), step);
     }
 
     void plasmaEnds() {

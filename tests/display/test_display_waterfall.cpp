@@ -1,6 +1,9 @@
-// The waterfall: levels (fixed, automatic, dragged), restart clearing, the
-// size control, row reuse, display resolution, and screenshots that find the
-// newest row at the top and a mirrored axis flipped.
+// The waterfall: levels (fixed, automatic, dragged), restart clearing and
+// what a stop keeps, the size control, row reuse, display resolution, the
+// shared frequency axis with the graph (screenshots that find a carrier under
+// its trace peak, zoomed or not), the layout beside the colour scale, the
+// sweep axis, and screenshots that find the newest row at the top and a
+// mirrored axis flipped.
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -11,6 +14,8 @@
 using namespace orvanta;
 using orvanta::test::DisplayFixture;
 using orvanta::test::SweepData;
+
+Q_DECLARE_METATYPE(QCPRange)
 
 namespace {
 void sendMouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
@@ -32,10 +37,39 @@ class TestDisplayWaterfall : public QObject {
 
     Waterfall &wf() { return *f_->waterfallView; }
     void settle() {
-        f_->graphWidget->replot();
-        f_->waterfall->replot();
-        f_->histogram->replot();
-        QTest::qWait(30);
+        for (int i = 0; i < 3; ++i) {
+            f_->graphWidget->replot();
+            f_->waterfall->replot();
+            f_->histogram->replot();
+            QTest::qWait(30);
+        }
+    }
+    void showOnlyTrace1() {
+        for (int i = 1; i < 4; ++i) {
+            f_->checks[i]->setChecked(false);
+            f_->traces[i]->enable();
+        }
+    }
+    // A plot's plot area in window coordinates.
+    QRect areaInWindow(QCustomPlot *plot) {
+        const QRect r = plot->axisRect()->rect();
+        return QRect(plot->mapTo(&f_->main, r.topLeft()), r.size());
+    }
+    int windowX(QWidget *w, double x) { return w->mapTo(&f_->main, QPoint(int(std::lround(x)), 0)).x(); }
+    // The screen column (window x) of the highest yellow (T1) pixel of the graph.
+    int tracePeakX(const QImage &img) {
+        const QRect area = areaInWindow(f_->graphWidget);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c(img.pixel(x, y));
+                if (c.red() > 200 && c.green() > 235 && c.blue() < 80) return x;  // yellow, not the gold -25 line
+            }
+        return -1;
+    }
+    // The waterfall's colour at window column x, in the middle of history row `row`.
+    QColor waterfallPixel(const QImage &img, int x, int row) {
+        const int y = int(f_->waterfall->yAxis->coordToPixel(row + 0.5));
+        return QColor(img.pixel(x, f_->waterfall->mapTo(&f_->main, QPoint(0, y)).y()));
     }
 
 private slots:
@@ -107,9 +141,8 @@ private slots:
         f_->runStart(d);
         f_->update(d);
         QVERIFY(!wf().isEmpty());
-        f_->view->resetGUI(d.frequencies, d.view());
+        f_->view->resetGUI(d.frequencies, d.view());  // a setting changed during the run
         QVERIFY(wf().isEmpty());
-        QVERIFY(wf().item()->image.isNull());
         f_->update(d);
         QVERIFY(!wf().isEmpty());
         QCOMPARE(wf().cell(0, 0), -60.0);
@@ -148,7 +181,9 @@ private slots:
         d.rotate();  // sweep end: every row moves down
         d.row(0)[20] = -7;
         f_->update(d);
-        QCOMPARE(wf().rowsComputedLastUpdate(), 1);
+        // Row 0 and the sweep just finished (it was still in progress at the
+        // last update); the others are moved, not reduced.
+        QCOMPARE(wf().rowsComputedLastUpdate(), 2);
         // The reused rows are where a full rebuild would put them.
         const int cols = wf().imageColumns();
         QVector<QVector<double>> reused(m, QVector<double>(cols));
@@ -163,6 +198,20 @@ private slots:
         d.row(1)[999] = -3;
         f_->update(d);
         QCOMPARE(wf().rowsComputedLastUpdate(), 2);
+        // Three sweep ends between two updates (short sweeps): rows 0..3 are
+        // new, the rest moved down by three.
+        for (int k = 0; k < 3; ++k) {
+            d.row(0)[100 + k] = -9 - k;
+            d.rotate();
+        }
+        f_->update(d);
+        QCOMPARE(wf().rowsComputedLastUpdate(), 4);
+        for (int r = 0; r < m; ++r)
+            for (int c = 0; c < cols; ++c) reused[r][c] = wf().cell(c, r);
+        wf().clear();
+        f_->update(d);
+        for (int r = 0; r < m; ++r)
+            for (int c = 0; c < cols; ++c) QCOMPARE(wf().cell(c, r), reused[r][c]);
     }
 
     void imageAtDisplayResolution() {
@@ -172,16 +221,11 @@ private slots:
         f_->update(d);
         settle();
         f_->update(d);
-        const int width = f_->waterfall->axisRect()->width();
-        QCOMPARE(wf().imageColumns(), width);
-        QCOMPARE(wf().item()->image.width(), width);
-        QCOMPARE(wf().item()->image.height(), f_->waterfall->axisRect()->height());
-        // The one-point carrier survives the reduction (if it lies under the
-        // part of the graph the waterfall reaches).
+        QCOMPARE(wf().imageColumns(), f_->waterfall->axisRect()->width());
+        // The one-point carrier survives the reduction.
         double top = -1000;
         for (int c = 0; c < wf().imageColumns(); ++c) top = std::max(top, wf().cell(c, 0));
-        const double share = f_->waterfall->xAxis->range().upper / 30000;
-        QCOMPARE(top, 17777 < share * 30000 ? -20.0 : -90.0);
+        QCOMPARE(top, -20.0);
     }
 
     void yRangeFollowsMemBox() {
@@ -191,6 +235,183 @@ private slots:
         f_->update(d);
         QCOMPARE(f_->waterfall->yAxis->range(), QCPRange(0, 80));
         QVERIFY(f_->waterfall->yAxis->rangeReversed());
+    }
+
+    // A carrier one reading wide, laid out as the instrument sends it, shows
+    // in the waterfall in the screen column of its trace peak: at either end
+    // of the span, mirrored by a mixer, and zoomed.
+    void carrierUnderItsTracePeak_data() {
+        QTest::addColumn<double>("mixerLO");
+        QTest::addColumn<int>("reading");
+        QTest::addColumn<double>("zoomFrom");  // fraction of the span where the view starts
+        QTest::newRow("top of the span") << 0.0 << 449 << 0.0;
+        QTest::newRow("bottom of the span") << 0.0 << 0 << 0.0;
+        QTest::newRow("middle") << 0.0 << 225 << 0.0;
+        QTest::newRow("mirrored: first reading at the top") << 500e6 << 0 << 0.0;
+        QTest::newRow("zoomed to the top tenth") << 0.0 << 449 << 0.9;
+        QTest::newRow("zoomed, middle") << 0.0 << 230 << 0.45;
+    }
+    void carrierUnderItsTracePeak() {
+        QFETCH(double, mixerLO);
+        QFETCH(int, reading);
+        QFETCH(double, zoomFrom);
+        showOnlyTrace1();
+        f_->mixerLO = mixerLO;
+        const int n = 450, m = 10;
+        f_->memBox->setValue(m);
+        const qint64 start = 88'000'000, stop = 108'000'000;
+        SweepData d = SweepData::instrument(start, stop, n, m, -100);
+        for (int r = 0; r < m; ++r) d.row(r)[reading] = -30;
+        f_->runStart(d);
+        // The graph as the sweep settings set it: start to stop.
+        f_->graphWidget->xAxis->setRange(start + zoomFrom * (stop - start), stop);
+        f_->update(d);
+        settle();
+        f_->update(d);
+        settle();
+        const QImage img = f_->main.grab().toImage();
+        const int x = tracePeakX(img);
+        QVERIFY2(x >= 0, "no trace peak found");
+        // Within a pixel: the graph's level axis is drawn over the first
+        // column of its plot area and may hide the trace's first pixel.
+        QColor cell;
+        for (int dx : {0, -1, 1}) {
+            cell = waterfallPixel(img, x + dx, 3);
+            if (cell.red() > 200 && cell.green() > 150) break;
+        }
+        QVERIFY2(cell.red() > 200 && cell.green() > 150, qPrintable(QString("%1 at x %2").arg(cell.name()).arg(x)));
+        for (int dx : {-12, 12}) {
+            const QRect area = areaInWindow(f_->waterfall);
+            if (x + dx < area.left() || x + dx > area.right()) continue;
+            // Noise (dark blue), or black past the last reading.
+            const QColor beside = waterfallPixel(img, x + dx, 3);
+            QVERIFY2(beside.red() < 100, qPrintable(beside.name()));
+        }
+    }
+
+    // Stop ends the job through the restart path; the rows stay (on screen,
+    // and through a zoom afterwards) until the next run.
+    void stopKeepsTheLastRows() {
+        showOnlyTrace1();
+        const int n = 450, m = 10, reading = 300;
+        f_->memBox->setValue(m);
+        SweepData d = SweepData::instrument(88'000'000, 108'000'000, n, m, -100);
+        for (int r = 1; r < m; ++r) d.row(r)[reading] = -30;
+        d.row(0)[reading] = -30;
+        f_->runStart(d);
+        f_->update(d);
+        settle();
+        QVector<double> before;
+        for (int c = 0; c < wf().imageColumns(); ++c) before << wf().cell(c, 5);
+
+        f_->stopRun(d);
+        settle();
+        QVERIFY(!wf().isEmpty());
+        for (int c = 0; c < wf().imageColumns(); ++c) QCOMPARE(wf().cell(c, 5), before[c]);
+        QImage img = f_->main.grab().toImage();
+        int x = windowX(f_->graphWidget, f_->graphWidget->xAxis->coordToPixel(d.frequencies[reading]));
+        QColor cell = waterfallPixel(img, x, 5);
+        QVERIFY2(cell.red() > 200 && cell.green() > 150, qPrintable(cell.name()));
+
+        // Zoomed in after the run: the kept rows are drawn at the new scale.
+        const double f0 = d.frequencies[reading];
+        f_->graphWidget->xAxis->setRange(f0 - 1e6, f0 + 3e6);
+        f_->graphWidget->replot();
+        settle();
+        QCOMPARE(f_->waterfall->xAxis->range(), f_->graphWidget->xAxis->range());
+        QCOMPARE(wf().imageColumns(), f_->waterfall->axisRect()->width());
+        img = f_->main.grab().toImage();
+        x = windowX(f_->graphWidget, f_->graphWidget->xAxis->coordToPixel(f0));
+        cell = waterfallPixel(img, x, 5);
+        QVERIFY2(cell.red() > 200 && cell.green() > 150, qPrintable(cell.name()));
+        const QColor aside = waterfallPixel(img, windowX(f_->graphWidget, f_->graphWidget->xAxis->coordToPixel(f0 + 2e6)), 5);
+        QVERIFY2(aside.blue() > aside.red(), qPrintable(aside.name()));
+
+        f_->sweeping = true;
+        f_->runStart(d);  // the next run starts afresh
+        QVERIFY(wf().isEmpty());
+    }
+
+    // Plot areas of graph and waterfall on the same screen columns, the
+    // colour bar beside the waterfall over its rows, the shared row no taller
+    // than the waterfall.
+    void sharesTheGraphsColumns_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("waterfallSize");
+        QTest::newRow("default") << QSize(1300, 900) << 200;
+        QTest::newRow("small window") << QSize(1000, 650) << 200;
+        QTest::newRow("large window, tall waterfall") << QSize(1600, 1000) << 400;
+    }
+    void sharesTheGraphsColumns() {
+        QFETCH(QSize, window);
+        QFETCH(int, waterfallSize);
+        SweepData d(88'000'000, 108'000'000, 450, 10, -80);
+        f_->runStart(d);
+        f_->update(d);
+        f_->waterfall_size->setValue(waterfallSize);
+        wf().setSize();
+        f_->main.resize(window);
+        QRect graph, fall, bar;
+        auto aligned = [&] {
+            settle();
+            graph = areaInWindow(f_->graphWidget);
+            fall = areaInWindow(f_->waterfall);
+            const QRect b = wf().scale()->axis()->axisRect()->rect();
+            bar = QRect(f_->histogram->mapTo(&f_->main, b.topLeft()), b.size());
+            return graph.left() == fall.left() && graph.right() == fall.right() &&
+                   std::abs(bar.top() - fall.top()) <= 1 && std::abs(bar.bottom() - fall.bottom()) <= 1;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(aligned(), qPrintable(QString("graph %1..%2, waterfall %3..%4, bar %5..%6 over %7..%8")
+                                                           .arg(graph.left()).arg(graph.right())
+                                                           .arg(fall.left()).arg(fall.right())
+                                                           .arg(bar.top()).arg(bar.bottom())
+                                                           .arg(fall.top()).arg(fall.bottom())),
+                                  5000);
+        // The colour scale lies right of the shared columns.
+        QVERIFY(f_->histogram->mapTo(&f_->main, QPoint()).x() > fall.right());
+        QCOMPARE(f_->histogram->height(), f_->waterfall->height());
+    }
+
+    void sweepAxisAtTheSide() {
+        f_->memBox->setValue(40);
+        SweepData d(88'000'000, 108'000'000, 100, 40, -80);
+        f_->runStart(d);
+        f_->update(d);
+        settle();
+        QCPAxis *y = f_->waterfall->yAxis;
+        QVERIFY(y->visible());
+        QVERIFY(y->tickLabels());
+        QCOMPARE(y->label(), Waterfall::sweepAxisTitle());
+        QCOMPARE(y->range(), QCPRange(0, 40));
+        QVERIFY(y->rangeReversed());
+    }
+
+    // Automatic levels: the lowest and highest level of the data shown,
+    // without the no-data fill of the sweep in progress.
+    void automaticLevelsSpanTheDataShown_data() {
+        QTest::addColumn<bool>("zoomed");
+        QTest::addColumn<QCPRange>("want");
+        QTest::newRow("whole span") << false << QCPRange(-104, -30);
+        QTest::newRow("zoomed away from the carrier") << true << QCPRange(-104, -96);
+    }
+    void automaticLevelsSpanTheDataShown() {
+        QFETCH(bool, zoomed);
+        QFETCH(QCPRange, want);
+        f_->waterfall_auto->setChecked(true);
+        const int n = 400, m = 6;
+        SweepData d = SweepData::instrument(88'000'000, 108'000'000, n, m);
+        for (int r = 1; r < m; ++r)
+            for (int i = 0; i < n; ++i) d.row(r)[i] = -100 + 4 * std::sin(i * 0.7 + r);
+        d.row(2)[10] = -104;
+        d.row(3)[20] = -96;
+        d.row(4)[350] = -30;  // a carrier near the top
+        d.fillRow(0, -200);   // the sweep in progress has not started
+        f_->runStart(d);
+        if (zoomed) f_->graphWidget->xAxis->setRange(88e6, 100e6);
+        f_->update(d);
+        settle();
+        QVERIFY2(std::abs(wf().levels().lower - want.lower) < 1e-9 && std::abs(wf().levels().upper - want.upper) < 1e-9,
+                 qPrintable(QString("%1..%2").arg(wf().levels().lower).arg(wf().levels().upper)));
     }
 
     void screenshotNewestRowOnTop_data() {
