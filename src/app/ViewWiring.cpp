@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QSqlRecord>
 #include <QStackedWidget>
+#include <limits>
 #include <qcustomplot.h>
 
 #include "app/Application.h"
@@ -124,6 +125,9 @@ void Application::setUpPlots() {
     in.sweeping = [this] { return tinySA->sweeping.load(); };
     auto *avgBox = control<QSpinBox>(main, "avgBox");
     in.avgRows = [avgBox] { return avgBox->value(); };
+    auto *startFreq = control<QDoubleSpinBox>(main, "start_freq");
+    auto *stopFreq = control<QDoubleSpinBox>(main, "stop_freq");
+    in.sweepRange = [startFreq, stopFreq] { return std::make_pair(startFreq->value() * 1e6, stopFreq->value() * 1e6); };
     spectrum = new SpectrumView(sw, in, traces, waterfall, timeSpectrum, this);
 
     phaseNoise->setupPlot();
@@ -176,6 +180,9 @@ void Application::wireDisplay() {
     connect(sweep, &SweepControls::runEnded, recorder, &SweepRecorder::runEnded);
 
     for (Trace *t : traces) t->submitCheckboxes = [this] { models->checkboxes->submitMapper(); };
+    markerContext.zeroSpanFrequency = [this] {
+        return spectrum->zeroSpan() ? spectrum->zeroSpanFrequency() : std::numeric_limits<double>::quiet_NaN();
+    };
     presets->moveThreshold = [this](double dBm) { limits->threshold.line->setPosition(dBm); };
     presets->showLevelLines = [this](bool best, bool maximum, bool damage) {
         limits->best.visible(best);
@@ -200,6 +207,10 @@ void Application::connectDisplayPassive() {
     }
     connect(control<QSpinBox>(windows.main, "waterfall_size"), QOverload<int>::of(&QSpinBox::valueChanged),
             waterfall, &Waterfall::setSize);
+    // History and Average take a typed number when editing is finished, not
+    // at every key: "20" typed into History must not pass through 2 (which
+    // would pull Average down to 2 on the way).
+    for (const char *name : {"memBox", "avgBox"}) control<QSpinBox>(windows.main, name)->setKeyboardTracking(false);
 }
 
 void Application::connectDisplayActive() {
@@ -220,7 +231,8 @@ void Application::connectDisplayActive() {
     connect(click("signalDown"), &QAbstractButton::clicked, ts, [ts] { ts->axes3D(1, QStringLiteral("Z")); });
     connect(click("gridF"), &QAbstractButton::clicked, ts, [ts] { ts->grid(1); });
     connect(click("gridR"), &QAbstractButton::clicked, ts, [ts] { ts->grid(-1); });
-    connect(control<QAbstractSlider>(main, "zoom"), &QAbstractSlider::sliderMoved, ts, &TimeSpectrum::zoom3D);
+    // Every change of the slider (dragged, clicked, keys), not only drags.
+    connect(control<QAbstractSlider>(main, "zoom"), &QAbstractSlider::valueChanged, ts, &TimeSpectrum::zoom3D);
     connect(click("reset3D"), &QAbstractButton::clicked, ts, &TimeSpectrum::reset3D);
 }
 

@@ -18,7 +18,14 @@ public:
     double anchorX() const { return fx_; }
     double anchorY() const { return fy_; }
 
-    // Size of the box (text plus padding) in pixels, unrotated.
+    // A yielding text is not drawn where it would cover a text of the same
+    // plot drawn before it in the same repaint; it then takes no clicks.
+    void setYields(bool yields) { yields_ = yields; }
+    bool yields() const { return yields_; }
+    // Whether the last repaint left it out.
+    bool gaveWay() const { return gaveWay_; }
+
+    // Size of the box (text plus padding) in pixels, unrotated, as drawn.
     QSizeF boxSize() const;
     // The box's corners in widget pixels as drawn (rotation included).
     QPolygonF boxPolygon() const;
@@ -30,7 +37,13 @@ protected:
 
 private:
     QPointF shift() const;  // pixels added to the position before drawing
+    QSizeF padded(const QRect &text) const;
+    QSizeF measured_;
+    QString measuredText_;
+    QFont measuredFont_;
     double fx_ = 0, fy_ = 0;
+    bool yields_ = false;
+    bool gaveWay_ = false;
 };
 
 }  // namespace orvanta

@@ -36,6 +36,7 @@ public:
         return d ? d : new LineDispatcher(plot);
     }
     void add(InfiniteLine::Impl *line) { lines_.append(line); }
+    bool grabsAt(const QPointF &pos) const;
     void remove(InfiniteLine::Impl *line) {
         lines_.removeAll(line);
         if (active_ == line) active_ = nullptr;
@@ -206,6 +207,15 @@ void LineDispatcher::press(QMouseEvent *e) {
     if (active_) active_->begin(bestWhat, e);
 }
 
+bool LineDispatcher::grabsAt(const QPointF &pos) const {
+    for (InfiniteLine::Impl *l : lines_) {
+        InfiniteLine::Impl::Grab what;
+        l->hit(pos, &what);
+        if (what != InfiniteLine::Impl::Grab::None) return true;
+    }
+    return false;
+}
+
 void LineDispatcher::move(QMouseEvent *e) {
     if (active_) active_->dragTo(e);
 }
@@ -308,6 +318,22 @@ void InfiniteLine::setLabelRotation(double degrees) {
 void InfiniteLine::setLabelAnchor(double fx, double fy) {
     d->autoAnchor = false;
     if (d->plot) d->label->setAnchorFraction(fx, fy);
+}
+
+void InfiniteLine::setLabelBackground(const QBrush &brush) {
+    if (!d->plot) return;
+    d->label->setBrush(brush);
+    if (brush.style() != Qt::NoBrush) d->label->setPadding(QMargins(3, 1, 3, 1));
+}
+
+void InfiniteLine::setLabelYields(bool yields) {
+    if (d->plot) d->label->setYields(yields);
+}
+
+bool InfiniteLine::grabsAt(QCustomPlot *plot, const QPointF &pos) {
+    auto *dispatcher = plot->findChild<detail::LineDispatcher *>(QStringLiteral("orvantaLineDispatcher"),
+                                                                 Qt::FindDirectChildrenOnly);
+    return dispatcher && dispatcher->grabsAt(pos);
 }
 
 void InfiniteLine::setGlyph(const QString &code, double place, int sizePixels) {

@@ -3,6 +3,7 @@
 // lines) and the presets (preset marker lines). Implemented in InfiniteLine.cpp.
 #include <QColor>
 #include <QObject>
+#include <QBrush>
 #include <QPen>
 #include <QPointer>
 #include <QString>
@@ -56,6 +57,14 @@ public:
     // of the box: (0, 0) is the box's top-left corner on the point.
     void setLabelAnchor(double fx, double fy);
 
+    // A box behind the label (Qt::NoBrush, the default, for none), so that
+    // it stays legible over the traces.
+    void setLabelBackground(const QBrush &brush);
+    // A label that gives way: it is not drawn where it would cover another
+    // label or text box of the plot drawn before it (preset names crowding
+    // a wide span, or the marker readouts).
+    void setLabelYields(bool yields);
+
     // Glyph codes: "|>" and "<|" a triangle on one side or the other of the
     // line, "<|>" on both sides, "^" an upward arrow. place as for the label.
     void setGlyph(const QString &code, double place, int sizePixels = 10);
@@ -71,6 +80,10 @@ public:
 
     // Requests a repaint of the plot (queued, so several changes coalesce).
     void replot();
+
+    // Whether a press at `pos` (widget pixels) would take hold of a line or
+    // label of `plot`.
+    static bool grabsAt(QCustomPlot *plot, const QPointF &pos);
 
 signals:
     // Position changed, by a drag or by setPosition.

@@ -1,5 +1,6 @@
 #include "display/Limit.h"
 
+#include <QObject>
 #include <QPen>
 #include <qcustomplot.h>
 
@@ -24,6 +25,14 @@ void Limit::create(bool dash, const QString &glyph, double place) {
     line = owned_.get();
     line->setLabel(text, colour, 0.98, true);
     line->setGlyph(glyph, place, 10);
+    if (y) {
+        // The label reads the level the line is at, wherever it is moved
+        // (dragged, or set from the preferences).
+        QObject::connect(line, &InfiniteLine::positionChanged, line, [this](double level) {
+            y = level;
+            line->setLabelText(levelLabel(level));
+        });
+    }
     if (dash) {
         QPen p(colour);
         p.setWidthF(0.5);

@@ -21,12 +21,13 @@ public:
 
     QString pen;  // colour name
     std::optional<double> x;
-    std::optional<double> y;
+    std::optional<double> y;  // follows the line when it is moved
     bool movable;
     InfiniteLine *line = nullptr;  // made by create()
 
-    // Adds the line: label "{value:.1f}" for a level line (empty for a
-    // frequency line) at 0.98 of its length, draggable; a glyph of 10 pixels
+    // Adds the line: label "{value:.1f}" for a level line, kept up to date
+    // when the line moves (empty for a frequency line), at 0.98 of its
+    // length, draggable; a glyph of 10 pixels
     // at `place`; a dashed pen of width 0.5 when `dash`.
     void create(bool dash = false, const QString &glyph = QString(), double place = 0.99);
     void visible(bool show = true);

@@ -30,8 +30,14 @@ PlotMenu *PlotMenu::of(QCustomPlot *plot) {
     return plot->findChild<PlotMenu *>(QStringLiteral("plotMenu"), Qt::FindDirectChildrenOnly);
 }
 
+void PlotMenu::addEntry(const QString &text, std::function<void()> action) {
+    entries_.append({text, std::move(action)});
+}
+
 QMenu *PlotMenu::buildMenu() {
     auto *menu = new QMenu(plot_);
+    for (const auto &entry : entries_) menu->addAction(entry.first, this, entry.second);
+    if (!entries_.isEmpty()) menu->addSeparator();
     menu->addAction(QStringLiteral("Export..."), this, [this] { openExportDialog(); });
     menu->addAction(QStringLiteral("Save image..."), this, [this] { saveImage(); });
     return menu;

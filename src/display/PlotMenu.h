@@ -2,6 +2,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVector>
+#include <functional>
+#include <utility>
 
 class QCustomPlot;
 class QMenu;
@@ -19,6 +22,9 @@ public:
     static PlotMenu *attach(QCustomPlot *plot);
     static PlotMenu *of(QCustomPlot *plot);  // null when not attached
 
+    // An entry of the plot's own (such as "View all"), listed before the
+    // export entries.
+    void addEntry(const QString &text, std::function<void()> action);
     // The menu as it pops up (caller owns it).
     QMenu *buildMenu();
     // Opens (or raises) the plot's export dialog.
@@ -34,6 +40,7 @@ private:
     explicit PlotMenu(QCustomPlot *plot);
     QCustomPlot *plot_;
     QPointer<ExportDialog> dialog_;
+    QVector<std::pair<QString, std::function<void()>>> entries_;
 };
 
 }  // namespace orvanta

@@ -1,5 +1,7 @@
 #include "display/SpectrumMath.h"
 
+#include <QString>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -65,6 +67,21 @@ QVector<double> toDoubles(const QVector<qint64> &v) {
     QVector<double> out(v.size());
     for (int i = 0; i < v.size(); ++i) out[i] = double(v[i]);
     return out;
+}
+
+QString pointerReadout(double key, double level, double keysPerPixel, bool zeroSpan) {
+    const QString levelText = QString::number(level, 'f', 1) + QStringLiteral(" dBm");
+    if (zeroSpan) return QStringLiteral("point %1  %2").arg(qint64(std::llround(key))).arg(levelText);
+    static const char *const units[] = {"Hz", "kHz", "MHz", "GHz"};
+    const double magnitude = std::fabs(key);
+    int k = magnitude >= 1 ? int(std::floor(std::log10(magnitude) / 3)) : 0;
+    k = std::clamp(k, 0, 3);
+    const double multiplier = std::pow(1000.0, k);
+    int decimals = 0;
+    if (keysPerPixel > 0 && std::isfinite(keysPerPixel))
+        decimals = std::clamp(int(std::ceil(-std::log10(keysPerPixel / multiplier))), 0, 6);
+    return QStringLiteral("%1 %2  %3")
+        .arg(QString::number(key / multiplier, 'f', decimals), QLatin1String(units[k]), levelText);
 }
 
 }  // namespace orvanta

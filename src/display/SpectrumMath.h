@@ -50,4 +50,11 @@ std::pair<double, double> frequencyLimitPositions(double startMHz, double stopMH
 
 QVector<double> toDoubles(const QVector<qint64> &v);
 
+// The readout of the point under the mouse pointer: "{frequency} {unit}  {level} dBm",
+// the frequency in Hz, kHz, MHz or GHz by its size, with the decimals that
+// tell one pixel column from the next (keysPerPixel: hertz per pixel), the
+// level to one decimal; in zero span "point {n}  {level} dBm", n the nearest
+// whole point number.
+QString pointerReadout(double key, double level, double keysPerPixel, bool zeroSpan);
+
 }  // namespace orvanta

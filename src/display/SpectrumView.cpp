@@ -6,7 +6,9 @@
 #include <QSpinBox>
 #include <qcustomplot.h>
 
+#include "display/InfiniteLine.h"
 #include "display/PlotMenu.h"
+#include "display/PointerReadout.h"
 #include "display/SiTicker.h"
 #include "display/SpectrumMath.h"
 #include "display/TimeSpectrum.h"
@@ -20,15 +22,28 @@ const QColor kAxisColour(200, 200, 200);
 const QColor kGridColour(90, 90, 90);
 }  // namespace
 
+const QString &SpectrumView::levelAxisTitle() {
+    static const QString title = QStringLiteral("Level (dBm)");
+    return title;
+}
+
 SpectrumView::SpectrumView(const SpectrumWidgets &w, const SpectrumInputs &in, std::array<Trace *, 4> traces,
                            Waterfall *waterfall, TimeSpectrum *timeSpectrum, QObject *parent)
     : QObject(parent), w_(w), in_(in), traces_(traces), waterfall_(waterfall), timeSpectrum_(timeSpectrum) {
+    QCustomPlot *graph = w_.graphWidget;
     ticker_ = new SiTicker(QStringLiteral("Hz"));
-    setupGraph(w_.graphWidget, ticker_);
-    PlotMenu::attach(w_.graphWidget);
-    if (waterfall_) {
-        connect(w_.graphWidget, &QCustomPlot::afterReplot, this, &SpectrumView::alignWaterfall);
-    }
+    setupGraph(graph, ticker_);
+    PlotMenu::attach(graph)->addEntry(QStringLiteral("View all"), [this] { viewAll(); });
+    // The wheel zooms the frequency axis; with Ctrl or Shift the level axis.
+    connect(graph, &QCustomPlot::mouseWheel, this, [graph](QWheelEvent *e) {
+        const bool levels = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+        graph->axisRect()->setRangeZoom(levels ? Qt::Vertical : Qt::Horizontal);
+    });
+    connect(graph, &QCustomPlot::mouseDoubleClick, this, [this, graph](QMouseEvent *e) {
+        if (e->button() == Qt::LeftButton && !InfiniteLine::grabsAt(graph, e->localPos())) viewAll();
+    });
+    pointer_ = new PointerReadout(graph, [this] { return zeroSpan_; }, this);
+    if (waterfall_) waterfall_->linkTo(graph);
 }
 
 void SpectrumView::setupGraph(QCustomPlot *graph, SiTicker *ticker) {
@@ -56,7 +71,9 @@ void SpectrumView::setupGraph(QCustomPlot *graph, SiTicker *ticker) {
         axis->grid()->setVisible(true);
         axis->grid()->setPen(QPen(kGridColour, 1, Qt::DotLine));
     }
-    graph->yAxis->setRange(-112, -20);
+    graph->yAxis->setRange(kLevelLow, kLevelHigh);
+    graph->yAxis->setLabel(levelAxisTitle());
+    graph->axisRect()->setRangeZoom(Qt::Horizontal);
     graph->xAxis->setLabel(QString());
     graph->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(ticker));
 }
@@ -82,8 +99,9 @@ void SpectrumView::updateGUI(const QVector<double> &frequencies, const HistoryVi
     // 1, 2: the x values.
     const DisplayAxis axis = displayAxis(frequencies, in_.mixerLO ? in_.mixerLO() : 0);
     mirrored_ = axis.mirrored;
-    if (waterfall_) waterfall_->setMirrored(axis.mirrored);
     const int n = axis.x.size();
+    points_ = n;
+    zeroSpanHz_ = axis.zeroSpan && !frequencies.isEmpty() ? frequencies.first() : 0;
     if (axis.zeroSpan) {
         graph->xAxis->setLabel(QStringLiteral("Time"));
         ticker_->setUnit(QString());
@@ -108,7 +126,7 @@ void SpectrumView::updateGUI(const QVector<double> &frequencies, const HistoryVi
 
     // 5: waterfall and 3D.
     if (waterfall_) waterfall_->updateWaterfall(axis.x, history);
-    if (timeSpectrum_) timeSpectrum_->updateTimeSpectrum(history);
+    if (timeSpectrum_) timeSpectrum_->updateTimeSpectrum(axis.x, history);
 
     // 6, 7, 8.
     if (w_.points_auto && w_.points_box && w_.points_auto->isChecked()) w_.points_box->setValue(n);
@@ -124,30 +142,23 @@ void SpectrumView::updateGUI(const QVector<double> &frequencies, const HistoryVi
 }
 
 void SpectrumView::resetGUI(const QVector<qint64> &frequencies, const HistoryView &history) {
+    // A stop ends the job through the same restart: keep what is on show.
+    if (in_.sweeping && !in_.sweeping()) return;
     if (waterfall_) waterfall_->clear();
     if (timeSpectrum_) timeSpectrum_->createTimeSpectrum(frequencyDoubles(frequencies), history);
     if (onReset) onReset();
 }
 
-void SpectrumView::alignWaterfall() {
-    // Waterfall columns line up with the graph's frequency axis: the plot
-    // area of the waterfall spans the same screen columns as the graph's
-    // (as far as the waterfall widget reaches).
-    if (!waterfall_) return;
-    QCustomPlot *wf = waterfall_->plot();
-    if (wf->height() <= 0) return;
+void SpectrumView::viewAll() {
     QCustomPlot *graph = w_.graphWidget;
-    const QRect g = graph->axisRect()->rect();
-    const int left = graph->mapTo(graph->window(), g.topLeft()).x() - wf->mapTo(wf->window(), QPoint(0, 0)).x();
-    const int right = wf->width() - (left + g.width());
-    const QMargins want(std::max(0, left), 2, std::max(0, right), 2);
-    if (g.width() > 0) waterfall_->setVisibleShare(double(wf->width() - want.left() - want.right()) / g.width());
-    QCPAxisRect *rect = wf->axisRect();
-    if (rect->autoMargins() != QCP::msNone || rect->margins() != want) {
-        rect->setAutoMargins(QCP::msNone);
-        rect->setMargins(want);
-        wf->replot(QCustomPlot::rpQueuedReplot);
+    if (zeroSpan_ && points_ > 0) {
+        graph->xAxis->setRange(1, points_);
+    } else if (in_.sweepRange) {
+        const auto [start, stop] = in_.sweepRange();
+        if (stop > start) graph->xAxis->setRange(start, stop);
     }
+    graph->yAxis->setRange(kLevelLow, kLevelHigh);
+    graph->replot(QCustomPlot::rpQueuedReplot);
 }
 
 }  // namespace orvanta

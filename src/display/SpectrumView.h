@@ -4,6 +4,7 @@
 #include <QVector>
 #include <array>
 #include <functional>
+#include <utility>
 
 #include "display/HistoryView.h"
 
@@ -15,6 +16,7 @@ class QSpinBox;
 
 namespace orvanta {
 
+class PointerReadout;
 class SiTicker;
 class TimeSpectrum;
 class Trace;
@@ -30,17 +32,22 @@ struct SpectrumWidgets {
     QAbstractButton *run3D = nullptr;
 };
 
-// Values the display update reads from elsewhere, wired by the shell.
+// Values the display reads from elsewhere, wired by the shell.
 struct SpectrumInputs {
     std::function<double()> mixerLO;  // Hz, 0 without an external mixer (bandstype.freq)
     std::function<bool()> sweeping;   // false while a stop is pending
     std::function<int()> avgRows;     // value of avgBox
+    // Start and stop of the sweep settings, Hz: where "View all" returns to.
+    std::function<std::pair<double, double>()> sweepRange;
 };
 
 // The spectrum graph and the display update of every `result`: the frequency
 // axis (mirrored with a mixer, "Time" in zero span), the four traces, the
 // waterfall and the 3D surface, the points read-back, the update rate and the
-// stop indication. GUI thread only.
+// stop indication. The mouse wheel zooms the frequency axis (the level axis
+// with Ctrl or Shift held); a double click or "View all" in the plot menu
+// returns to the sweep range and the default levels; the frequency and level
+// under the pointer show in the top-right corner. GUI thread only.
 class SpectrumView : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +58,9 @@ public:
                  Waterfall *waterfall, TimeSpectrum *timeSpectrum, QObject *parent = nullptr);
 
     static void setupGraph(QCustomPlot *graph, SiTicker *ticker);
+    // Level range of the graph when it is made and after "View all", dBm.
+    static constexpr double kLevelLow = -112, kLevelHigh = -20;
+    static const QString &levelAxisTitle();  // "Level (dBm)"
 
     void updateGUI(const QVector<qint64> &frequencies, const HistoryView &history, const QVector<double> &maxima,
                    const QVector<double> &minima, double elapsedNs);
@@ -58,16 +68,25 @@ public:
                    const QVector<double> &minima, double elapsedNs);
     // The worker's restart: the waterfall is emptied and the 3D surface made
     // anew for the new buffers; then onReset (the marker-level time series).
+    // The restart that ends a run (no sweep requested any more) changes
+    // nothing: the last data stay on show until the next run.
     void resetGUI(const QVector<qint64> &frequencies, const HistoryView &history);
     std::function<void()> onReset;
 
+    // Back to the sweep range (point numbers 1..N in zero span) and the
+    // default level range.
+    void viewAll();
+
     bool zeroSpan() const { return zeroSpan_; }
+    // The one frequency of a zero-span sweep, Hz (0 otherwise).
+    double zeroSpanFrequency() const { return zeroSpanHz_; }
     bool mirrored() const { return mirrored_; }
     SiTicker *ticker() const { return ticker_; }
 
+    PointerReadout *pointerReadout() const { return pointer_; }
+
 private:
     const QVector<double> &frequencyDoubles(const QVector<qint64> &frequencies);
-    void alignWaterfall();
 
     SpectrumWidgets w_;
     SpectrumInputs in_;
@@ -75,7 +94,10 @@ private:
     Waterfall *waterfall_;
     TimeSpectrum *timeSpectrum_;
     SiTicker *ticker_;  // owned by the axis (shared pointer)
+    PointerReadout *pointer_ = nullptr;  // child of this view
     bool zeroSpan_ = false, mirrored_ = false;
+    double zeroSpanHz_ = 0;
+    int points_ = 0;
     QVector<qint64> lastFreqs_;
     QVector<double> lastFreqDoubles_;
 };

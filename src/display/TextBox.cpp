@@ -36,6 +36,9 @@ QString TextBox::text() const { return plot_ ? item_->text() : QString(); }
 void TextBox::setAnchor(double ax, double ay) {
     if (plot_) item_->setAnchorFraction(ax, ay);
 }
+void TextBox::setCorner(double rx, double ry) {
+    if (plot_) item_->position->setCoords(rx, ry);
+}
 double TextBox::anchorX() const { return plot_ ? item_->anchorX() : 0; }
 double TextBox::anchorY() const { return plot_ ? item_->anchorY() : 0; }
 void TextBox::setFill(const QBrush &fill) {

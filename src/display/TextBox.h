@@ -28,6 +28,9 @@ public:
     void setText(const QString &text);
     QString text() const;
     void setAnchor(double ax, double ay);
+    // The point of the plot area the anchor refers to, as fractions of it:
+    // (0, 0) the top-left corner (the default), (1, 0) the top-right one.
+    void setCorner(double rx, double ry);
     double anchorX() const;
     double anchorY() const;
     void setFill(const QBrush &fill);    // Qt::NoBrush for none

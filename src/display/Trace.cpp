@@ -45,6 +45,16 @@ QString Trace::typeStyle(bool ticked, const QString &colour) {
 
 void Trace::setup(const QString &colour) {
     tType();
+    // A frozen trace keeps its data only while the program runs: stored as
+    // "Freeze", it would start with nothing to show (and markers on it with
+    // nothing to read). It starts live instead.
+    if (traceType == QLatin1String("Freeze") && !trace->hasFullData() && typeBox_) {
+        const int normal = typeBox_->findText(QStringLiteral("Normal"));
+        if (normal >= 0) {
+            typeBox_->setCurrentIndex(normal);
+            tType();
+        }
+    }
     pen = colour;
     const QColor c(colour);
     if (graph_) trace->setPen(curvePen(c));

@@ -46,7 +46,9 @@ public:
     std::function<void()> submitCheckboxes;
 
     // Reads the type, colours both curves with `colour` (the trace-colour
-    // model's colour name of this trace), then enable().
+    // model's colour name of this trace), then enable(). A trace set to
+    // "Freeze" that holds no data (a stored type at start-up) becomes
+    // "Normal".
     void setup(const QString &colour);
     // The type becomes the type list's current text.
     void tType();

@@ -295,6 +295,79 @@ private slots:
         box.setVisible(false);
         QVERIFY(!box.isVisible());
     }
+
+    // A label with a background stays legible over a curve drawn across it:
+    // no pixel of the curve's colour inside its box.
+    void labelBackgroundCoversTheCurves_data() {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("with background") << true;
+        QTest::newRow("without (the curve shows through)") << false;
+    }
+    void labelBackgroundCoversTheCurves() {
+        QFETCH(bool, background);
+        InfiniteLine line(plot_.get(), InfiniteLine::Orientation::Vertical, 50, QPen(Qt::yellow), true);
+        line.setLabel(QString::fromUtf8("\u0394" "1 -3.0dB\n500.0kHz"), Qt::yellow, 0.5, true);
+        if (background) line.setLabelBackground(Qt::black);
+        plot_->setBackground(Qt::black);
+        plot_->axisRect()->setBackground(Qt::black);
+        // A green curve zigzagging through the middle of the plot, under the label.
+        QCPGraph *curve = plot_->addGraph();
+        curve->setPen(QPen(Qt::green, 1));
+        for (int i = 0; i <= 200; ++i) curve->addData(i * 0.5, i % 2 ? -40 : -60);
+        plot_->replot();
+        const QImage img = plot_->toPixmap(plot_->width(), plot_->height()).toImage();
+        // Inside the box, clear of its edge (fractional pixels).
+        const QRect box = line.labelItem()->boxPolygon().boundingRect().toRect().adjusted(2, 2, -2, -2);
+        int green = 0;
+        for (int x = box.left(); x <= box.right(); ++x)
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                const QColor c(img.pixel(x, y));
+                if (c.green() > 150 && c.red() < 100) ++green;
+            }
+        QCOMPARE(green == 0, background);
+    }
+
+    // Labels that give way (preset names) are left out where they would
+    // cover a text drawn before them: the corner readouts, or one another.
+    void yieldingLabelsDoNotPileUp() {
+        TextBox readout(plot_.get(), -0.7, -0.1);
+        readout.setText(QStringLiteral("M1 98.111MHz -45.3dBm"));
+        std::vector<std::unique_ptr<InfiniteLine>> presets;
+        for (int i = 0; i < 40; ++i) {  // a wide span: 40 names 2.5 % apart
+            auto l = std::make_unique<InfiniteLine>(plot_.get(), InfiniteLine::Orientation::Vertical, 1 + i * 2.5,
+                                                    QPen(Qt::yellow), false);
+            l->setLabel(QStringLiteral("Band %1").arg(i), Qt::yellow, 0.97, true);
+            l->setLabelYields(true);
+            presets.push_back(std::move(l));
+        }
+        plot_->replot();
+        const QRectF readoutBox = readout.rect();
+        QVector<QRectF> drawn;
+        int left = 0;
+        for (auto &l : presets) {
+            AnchoredText *label = l->labelItem();
+            if (label->gaveWay()) {
+                ++left;
+                continue;
+            }
+            const QRectF box = label->boxPolygon().boundingRect();
+            QVERIFY2(!box.intersects(readoutBox), qPrintable(label->text()));
+            for (const QRectF &other : drawn) QVERIFY2(!box.intersects(other), qPrintable(label->text()));
+            drawn << box;
+        }
+        QVERIFY(left > 0);
+        QVERIFY(drawn.size() > 3);
+        // A left-out label takes no clicks.
+        AnchoredText *hidden = nullptr;
+        for (auto &l : presets)
+            if (l->labelItem()->gaveWay()) hidden = l->labelItem();
+        QVERIFY(hidden);
+        QCOMPARE(hidden->selectTest(hidden->boxPolygon().boundingRect().center(), false), -1.0);
+        // An export draws the same choice.
+        const QImage img = plot_->toPixmap(plot_->width(), plot_->height()).toImage();
+        QVERIFY(!img.isNull());
+        QVERIFY(hidden->gaveWay());
+    }
 };
 
 QTEST_MAIN(TestDisplayLines)

@@ -2,6 +2,7 @@
 // trace types, Freeze, the mirrored and zero-span axes, averages, the points
 // read-back, the update rate, the stop indication, the limit lines, and a
 // screenshot that puts a carrier where its frequency says.
+#include <QMenu>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -9,6 +10,9 @@
 #include "TestSupport.h"
 #include "display/FullDataGraph.h"
 #include "display/InfiniteLine.h"
+#include "display/PlotMenu.h"
+#include "display/PointerReadout.h"
+#include "display/SpectrumMath.h"
 #include "display/SiTicker.h"
 #include "display/TextBox.h"
 
@@ -104,6 +108,32 @@ private slots:
         QCOMPARE(f_->traces[0]->fetchData()->levels, QVector<double>(11, -77));
     }
 
+    // Frozen data live only as long as the program: a trace stored as
+    // "Freeze" starts live; other types start as stored.
+    void storedTypeAtStartUp_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("startsAs");
+        QTest::newRow("Freeze starts live") << "Freeze" << "Normal";
+        QTest::newRow("Max") << "Max" << "Max";
+        QTest::newRow("Average") << "Average" << "Average";
+    }
+    void storedTypeAtStartUp() {
+        QFETCH(QString, stored);
+        QFETCH(QString, startsAs);
+        QCheckBox check;
+        check.setChecked(true);
+        QComboBox types;
+        types.addItems({"Normal", "Average", "Max", "Min", "Freeze"});
+        types.setCurrentText(stored);
+        Trace t("1", f_->graphWidget, nullptr, &check, &types);
+        t.setup("yellow");
+        QCOMPARE(t.traceType, startsAs);
+        QCOMPARE(types.currentText(), startsAs);
+        SweepData d = smallSweep();
+        t.update(toDoubles(d.frequencies), d.view().rowVector(0));
+        QVERIFY(t.fetchData().has_value());  // a marker on it has data to read
+    }
+
     void mixerAboveTheScanMirrorsTheAxis_data() {
         QTest::addColumn<double>("mixerLO");
         QTest::addColumn<bool>("mirrored");
@@ -124,7 +154,11 @@ private slots:
         QCOMPARE(t.levels.first(), -50.0);
         QCOMPARE(t.frequencies.first(), mirrored ? 104e6 : 100e6);
         QCOMPARE(f_->view->mirrored(), mirrored);
-        QCOMPARE(f_->waterfall->xAxis->rangeReversed(), mirrored);
+        // The waterfall shares the axis: its rightmost column (104 MHz) holds
+        // the first reading when mirrored, the last one otherwise.
+        Waterfall &wf = *f_->waterfallView;
+        QCOMPARE(wf.cell(wf.imageColumns() - 1, 0), mirrored ? -50.0 : -54.0);
+        QCOMPARE(wf.cell(0, 0), mirrored ? -54.0 : -50.0);
         // The curve drawn: the point at the highest frequency is the first reading.
         f_->graphWidget->replot();
         QCPGraphDataContainer::const_iterator last = f_->traces[0]->trace->data()->constEnd() - 1;
@@ -137,10 +171,11 @@ private slots:
         const SweepData d = smallSweep();
         f_->runStart(d);
         f_->update(d);
-        QVERIFY(f_->waterfall->xAxis->rangeReversed());
+        Waterfall &wf = *f_->waterfallView;
+        QCOMPARE(wf.cell(0, 0), -54.0);
         f_->mixerLO = 0;
         f_->update(d);
-        QVERIFY(!f_->waterfall->xAxis->rangeReversed());
+        QCOMPARE(wf.cell(0, 0), -50.0);
         QCOMPARE(f_->traces[0]->fetchData()->frequencies.first(), 100e6);
     }
 
@@ -328,6 +363,131 @@ private slots:
         QCOMPARE(moved.count(), 1);
         l.setFrequencyRange(433.92, 433.92, 0);  // zero span: unmoved
         QCOMPARE(l.lowF.line->position(), 2405e6);
+    }
+
+    void levelAxisTitled() {
+        QCOMPARE(f_->graphWidget->yAxis->label(), SpectrumView::levelAxisTitle());
+        QVERIFY(SpectrumView::levelAxisTitle().contains(QStringLiteral("dBm")));
+    }
+
+    // The level lines' labels read their level wherever the line goes.
+    void limitLabelFollowsItsLevel_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<double>("level");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("threshold set from the preferences") << "threshold" << -70.0 << "-70.0";
+        QTest::newRow("reference") << "reference" << -95.26 << "-95.3";
+        QTest::newRow("threshold to 0") << "threshold" << 0.0 << "0.0";
+    }
+    void limitLabelFollowsItsLevel() {
+        QFETCH(QString, line);
+        QFETCH(double, level);
+        QFETCH(QString, label);
+        Limit &limit = line == "threshold" ? f_->limits->threshold : f_->limits->reference;
+        limit.line->setPosition(level);
+        QCOMPARE(limit.line->labelText(), label);
+        QCOMPARE(*limit.y, level);
+    }
+
+    void draggedThresholdReadsItsLevel() {
+        f_->graphWidget->replot();
+        QCPAxis *y = f_->graphWidget->yAxis;
+        InfiniteLine *line = f_->limits->threshold.line;
+        const int x = int(f_->graphWidget->axisRect()->rect().center().x());
+        const QPoint from(x, int(std::lround(y->coordToPixel(line->position()))));
+        const QPoint to(x, int(std::lround(y->coordToPixel(-70))));
+        QTest::mousePress(f_->graphWidget, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 5; ++i) {
+            QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 5, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f_->graphWidget, &move);
+        }
+        QTest::mouseRelease(f_->graphWidget, Qt::LeftButton, Qt::NoModifier, to);
+        QVERIFY2(std::abs(line->position() + 70) < 0.5, qPrintable(QString::number(line->position())));
+        QCOMPARE(line->labelText(), QString::number(line->position(), 'f', 1));
+    }
+
+    // The wheel zooms the frequency axis; with Ctrl or Shift the level axis.
+    void wheelZooms_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("frequency");
+        QTest::newRow("plain wheel: frequency") << int(Qt::NoModifier) << true;
+        QTest::newRow("Ctrl: level") << int(Qt::ControlModifier) << false;
+        QTest::newRow("Shift: level") << int(Qt::ShiftModifier) << false;
+    }
+    void wheelZooms() {
+        QFETCH(int, modifiers);
+        QFETCH(bool, frequency);
+        f_->graphWidget->xAxis->setRange(88e6, 108e6);
+        f_->graphWidget->replot();
+        const QCPRange x0 = f_->graphWidget->xAxis->range(), y0 = f_->graphWidget->yAxis->range();
+        const QPoint at = f_->graphWidget->axisRect()->rect().center();
+        QWheelEvent wheel(at, f_->graphWidget->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f_->graphWidget, &wheel);
+        const QCPRange x1 = f_->graphWidget->xAxis->range(), y1 = f_->graphWidget->yAxis->range();
+        QCOMPARE(x1.size() < x0.size(), frequency);
+        QCOMPARE(y1.size() < y0.size(), !frequency);
+        QCOMPARE(x1 == x0, !frequency);
+        QCOMPARE(y1 == y0, frequency);
+    }
+
+    // A double click or "View all" returns to the sweep range (the point
+    // numbers in zero span) and the default levels.
+    void viewAll_data() {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<bool>("zeroSpan");
+        QTest::newRow("double click") << false << false;
+        QTest::newRow("View all") << true << false;
+        QTest::newRow("double click in zero span") << false << true;
+    }
+    void viewAll() {
+        QFETCH(bool, fromMenu);
+        QFETCH(bool, zeroSpan);
+        f_->sweepRange = {88e6, 108e6};
+        SweepData d = zeroSpan ? SweepData(433'920'000, 433'920'000, 300, 2, -80) : SweepData(88'000'000, 108'000'000, 300, 2, -80);
+        f_->update(d);
+        f_->graphWidget->xAxis->setRange(zeroSpan ? 40 : 95e6, zeroSpan ? 60 : 96e6);
+        f_->graphWidget->yAxis->setRange(-60, -50);
+        f_->graphWidget->replot();
+        if (fromMenu) {
+            std::unique_ptr<QMenu> menu(PlotMenu::of(f_->graphWidget)->buildMenu());
+            QAction *all = nullptr;
+            for (QAction *a : menu->actions())
+                if (a->text() == QLatin1String("View all")) all = a;
+            QVERIFY(all);
+            all->trigger();
+        } else {
+            // Away from the lines, which take clicks of their own.
+            QPoint at = f_->graphWidget->axisRect()->rect().center() + QPoint(37, 23);
+            QVERIFY(!InfiniteLine::grabsAt(f_->graphWidget, at));
+            QTest::mouseDClick(f_->graphWidget, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QCOMPARE(f_->graphWidget->xAxis->range(), zeroSpan ? QCPRange(1, 300) : QCPRange(88e6, 108e6));
+        QCOMPARE(f_->graphWidget->yAxis->range(), QCPRange(SpectrumView::kLevelLow, SpectrumView::kLevelHigh));
+    }
+
+    // The frequency and level under the pointer, in the top-right corner.
+    void pointerReadout() {
+        f_->graphWidget->xAxis->setRange(88e6, 108e6);
+        f_->graphWidget->replot();
+        const QRect area = f_->graphWidget->axisRect()->rect();
+        const QPoint at(area.left() + area.width() / 2, area.top() + area.height() / 4);
+        QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(f_->graphWidget, &move);
+        PointerReadout *readout = f_->view->pointerReadout();
+        QVERIFY(readout->isShown());
+        const double key = f_->graphWidget->xAxis->pixelToCoord(at.x());
+        const double level = f_->graphWidget->yAxis->pixelToCoord(at.y());
+        QCOMPARE(readout->text(), orvanta::pointerReadout(key, level, 20e6 / area.width(), false));
+        QVERIFY(readout->text().endsWith(QStringLiteral(" dBm")));
+        QVERIFY(readout->text().contains(QStringLiteral("MHz")));
+        f_->graphWidget->replot();
+        const QRectF box = readout->box()->rect();
+        QVERIFY(box.right() <= area.right() + 1 && box.right() > area.center().x());  // top right
+        QVERIFY(box.top() >= area.top() && box.top() < area.center().y());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(f_->graphWidget, &leave);
+        QVERIFY(!readout->isShown());
     }
 
     void screenshotCarrierAtItsFrequency_data() {
