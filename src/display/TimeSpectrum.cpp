@@ -2,12 +2,16 @@
 
 #include <QAbstractSlider>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPainter>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtDataVisualization/Q3DCamera>
@@ -20,7 +24,10 @@
 #include <QtDataVisualization/qutils.h>
 #include <cmath>
 
+#include "display/ColourMapSwatch.h"
 #include "display/Decimate.h"
+#include "display/SurfaceAxisFormatter.h"
+#include "display/SurfaceInput.h"
 #include "display/SurfaceWindow.h"
 
 using namespace QtDataVisualization;
@@ -58,6 +65,21 @@ bool openGLUsable(QString *why) {
     return true;
 }
 
+// The frequency unit for an axis reaching `top` hertz: text and divisor.
+std::pair<QString, double> frequencyUnit(double top) {
+    if (top >= 1e9) return {QStringLiteral("GHz"), 1e9};
+    if (top >= 1e6) return {QStringLiteral("MHz"), 1e6};
+    if (top >= 1e3) return {QStringLiteral("kHz"), 1e3};
+    return {QStringLiteral("Hz"), 1};
+}
+
+void whenChanged(QWidget *spin, QObject *receiver, const std::function<void()> &fn) {
+    if (auto *d = qobject_cast<QDoubleSpinBox *>(spin))
+        QObject::connect(d, QOverload<double>::of(&QDoubleSpinBox::valueChanged), receiver, fn);
+    else if (auto *i = qobject_cast<QSpinBox *>(spin))
+        QObject::connect(i, QOverload<int>::of(&QSpinBox::valueChanged), receiver, fn);
+}
+
 QImage gridTexture(double cellsAcross, double cellsUp) {
     // Lines every cell; about 8 pixels per cell, within what GL textures allow.
     const int w = std::clamp(int(std::ceil(cellsAcross * 8)), 16, 4096);
@@ -90,6 +112,19 @@ const QString &TimeSpectrum::unavailableMessage() {
 TimeSpectrum::TimeSpectrum(const TimeSpectrumWidgets &w, QObject *parent) : QObject(parent), w_(w) {
     pendingTimer_.setSingleShot(true);
     connect(&pendingTimer_, &QTimer::timeout, this, &TimeSpectrum::pushPending);
+    // The slider sets the camera distance: its right end nearest, so that
+    // moving it right zooms in.
+    if (w_.zoom) w_.zoom->setInvertedAppearance(true);
+    if (w_.rMulti && w_.rMulti->parentWidget()) {
+        if (auto *grid = qobject_cast<QGridLayout *>(w_.rMulti->parentWidget()->layout())) {
+            swatch_ = new ColourMapSwatch([this] { return colourMap(); }, heightAtWorld(yLow_) - kUpdateOffset,
+                                          heightAtWorld(yHigh_) - kUpdateOffset);
+            grid->addWidget(swatch_, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+            for (QWidget *spin : {w_.rMulti, w_.rConst, w_.rExponent, w_.gMulti, w_.gConst, w_.gExponent, w_.bMulti,
+                                  w_.bConst})
+                whenChanged(spin, swatch_, [this] { swatch_->update(); });
+        }
+    }
     if (!w_.openGLWidget) return;
     QLayout *layout = w_.openGLWidget->layout();
     if (!layout) {
@@ -124,10 +159,23 @@ TimeSpectrum::TimeSpectrum(const TimeSpectrumWidgets &w, QObject *parent) : QObj
     graph_->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
     graph_->setSelectionMode(QAbstract3DGraph::SelectionNone);
     graph_->setHorizontalAspectRatio(1);
-    graph_->setActiveInputHandler(nullptr);  // the camera moves by the buttons only
+    input_ = new SurfaceInput;
+    input_->orbit = [this](double azimuth, double elevation) { mouseOrbit(azimuth, elevation); };
+    input_->zoom = [this](double factor) { mouseZoom(factor); };
+    graph_->setActiveInputHandler(input_);  // the graph owns it
+    freqAxis_ = new SurfaceAxisFormatter;
+    levelAxis_ = new SurfaceAxisFormatter;
+    historyAxis_ = new SurfaceAxisFormatter;
+    graph_->axisX()->setFormatter(freqAxis_);  // the axes own them
+    graph_->axisY()->setFormatter(levelAxis_);
+    graph_->axisZ()->setFormatter(historyAxis_);
+    // Seen from the newest rows, Q3D's z axis would run the frequency axis
+    // from right to left; reversed, frequency rises to the right.
+    graph_->axisZ()->setReversed(true);
     for (QValue3DAxis *axis : {graph_->axisX(), graph_->axisY(), graph_->axisZ()}) {
-        axis->setLabelFormat(QString());
         axis->setAutoAdjustRange(false);
+        axis->setTitleVisible(true);
+        axis->setTitleFixed(false);  // titles turn with the view, along their axes
     }
     container_ = QWidget::createWindowContainer(graph_, w_.openGLWidget);
     container_->setObjectName(QStringLiteral("openGLView"));
@@ -163,7 +211,7 @@ SurfaceColourMap TimeSpectrum::colourMap() const {
     return m;
 }
 
-void TimeSpectrum::createTimeSpectrum(const QVector<double> &, const HistoryView &history) {
+void TimeSpectrum::createTimeSpectrum(const QVector<double> &frequencies, const HistoryView &history) {
     if (!graph_) return;
     pendingTimer_.stop();
     hasPending_ = false;
@@ -179,12 +227,14 @@ void TimeSpectrum::createTimeSpectrum(const QVector<double> &, const HistoryView
     points_ = history.cols();
     rows_ = history.rows();
     columns_ = surfaceColumns(points_);
+    keys_ = frequencies;
     const int n = points_;
     // World box: frequency (Q3D x), height (Q3D y), history (Q3D z).
     graph_->axisX()->setRange(float(-n / 40.0), float(std::max(n / 40.0, -n / 40.0 + 0.05)));
     graph_->axisY()->setRange(float(yLow_), float(yHigh_));
     const double zLow = surfacePlacement(-(std::max(rows_, 2) - 1), 0, 0, n).x();
     graph_->axisZ()->setRange(float(zLow), 16.0f);
+    applyAxisLabels();
 
     series_ = new QSurface3DSeries;
     series_->setDrawMode(QSurface3DSeries::DrawSurface);
@@ -232,8 +282,12 @@ void TimeSpectrum::push(const HistoryView &history, double offset) {
     QVector<double> buf(cols);
     auto *array = new QSurfaceDataArray;
     array->reserve(m);
+    // Keys falling (a mirrored mixer axis): the points go in reverse, so
+    // that frequency rises with the column as on the graph.
+    const bool reversed = keys_.size() == n && n > 1 && keys_.last() < keys_.first();
     for (int k = m - 1; k >= 0; --k) {  // rising z: oldest row first
         decimateMax(history.row(k), n, buf.data(), cols);
+        if (reversed) std::reverse(buf.begin(), buf.end());
         auto *row = new QSurfaceDataRow(cols);
         const float z = surfacePlacement(-k, 0, 0, n).x();
         for (int c = 0; c < cols; ++c) {
@@ -258,10 +312,16 @@ void TimeSpectrum::pushPending() {
     pending_ = HistoryView();
 }
 
-void TimeSpectrum::updateTimeSpectrum(const HistoryView &history) {
+void TimeSpectrum::updateTimeSpectrum(const QVector<double> &keys, const HistoryView &history) {
     applyGridVisibility();
     if (!graph_ || !series_ || !view3DShown()) return;
     if (history.cols() != points_ || history.rows() != rows_) return;  // a restart's new surface is on its way
+    const bool newKeys = keys.size() != keys_.size() ||
+                         (!keys.isEmpty() && (keys.first() != keys_.first() || keys.last() != keys_.last()));
+    if (keys.size() == points_ && newKeys) {
+        keys_ = keys;
+        applyAxisLabels();
+    }
     // The renderer's pace: a frame takes lastRenderMs on the GUI thread, so
     // give it at most a quarter of the time and leave the rest to the window.
     const double interval = std::max<double>(minInterval_, 4 * graph_->lastRenderMs() + lastBuildMs_);
@@ -319,20 +379,66 @@ void TimeSpectrum::reset3D() {
     zoom3D();
 }
 
+double TimeSpectrum::q3dRotation(double azimuth) {
+    double r = std::fmod(-azimuth, 360.0);
+    if (r > 180) r -= 360;
+    if (r <= -180) r += 360;
+    return r;
+}
+
+void TimeSpectrum::mouseOrbit(double azimuthDegrees, double elevationDegrees) {
+    orbit(camera_, azimuthDegrees, true);
+    orbit(camera_, elevationDegrees, false);
+    applyCamera();
+}
+
+void TimeSpectrum::mouseZoom(double distanceFactor) {
+    double distance = camera_.distance * distanceFactor;
+    if (w_.zoom) {
+        distance = std::clamp(distance, double(w_.zoom->minimum()), double(w_.zoom->maximum()));
+        const QSignalBlocker quiet(w_.zoom);
+        w_.zoom->setValue(int(std::lround(distance)));
+    }
+    camera_.distance = distance;
+    applyCamera();
+}
+
+void TimeSpectrum::applyAxisLabels() {
+    if (!graph_) return;
+    const int n = std::max(points_, 1);
+    // Frequency: column c is shown at x = 0.05 c - n/40 and holds key
+    // k0 + c * step (keys in rising order).
+    double k0 = 0, step = 1;
+    if (keys_.size() == points_ && points_ > 1) {
+        k0 = std::min(keys_.first(), keys_.last());
+        step = std::abs(keys_.last() - keys_.first()) / (points_ - 1);
+    }
+    // Zero span: the graph's keys are the point numbers 1..N.
+    const bool hertz = !(keys_.size() > 1 && keys_.first() == 1 && keys_.last() == keys_.size());
+    const auto [unit, divisor] = hertz ? frequencyUnit(std::max(std::abs(k0), std::abs(k0 + step * (n - 1))))
+                                       : std::make_pair(QString(), 1.0);
+    freqAxis_->setMapping(20 * step / divisor, (k0 + step * n / 2.0) / divisor);
+    graph_->axisX()->setTitle(hertz ? QStringLiteral("Frequency (%1)").arg(unit) : QStringLiteral("Point"));
+    // Height: world y = 0.1 (level + 120) - 8.
+    levelAxis_->setMapping(1 / 0.1, 8 / 0.1 - kUpdateOffset);
+    graph_->axisY()->setTitle(QStringLiteral("Level (dBm)"));
+    // History: world z = 16 - row * n / 1250.
+    historyAxis_->setMapping(-1250.0 / n, 16 * 1250.0 / n);
+    graph_->axisZ()->setTitle(QStringLiteral("Sweeps ago"));
+}
+
 void TimeSpectrum::applyCamera() {
     if (!graph_) return;
     Q3DCamera *cam = graph_->scene()->activeCamera();
-    // Q3D turns in -180..180 and elevates in -90..90; its rotation 0 looks
-    // from the far end of its z axis, which is our oldest row, so azimuth 0
-    // (looking from the newest rows) is Q3D's 180.
-    const double az = camera_.azimuth - 180;
+    const double az = q3dRotation(camera_.azimuth);
     const double zoom = std::clamp(100.0 * kReferenceDistance / std::max(1.0, camera_.distance), 10.0, 500.0);
     cam->setCameraPosition(float(az), float(camera_.elevation), float(zoom));
     // The centre in the graph's normalised coordinates (-1..1 on each axis):
     // world x is the history (Q3D z), y the frequency (Q3D x), z the height.
     auto norm = [](QValue3DAxis *a, double v) {
         const double mid = 0.5 * (a->min() + a->max()), half = 0.5 * (a->max() - a->min());
-        return half > 0 ? float(std::clamp((v - mid) / half, -1.0, 1.0)) : 0.0f;
+        const double t = half > 0 ? std::clamp((v - mid) / half, -1.0, 1.0) : 0.0;
+        return float(a->reversed() ? -t : t);
     };
     const QVector3D c = camera_.centre;
     cam->setTarget(QVector3D(norm(graph_->axisX(), c.y()), norm(graph_->axisY(), c.z()), norm(graph_->axisZ(), c.x())));

@@ -21,6 +21,9 @@ class QCustom3DItem;
 
 namespace orvanta {
 
+class ColourMapSwatch;
+class SurfaceAxisFormatter;
+class SurfaceInput;
 class SurfaceWindow;
 
 // Controls of the main window the 3D time spectrum uses. Spin boxes may be
@@ -42,6 +45,13 @@ struct TimeSpectrumWidgets {
 // height is the level, with a translucent grid plane, on the View3D page.
 // GUI thread only.
 //
+// Seen from the camera as reset3D leaves it, frequency rises from left to
+// right (as on the graph) and the newest sweep is nearest; the axes are
+// titled (frequency, sweeps ago, level in dBm). A drag with the mouse orbits
+// the camera, the wheel moves it nearer or farther (and the Zoom slider with
+// it: the slider's right end is the nearest). The "Surface colours" group
+// shows the colours its coefficients give.
+//
 // Where no OpenGL context can be had (no display, the offscreen platform, a
 // driver that refuses) the page shows a message instead and every operation
 // is a harmless no-op. On a software renderer the surface is drawn with at
@@ -62,7 +72,10 @@ public:
     void createTimeSpectrum(const QVector<double> &frequencies, const HistoryView &history);
     // Display update: while View3D is shown the heights become history + 120
     // (throttled); on either page the grid plane follows the grid check box.
-    void updateTimeSpectrum(const HistoryView &history);
+    // keys: where the graph plots each point (falling with a mirrored mixer
+    // axis, whose points are then laid out in reverse so that frequency still
+    // rises to the right; point numbers in zero span).
+    void updateTimeSpectrum(const QVector<double> &keys, const HistoryView &history);
 
     void showView3D();
     void showViewNormal();
@@ -76,6 +89,13 @@ public:
     void reset3D();
 
     const Camera3D &camera() const { return camera_; }
+    // Q3D's rotation about its vertical axis for a camera azimuth (degrees,
+    // -180..180): the azimuth turns the other way round.
+    static double q3dRotation(double azimuth);
+    // The mouse, as a drag by (dx, dy) pixels and wheel notches would move it.
+    void mouseOrbit(double azimuthDegrees, double elevationDegrees);
+    void mouseZoom(double distanceFactor);
+    ColourMapSwatch *swatch() const { return swatch_; }
     SurfaceColourMap colourMap() const;  // from the coefficient controls
     QtDataVisualization::Q3DSurface *graph() const;
     QtDataVisualization::QSurface3DSeries *series() const { return series_; }
@@ -93,6 +113,7 @@ private:
     void pushPending();
     void applyCamera();
     void applyGridVisibility();
+    void applyAxisLabels();
     double value(QWidget *spin, double fallback) const;
 
     TimeSpectrumWidgets w_;
@@ -101,6 +122,10 @@ private:
     QPointer<QLabel> message_;
     QtDataVisualization::QSurface3DSeries *series_ = nullptr;
     QtDataVisualization::QCustom3DItem *plane_ = nullptr;
+    SurfaceInput *input_ = nullptr;           // owned by the graph
+    SurfaceAxisFormatter *freqAxis_ = nullptr, *levelAxis_ = nullptr, *historyAxis_ = nullptr;  // owned by the axes
+    ColourMapSwatch *swatch_ = nullptr;       // in the colour group, if there is one
+    QVector<double> keys_;                    // of the surface's points
     Camera3D camera_;
     double gridX_ = 0;
     int points_ = 0, rows_ = 0, columns_ = 0;

@@ -3,6 +3,7 @@
 // operations and the grid plane, page switches, a rendered image, and the
 // message shown where no OpenGL context can be had.
 #include <QLabel>
+#include <QStyle>
 #include <QProcess>
 #include <QtDataVisualization/Q3DCamera>
 #include <QtDataVisualization/Q3DScene>
@@ -10,10 +11,14 @@
 #include <QtDataVisualization/QCustom3DItem>
 #include <QtDataVisualization/QSurface3DSeries>
 #include <QtDataVisualization/QSurfaceDataProxy>
+#include <QtDataVisualization/QAbstract3DInputHandler>
+#include <QtDataVisualization/QValue3DAxis>
 #include <QtTest>
 
 #include "DisplayFixture.h"
 #include "TestSupport.h"
+#include "display/ColourMapSwatch.h"
+#include "display/SurfaceAxisFormatter.h"
 #include "display/SurfaceMath.h"
 
 using namespace orvanta;
@@ -164,9 +169,9 @@ private slots:
         QCOMPARE(ts().camera().elevation, Camera3D().elevation);
         QCOMPARE(ts().camera().centre, QVector3D(0, 0, -10));
         QCOMPARE(ts().camera().distance, 45.0);
-        // The Q3D camera shows it (its rotation runs -180..180, ours from the newest rows).
+        // The Q3D camera shows it (its rotation runs -180..180, the other way round).
         const float q = ts().graph()->scene()->activeCamera()->xRotation();
-        QCOMPARE(std::fmod(q + 180 + 720.0, 360.0), azimuth);
+        QCOMPARE(std::fmod(-q + 720.0, 360.0), azimuth);
     }
 
     void cameraOperations_data() {
@@ -222,6 +227,160 @@ private slots:
         QCOMPARE(ts().series()->dataProxy()->columnCount(), 300);
         QCOMPARE(ts().series()->dataProxy()->rowCount(), 8);
         QCOMPARE(ts().graph()->customItems().size(), 1);
+    }
+
+    // The frame as the default camera shows it: frequency rises from left
+    // to right (mirrored mixer axis included), the newest sweep is nearest
+    // (lower in the picture than the oldest).
+    void defaultViewReadsLikeTheGraph_data() {
+        QTest::addColumn<double>("mixerLO");
+        QTest::newRow("plain") << 0.0;
+        QTest::newRow("mirrored by a mixer") << 500e6;
+    }
+    void defaultViewReadsLikeTheGraph() {
+        QFETCH(double, mixerLO);
+        f_->mixerLO = mixerLO;
+        const int n = 200, m = 20;
+        // One ridge: readings [from, from + 20) of history row `row`.
+        auto centroid = [&](int from, int row) {
+            SweepData d = SweepData::instrument(88'000'000, 108'000'000, n, m, -100);
+            for (int i = from; i < from + 20; ++i) d.row(row)[i] = -10;
+            f_->runStart(d);
+            ts().showView3D();
+            f_->update(d);
+            QTest::qWait(50);
+            const QImage img = ts().graph()->renderToImage(0, QSize(400, 300));
+            double sx = 0, sy = 0;
+            int count = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c(img.pixel(x, y));
+                    if (c.red() > 150 && c.green() > 150 && c.blue() < 60) {
+                        sx += x;
+                        sy += y;
+                        ++count;
+                    }
+                }
+            return count > 20 ? QPointF(sx / count, sy / count) : QPointF(-1, -1);
+        };
+        const bool mirrored = mixerLO > 0;
+        // The first readings are the low frequencies, or the high ones when mirrored.
+        const QPointF firstReadings = centroid(5, 0), lastReadings = centroid(175, 0);
+        const QPointF low = mirrored ? lastReadings : firstReadings, high = mirrored ? firstReadings : lastReadings;
+        QVERIFY(low.x() >= 0 && high.x() >= 0);
+        QVERIFY2(low.x() < high.x(), qPrintable(QString("low at %1, high at %2").arg(low.x()).arg(high.x())));
+        const QPointF newest = centroid(90, 0), oldest = centroid(90, m - 1);
+        QVERIFY2(newest.y() > oldest.y(), qPrintable(QString("newest at y %1, oldest at %2").arg(newest.y()).arg(oldest.y())));
+    }
+
+    // The axes read in the data's units: what each label shows at the place
+    // of a known data point.
+    void axesTitledInDataUnits() {
+        const int n = 450, m = 50;
+        SweepData d = SweepData::instrument(88'000'000, 108'000'000, n, m, -100);
+        f_->runStart(d);
+        ts().showView3D();
+        f_->update(d);
+        QCOMPARE(ts().graph()->axisX()->title(), QStringLiteral("Frequency (MHz)"));
+        QCOMPARE(ts().graph()->axisY()->title(), QStringLiteral("Level (dBm)"));
+        QCOMPARE(ts().graph()->axisZ()->title(), QStringLiteral("Sweeps ago"));
+        for (QValue3DAxis *a : {ts().graph()->axisX(), ts().graph()->axisY(), ts().graph()->axisZ()})
+            QVERIFY(a->isTitleVisible());
+        auto shown = [](QValue3DAxis *axis, double world) {
+            auto *f = qobject_cast<SurfaceAxisFormatter *>(axis->formatter());
+            return f ? f->scale() * world + f->offset() : qQNaN();
+        };
+        // Reading 0 and reading n - 1 along the frequency axis (MHz).
+        QCOMPARE(shown(ts().graph()->axisX(), surfacePlacement(0, 0, 0, n).y()), d.frequencies.first() / 1e6);
+        QVERIFY(std::abs(shown(ts().graph()->axisX(), surfacePlacement(0, n - 1, 0, n).y()) -
+                         d.frequencies.last() / 1e6) < 1e-6);
+        // History row 7 is 7 sweeps ago; an update's height of -60 dBm reads -60.
+        QVERIFY(std::abs(shown(ts().graph()->axisZ(), surfacePlacement(-7, 0, 0, n).x()) - 7) < 1e-4);  // world units are floats
+        QVERIFY(std::abs(shown(ts().graph()->axisY(), surfacePlacement(0, 0, -60 + 120, n).z()) + 60) < 1e-4);
+    }
+
+    // Dragging with the mouse orbits the camera; the wheel brings it nearer
+    // (and moves the Zoom slider, whose right end is the nearest).
+    void mouseOrbitsAndZooms() {
+        SweepData d(88'000'000, 108'000'000, 100, 5, -100);
+        f_->runStart(d);
+        ts().showView3D();
+        auto *input = ts().graph()->activeInputHandler();
+        QVERIFY(input);
+        const double azimuth = ts().camera().azimuth, elevation = ts().camera().elevation;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        input->mousePressEvent(&press, QPoint(100, 100));
+        QMouseEvent move(QEvent::MouseMove, QPointF(150, 80), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        input->mouseMoveEvent(&move, QPoint(150, 80));
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(150, 80), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        input->mouseReleaseEvent(&release, QPoint(150, 80));
+        QVERIFY(ts().camera().azimuth != azimuth);
+        QVERIFY(ts().camera().elevation != elevation);
+        QCOMPARE(double(ts().graph()->scene()->activeCamera()->xRotation()), TimeSpectrum::q3dRotation(ts().camera().azimuth));
+
+        const float zoomBefore = ts().graph()->scene()->activeCamera()->zoomLevel();
+        const int sliderBefore = f_->zoom->value();
+        QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        input->wheelEvent(&wheel);
+        QVERIFY(ts().graph()->scene()->activeCamera()->zoomLevel() > zoomBefore);  // nearer
+        QVERIFY(f_->zoom->value() < sliderBefore);
+        QVERIFY(std::abs(ts().camera().distance - f_->zoom->value()) <= 0.5);
+    }
+
+    // The slider's right end is the nearest camera: moving it right zooms in.
+    void zoomSliderRightZoomsIn() {
+        QVERIFY(f_->zoom->invertedAppearance());
+        const int span = 200;
+        const int atRight = QStyle::sliderValueFromPosition(f_->zoom->minimum(), f_->zoom->maximum(), span, span,
+                                                            f_->zoom->invertedAppearance());
+        const int atLeft = QStyle::sliderValueFromPosition(f_->zoom->minimum(), f_->zoom->maximum(), 0, span,
+                                                           f_->zoom->invertedAppearance());
+        f_->zoom->setValue(atLeft);
+        ts().zoom3D();
+        const float left = ts().graph()->scene()->activeCamera()->zoomLevel();
+        f_->zoom->setValue(atRight);
+        ts().zoom3D();
+        QVERIFY(ts().graph()->scene()->activeCamera()->zoomLevel() > left);
+    }
+
+    // The colour group shows the colours its coefficients make, from -120 to
+    // +20 dBm, and follows a change of a coefficient.
+    void swatchShowsTheColourMap() {
+        ColourMapSwatch *swatch = ts().swatch();
+        QVERIFY(swatch);
+        QVERIFY(swatch->isVisible());
+        auto check = [&] {
+            const QImage img = swatch->grab().toImage();
+            const SurfaceColourMap map = ts().colourMap();
+            for (double fraction : {0.0, 0.5, 1.0}) {
+                const QColor want = surfaceColour(map, 120 + (-120 + fraction * 140));
+                const QColor got(img.pixel(int(fraction * (img.width() - 1)), 3));
+                QVERIFY2(std::abs(got.red() - want.red()) <= 2 && std::abs(got.green() - want.green()) <= 2 &&
+                             std::abs(got.blue() - want.blue()) <= 2,
+                         qPrintable(QString("at %1: %2, want %3").arg(fraction).arg(got.name(), want.name())));
+            }
+        };
+        check();
+        f_->coeff[0]->setValue(0.01);  // red multiplier
+        QTest::qWait(20);
+        check();
+    }
+
+    // After a stop the 3D surface keeps the last data (the end of the run
+    // comes as a restart with empty buffers, which is not applied).
+    void stopKeepsTheSurface() {
+        SweepData d(88'000'000, 108'000'000, 100, 5, -100);
+        d.fillRow(0, -40);
+        f_->runStart(d);
+        ts().showView3D();
+        f_->update(d);
+        const float before = item(0, 10).y();
+        const QSurfaceDataProxy *p = ts().series()->dataProxy();
+        const int rows = p->rowCount();
+        f_->stopRun(d);
+        QCOMPARE(ts().series()->dataProxy()->rowCount(), rows);
+        QCOMPARE(item(0, 10).y(), before);
     }
 
     void pageButtonsSwitchPages() {
