@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <qcustomplot.h>
 
 #include "display/InfiniteLine.h"
@@ -22,6 +23,9 @@ namespace {
 // passes (a snap lands on a sweep point and stays there), the bound only
 // stops a pathological oscillation.
 constexpr int kMaxRefreshPasses = 4;
+
+// Behind the line labels, as behind the readouts: legible over the traces.
+const QBrush kLabelBackground(Qt::black);
 
 const QString kOff = QStringLiteral("Off");
 const QString kMax = QStringLiteral("Max");
@@ -47,12 +51,14 @@ Marker::Marker(const QString &markerName, double box, MarkerContext *context,
 
     line = new InfiniteLine(graph, InfiniteLine::Orientation::Vertical, 88, QPen(yellow, 0.5), true, this);
     line->setLabel(name, yellow, 0.02, true);
+    line->setLabelBackground(kLabelBackground);
     line->setGlyph(QStringLiteral("^"), 0, 10);
 
     QPen dashed(yellow, 0.5);
     dashed.setStyle(Qt::DashLine);
     deltaline = new InfiniteLine(graph, InfiniteLine::Orientation::Vertical, 0, dashed, true, this);
     deltaline->setLabel(name, yellow, 0.05, true);
+    deltaline->setLabelBackground(kLabelBackground);
     deltaline->setVisible(false);  // not in use until a click on the marker line
 
     markerBox = std::make_unique<TextBox>(graph, -0.7, -box);
@@ -110,7 +116,7 @@ bool Marker::isOff() const
 
 double Marker::frequency() const
 {
-    return line->position();
+    return inZeroSpan_ ? heldFrequency_ : line->position();
 }
 
 void Marker::mType()
@@ -176,6 +182,8 @@ void Marker::spread()
 
 void Marker::lineClicked()
 {
+    if (inZeroSpan_)
+        return;  // no delta line on a time axis
     // Whether the delta line is shown is the record of its use: a hidden line
     // that followed the marker away from 0 still comes up at the first click.
     if (deltaline->isVisible()) {
@@ -198,14 +206,36 @@ void Marker::deltaClicked()
 
 void Marker::setDelta()
 {
-    deltaline->setPosition(line->position() + deltaF);
+    if (!inZeroSpan_)
+        deltaline->setPosition(line->position() + deltaF);
     updateMarker();
 }
 
 void Marker::deltaMoved()
 {
-    deltaF = deltaline->position() - line->position();
+    if (!inZeroSpan_)
+        deltaF = deltaline->position() - line->position();
     updateMarker();
+}
+
+void Marker::enterZeroSpan(int points)
+{
+    heldFrequency_ = line->position();
+    inZeroSpan_ = true;
+    deltaWasShown_ = deltaline->isVisible();
+    deltaline->setVisible(false);
+    // Spread over the time axis like the markers over a span: 20 % of it
+    // for M1, 40 % for M2 ...
+    line->setPosition(1 + std::round(0.2 * std::clamp(number(), 1, 4) * (points - 1)));
+}
+
+void Marker::leaveZeroSpan()
+{
+    inZeroSpan_ = false;
+    line->setPosition(heldFrequency_);
+    if (deltaline->position() != 0)
+        deltaline->setPosition(heldFrequency_ + deltaF);
+    deltaline->setVisible(deltaWasShown_ && !isOff());
 }
 
 void Marker::updateMarker()
@@ -264,19 +294,32 @@ void Marker::refreshOnce()
     f.resize(n);
     l.resize(n);
 
+    const double zeroSpanHz = ctx_->zeroSpanFrequency ? ctx_->zeroSpanFrequency() : std::nan("");
+    const bool zeroSpan = std::isfinite(zeroSpanHz);
+    if (zeroSpan && !inZeroSpan_)
+        enterZeroSpan(n);
+    else if (!zeroSpan && inZeroSpan_)
+        leaveZeroSpan();
+
     if (markerType == kMax || markerType == kMin) {
-        maskFreq = calcMaskFreq(rbwSetting(), f.first(), f.last());
+        // On a time axis the frequency window and the RBW mask mean nothing:
+        // every point above the threshold takes part, picks one point apart.
+        PeakWindow window = ctx_->searchWindow ? ctx_->searchWindow() : PeakWindow();
+        if (zeroSpan) {
+            window.lowF = -std::numeric_limits<double>::infinity();
+            window.highF = std::numeric_limits<double>::infinity();
+        }
+        maskFreq = zeroSpan ? 1 : calcMaskFreq(rbwSetting(), f.first(), f.last());
         qDebug().noquote() << QStringLiteral("maxmin: linked tracetype = %1")
                                   .arg(trace->type ? trace->type() : QString());
-        const PeakPicks picks = maxMin(f, l, ctx_->searchWindow ? ctx_->searchWindow() : PeakWindow(),
-                                       maskFreq);
+        const PeakPicks picks = maxMin(f, l, window, maskFreq);
         qDebug().noquote() << QStringLiteral("updateMarker(): maxmin = %1 %2")
                                   .arg(pickList(picks.maxima), pickList(picks.minima));
         const size_t rank = size_t(std::clamp(level, 0, kPeakPicks - 1));
         const double target = markerType == kMax ? picks.maxima[rank] : picks.minima[rank];
         if (std::isfinite(target)) {
             line->setPosition(target);
-            if (deltaline->position() != 0)
+            if (deltaline->position() != 0 && !zeroSpan)
                 deltaline->setPosition(target + deltaF);
         }
     }
@@ -288,7 +331,12 @@ void Marker::refreshOnce()
     line->setPosition(f[i]);
     dBm = l[i];
 
-    const ReadoutFormat mainFormat = readoutFormat(f, f.first());
+    if (zeroSpan) {
+        markerBox->setText(zeroSpanReadout(name, zeroSpanHz, i + 1, dBm));
+        replot();
+        return;
+    }
+    const ReadoutFormat mainFormat = sweepReadoutFormat(f);
     markerBox->setText(markerReadout(name, line->position(), dBm, mainFormat));
 
     if (deltaF != 0) {
@@ -350,6 +398,9 @@ void Marker::addFreqMarker(double freq, const QString &colour, const QString &pr
             preset->setLabel(presetName, c, 0.04, true);
             preset->setLabelAnchor(0, 0.2);
         }
+        // Many presets crowd a wide span: a name that would cover the
+        // readouts or an earlier name is left out.
+        preset->setLabelYields(true);
     }
     marker = preset;
     fifo.enqueue(preset);

@@ -66,7 +66,10 @@ public:
     void connectPositionChanges();
 
     int number() const { return name.toInt(); }
-    double frequency() const;  // marker line position, hertz
+    // The marker frequency, hertz: the line position, or in zero span (where
+    // the line sits on a point number) the frequency it had before.
+    double frequency() const;
+    bool inZeroSpan() const { return inZeroSpan_; }
     // "Off", or no type at all: hidden, skipped by placement and the analysis windows.
     bool isOff() const;
     const MarkerTrace *linkedTrace() const;
@@ -104,6 +107,10 @@ public:
 
 private:
     void refreshOnce();
+    // Zero span begins or ends: the lines move between frequencies and
+    // point numbers, the frequency and the delta line are kept for later.
+    void enterZeroSpan(int points);
+    void leaveZeroSpan();
     RbwSetting rbwSetting() const;
     double mhz(QDoubleSpinBox *box) const;
     void replot();
@@ -113,6 +120,9 @@ private:
     QString colour_ = QStringLiteral("yellow");
     bool refreshing_ = false;
     bool refreshAgain_ = false;
+    bool inZeroSpan_ = false;
+    double heldFrequency_ = 0;  // Hz, while in zero span
+    bool deltaWasShown_ = false;
 };
 
 }  // namespace orvanta

@@ -59,6 +59,10 @@ struct MarkerContext {
     // Called after centreToMarker set centreFreq, for the re-centring of the
     // sweep when that is not wired to the spin box's own signal.
     std::function<void()> centreChanged;
+    // The frequency of a zero-span sweep on the graph (Hz), NaN while the
+    // graph shows a frequency axis. In zero span the x axis holds point
+    // numbers: the markers then sit on points and keep their frequencies.
+    std::function<double()> zeroSpanFrequency;
     // Called at the end of every Marker constructor: the analysis windows
     // attach the marker's level-monitor plot (tplot) and pattern curve (polar).
     std::function<void(Marker &)> created;

@@ -55,6 +55,19 @@ ReadoutFormat readoutFormat(const QVector<double> &frequencies, double spotF)
     return {setPrecision(frequencies, spotF), setUnit(spotF)};
 }
 
+ReadoutFormat sweepReadoutFormat(const QVector<double> &frequencies)
+{
+    if (frequencies.isEmpty())
+        return {6, setUnit(0)};
+    const double top = std::max(std::fabs(frequencies.first()), std::fabs(frequencies.last()));
+    const FreqUnit unit = setUnit(top);
+    const double perPoint = std::fabs(frequencies.last() - frequencies.first()) / frequencies.size();
+    if (!(perPoint > 0) || !std::isfinite(perPoint))
+        return {6, unit};
+    const double dp = std::log10(unit.multiplier) - std::floor(std::log10(perPoint)) + 1;
+    return {int(std::clamp(dp, 0.0, 6.0)), unit};
+}
+
 QString formatFrequency(double hz, const ReadoutFormat &format)
 {
     return QString::number(hz / format.unit.multiplier, 'f', format.decimals) + format.unit.unit;
@@ -64,6 +77,13 @@ QString markerReadout(const QString &name, double markerHz, double dBm, const Re
 {
     return QStringLiteral("M%1 %2 %3dBm")
         .arg(name, formatFrequency(markerHz, format), QString::number(dBm, 'f', 1));
+}
+
+QString zeroSpanReadout(const QString &name, double frequencyHz, int point, double dBm)
+{
+    return QStringLiteral("M%1 %2 #%3 %4dBm")
+        .arg(name, formatFrequency(frequencyHz, {6, setUnit(frequencyHz)}), QString::number(point),
+             QString::number(dBm, 'f', 1));
 }
 
 QString deltaRelativeLabel(const QString &name, double differenceDb, double deltaF,

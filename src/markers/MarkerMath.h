@@ -29,6 +29,12 @@ struct ReadoutFormat {
 };
 ReadoutFormat readoutFormat(const QVector<double> &frequencies, double spotF);
 
+// The format of the marker readouts of one trace, chosen from the sweep as a
+// whole, so that a sweep from 0 Hz reads in MHz like any other: the unit of
+// the higher end of the sweep, and one decimal more than the point spacing
+// (span / count) needs in that unit, 0 to 6. Zero span, or no data: 6.
+ReadoutFormat sweepReadoutFormat(const QVector<double> &frequencies);
+
 // hz / unit multiplier with the format's decimals, followed by the unit text
 // ("98.111MHz"). A negative value keeps its "-"; a positive one has no sign.
 QString formatFrequency(double hz, const ReadoutFormat &format);
@@ -36,6 +42,11 @@ QString formatFrequency(double hz, const ReadoutFormat &format);
 // Main readout "M{n} {frequency}{unit} {level}dBm"; format from the first
 // frequency of the trace data, level to one decimal.
 QString markerReadout(const QString &name, double markerHz, double dBm, const ReadoutFormat &format);
+
+// Main readout in zero span, where the marker sits on a point of a time
+// axis: "M{n} {frequency}{unit} #{point} {level}dBm", the sweep's one
+// frequency with 6 decimals of its unit, point counted from 1.
+QString zeroSpanReadout(const QString &name, double frequencyHz, int point, double dBm);
 
 // Relative delta label: "Δ{n} {difference}dB" and, on a second line, the
 // offset deltaF with its sign; format from readoutFormat(frequencies, deltaF).

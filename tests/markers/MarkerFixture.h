@@ -120,7 +120,7 @@ struct Fixture {
 };
 
 // 100.0 .. 120.0 MHz in 10 kHz steps (2001 points, exact in doubles) with a
-// -100 dBm floor. 9995 Hz per point: frequencies in MHz show 5 decimals,
+// -100 dBm floor. 9995 Hz per point: frequencies in MHz show 4 decimals,
 // offsets in kHz 2.
 inline void flatSweep(QVector<double> &f, QVector<double> &l)
 {

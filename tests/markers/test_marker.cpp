@@ -45,6 +45,8 @@ private slots:
     void refreshBoundedWhenDataKeepsChanging();
     void presetLines();
     void storesFrequencies();
+    void readoutOfASweepFromZeroHz();
+    void zeroSpanKeepsFrequencies();
     void timePlotsShareTheirAxis();
     void readsDisplayTracesAndLimits();
 
@@ -144,7 +146,7 @@ void TestMarker::noDataKeepsReadout()
     Marker &m1 = *fx.m[0];
     m1.line->setPosition(105e6);
     const QString before = m1.markerBox->text();
-    QCOMPARE(before, QStringLiteral("M1 105.00000MHz -100.0dBm"));
+    QCOMPARE(before, QStringLiteral("M1 105.0000MHz -100.0dBm"));
     fx.f[0].clear();
     m1.markerBox->setVisible(false);
     m1.updateMarker();
@@ -169,7 +171,7 @@ void TestMarker::deltaLineClicks()
     emit m1.deltaline->clicked();
     QVERIFY(!m1.deltaRelative);
     m1.updateMarker();
-    QCOMPARE(m1.deltaline->labelText(), kDelta + "1 -100.0dBm\n105.50000MHz");
+    QCOMPARE(m1.deltaline->labelText(), kDelta + "1 -100.0dBm\n105.5000MHz");
     emit m1.deltaline->clicked();
     QVERIFY(m1.deltaRelative);
 
@@ -360,14 +362,14 @@ void TestMarker::maxFollowsCarrier()
     QCOMPARE(m1.frequency(), 104e6);
     QCOMPARE(m1.dBm, -30.0);
     QCOMPARE(m1.deltaline->position(), 104.5e6);
-    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 104.00000MHz -30.0dBm"));
+    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 104.0000MHz -30.0dBm"));
 
     // The carrier drifts; the next refresh follows it.
     fx.l[0][indexOf(104e6)] = -100;
     fx.l[0][indexOf(107.33e6)] = -28.04;
     m1.updateMarker();
     QCOMPARE(m1.frequency(), 107.33e6);
-    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 107.33000MHz -28.0dBm"));
+    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 107.3300MHz -28.0dBm"));
     QCOMPARE(m1.deltaline->position(), 107.83e6);
     QCOMPARE(m1.deltaF, 500000.0);
 }
@@ -503,6 +505,76 @@ void TestMarker::storesFrequencies()
     });
     QCOMPARE(columns, (QStringList{"m1f", "m2f", "m3f", "m4f"}));
     QCOMPARE(values, (QList<double>{100e6, 101e6, 102e6, 103e6}));
+}
+
+// 0 to 350 MHz as the instrument lays it out (777777 Hz a reading): the
+// readout reads in MHz, not in raw hertz.
+void TestMarker::readoutOfASweepFromZeroHz()
+{
+    Fixture fx;
+    const qint64 step = 350'000'000 / 450;
+    for (int i = 0; i < 450; ++i) {
+        fx.f[0].append(double(step * i));
+        fx.l[0].append(-70);
+    }
+    fx.setSweep(0, 350);
+    fx.saved["m1f"] = 145.5e6;  // nearest reading: 187, at 145444299 Hz
+    fx.makeMarkers();
+    fx.m[0]->updateMarker();
+    QCOMPARE(fx.m[0]->frequency(), double(step * 187));
+    QCOMPARE(fx.m[0]->markerBox->text(), QStringLiteral("M1 145.44MHz -70.0dBm"));
+}
+
+// In zero span the graph's x axis holds the point numbers: the markers sit
+// on points there, read the one frequency of the sweep, and keep their own
+// frequencies (stored at shutdown, and back on the axis with a span again).
+void TestMarker::zeroSpanKeepsFrequencies()
+{
+    Fixture fx;
+    double zeroSpanHz = qQNaN();
+    fx.ctx.zeroSpanFrequency = [&zeroSpanHz] { return zeroSpanHz; };
+    flatSweep(fx.f[0], fx.l[0]);
+    fx.saved["m1f"] = 105e6;
+    fx.saved["m2f"] = 108e6;
+    fx.makeMarkers();
+    fx.setType(1, "Max");
+    Marker &m1 = *fx.m[0];
+    Marker &m2 = *fx.m[1];
+    m1.updateMarker();
+    m1.lineClicked();  // delta line 0.5 MHz above (span 20 MHz)
+    m1.updateMarker();
+    QCOMPARE(m1.deltaline->position(), 105.5e6);
+
+    // A zero-span sweep of 450 points at 433.92 MHz, strongest at point 200.
+    zeroSpanHz = 433.92e6;
+    fx.f[0].clear();
+    fx.l[0].clear();
+    for (int i = 1; i <= 450; ++i) {
+        fx.f[0].append(i);
+        fx.l[0].append(i == 200 ? -40 : -60);
+    }
+    refreshMarkers(fx.set());
+    QCOMPARE(m1.frequency(), 105e6);
+    QVERIFY(m1.inZeroSpan());
+    QVERIFY(m1.line->position() >= 1 && m1.line->position() <= 450);
+    QVERIFY(!m1.deltaline->isVisible());
+    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 433.920000MHz #%1 -60.0dBm").arg(m1.line->position()));
+    QCOMPARE(m2.markerBox->text(), QStringLiteral("M2 433.920000MHz #200 -40.0dBm"));
+    m1.lineClicked();  // no delta line on a time axis
+    QVERIFY(!m1.deltaline->isVisible());
+    QList<double> stored;
+    storeMarkerFrequencies(fx.set(), [&](const QString &, double hz) { stored << hz; });
+    QCOMPARE(stored.mid(0, 2), (QList<double>{105e6, 108e6}));
+
+    // A span again: the markers return to their frequencies, the delta line too.
+    zeroSpanHz = qQNaN();
+    flatSweep(fx.f[0], fx.l[0]);
+    refreshMarkers(fx.set());
+    QVERIFY(!m1.inZeroSpan());
+    QCOMPARE(m1.line->position(), 105e6);
+    QVERIFY(m1.deltaline->isVisible());
+    QCOMPARE(m1.deltaline->position(), 105.5e6);
+    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 105.0000MHz -100.0dBm"));
 }
 
 void TestMarker::timePlotsShareTheirAxis()

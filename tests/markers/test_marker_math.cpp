@@ -28,6 +28,8 @@ class TestMarkerMath : public QObject {
 private slots:
     void precisionAndUnit_data();
     void precisionAndUnit();
+    void sweepReadoutFormat_data();
+    void sweepReadoutFormat();
     void readoutTexts_data();
     void readoutTexts();
     void nearestIndex_data();
@@ -96,6 +98,37 @@ void TestMarkerMath::precisionAndUnit()
     QCOMPARE(rf.unit.unit, unit);
 }
 
+// The marker readouts' format, from the sweep as a whole: unit of its higher
+// end, one decimal more than the point spacing needs in that unit.
+void TestMarkerMath::sweepReadoutFormat_data()
+{
+    QTest::addColumn<QVector<double>>("frequencies");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("unit");
+
+    QVector<double> falling = fm;
+    std::reverse(falling.begin(), falling.end());
+    QTest::newRow("FM band, 44.4 kHz a point") << fm << 3 << "MHz";
+    QTest::newRow("0 to 350 MHz, 778 kHz a point") << sweep(0, 350e6, 450) << 2 << "MHz";
+    QTest::newRow("FM band mirrored by a mixer (falling)") << falling << 3 << "MHz";
+    QTest::newRow("2.4 GHz band, 222 kHz a point") << sweep(2400e6, 2500e6, 450) << 5 << "GHz";
+    QTest::newRow("100 Hz to 350 kHz, 1.2 kHz a point") << sweep(100, 350e3, 290) << 1 << "kHz";
+    QTest::newRow("100 Hz span at 100 MHz: at most 6") << sweep(100e6, 100e6 + 100, 450) << 6 << "MHz";
+    QTest::newRow("mixer at 120 GHz") << sweep(120e9, 120.1e9, 450) << 5 << "GHz";
+    QTest::newRow("zero span") << sweep(433.92e6, 433.92e6, 450) << 6 << "MHz";
+    QTest::newRow("no data") << QVector<double>() << 6 << "Hz";
+}
+
+void TestMarkerMath::sweepReadoutFormat()
+{
+    QFETCH(QVector<double>, frequencies);
+    QFETCH(int, decimals);
+    QFETCH(QString, unit);
+    const ReadoutFormat f = orvanta::sweepReadoutFormat(frequencies);
+    QCOMPARE(f.decimals, decimals);
+    QCOMPARE(f.unit.unit, unit);
+}
+
 void TestMarkerMath::readoutTexts_data()
 {
     QTest::addColumn<QString>("text");
@@ -115,10 +148,12 @@ void TestMarkerMath::readoutTexts_data()
     QTest::newRow("absolute delta")
         << deltaAbsoluteLabel("1", -48.31, 98611358, mainFmt)
         << QString::fromUtf8("\u0394" "1 -48.3dBm\n98.611MHz");
-    // Sweep starting at 0 Hz: the main readout unit is Hz with 0 decimals.
+    // Sweep starting at 0 Hz: MHz like any other sweep of that range.
     const QVector<double> dc = sweep(0, 350e6, 450);
-    QTest::newRow("sweep from 0 Hz") << markerReadout("3", 100e6, -80, readoutFormat(dc, dc.first()))
-                                     << "M3 100000000Hz -80.0dBm";
+    QTest::newRow("sweep from 0 Hz") << markerReadout("3", 145513858, -80, orvanta::sweepReadoutFormat(dc))
+                                     << "M3 145.51MHz -80.0dBm";
+    QTest::newRow("zero span") << zeroSpanReadout("1", 433.92e6, 123, -45.27)
+                               << "M1 433.920000MHz #123 -45.3dBm";
     QTest::newRow("mixer at 120 GHz")
         << markerReadout("2", 120.0123e9, -60.06, readoutFormat(sweep(120e9, 120.1e9, 450), 120e9))
         << "M2 120.012300GHz -60.1dBm";
