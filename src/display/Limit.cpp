@@ -24,6 +24,9 @@ void Limit::create(bool dash, const QString &glyph, double place) {
     owned_ = std::make_unique<InfiniteLine>(graph_, orientation, x ? *x : y.value_or(0), QPen(colour), movable);
     line = owned_.get();
     line->setLabel(text, colour, 0.98, true);
+    // Level labels sit where the noise floor and the traces run; a box in the
+    // graph's background keeps them readable over the curves.
+    if (y) line->setLabelBackground(QBrush(Qt::black));
     line->setGlyph(glyph, place, 10);
     if (y) {
         // The label reads the level the line is at, wherever it is moved

@@ -37,7 +37,9 @@ namespace orvanta {
 namespace {
 
 constexpr double kUpdateOffset = 120;   // dB added on display updates: -120 dBm is height 0
-constexpr double kReferenceDistance = 18;  // camera distance shown at 100 % zoom
+// Camera distance shown at 100 % zoom: the form's initial 30 fills the view
+// with the surface and leaves its axis labels inside.
+constexpr double kReferenceDistance = 22;
 constexpr int kGridAlpha = 70;
 
 // Whether an OpenGL context can be made at all. The offscreen and minimal
@@ -156,6 +158,12 @@ TimeSpectrum::TimeSpectrum(const TimeSpectrumWidgets &w, QObject *parent) : QObj
     graph_->activeTheme()->setBackgroundEnabled(false);
     graph_->activeTheme()->setGridEnabled(false);
     graph_->activeTheme()->setLabelBackgroundEnabled(false);
+    // The theme's grey labels are hard to read on black at a software
+    // renderer's resolution: near-white, and a larger face.
+    graph_->activeTheme()->setLabelTextColor(QColor(225, 225, 225));
+    QFont labels = graph_->activeTheme()->font();
+    labels.setPointSizeF(labels.pointSizeF() * 1.4);
+    graph_->activeTheme()->setFont(labels);
     graph_->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
     graph_->setSelectionMode(QAbstract3DGraph::SelectionNone);
     graph_->setHorizontalAspectRatio(1);

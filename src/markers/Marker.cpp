@@ -401,6 +401,9 @@ void Marker::addFreqMarker(double freq, const QString &colour, const QString &pr
         // Many presets crowd a wide span: a name that would cover the
         // readouts or an earlier name is left out.
         preset->setLabelYields(true);
+        // Preset names stand over the traces and the noise floor; like the
+        // marker labels they keep a box of their own.
+        preset->setLabelBackground(kLabelBackground);
     }
     marker = preset;
     fifo.enqueue(preset);

@@ -8,6 +8,7 @@
 
 #include "DisplayFixture.h"
 #include "TestSupport.h"
+#include "display/AnchoredText.h"
 #include "display/FullDataGraph.h"
 #include "display/InfiniteLine.h"
 #include "display/PlotMenu.h"
@@ -404,6 +405,43 @@ private slots:
         QTest::mouseRelease(f_->graphWidget, Qt::LeftButton, Qt::NoModifier, to);
         QVERIFY2(std::abs(line->position() + 70) < 0.5, qPrintable(QString::number(line->position())));
         QCOMPARE(line->labelText(), QString::number(line->position(), 'f', 1));
+    }
+
+    // A trace running right through a level label does not show through it:
+    // the label keeps its box in the graph's background.
+    void levelLabelReadableOverATrace() {
+        for (int i = 1; i < 4; ++i) {
+            f_->checks[i]->setChecked(false);
+            f_->traces[i]->enable();
+        }
+        f_->graphWidget->xAxis->setRange(88e6, 108e6);
+        // A yellow sweep zigzagging 3 dB about the reference line at -110.
+        SweepData d(88'000'000, 108'000'000, 2000, 2);
+        for (int i = 0; i < d.n(); ++i) d.row(0)[i] = i % 2 ? -107 : -113;
+        f_->update(d);
+        f_->graphWidget->replot();
+        const QImage img = f_->graphWidget->toPixmap(f_->graphWidget->width(), f_->graphWidget->height()).toImage();
+        const QRect box = f_->limits->reference.line->labelItem()->boxPolygon().boundingRect().toRect().adjusted(2, 2, -2, -2);
+        QVERIFY(!box.isEmpty());
+        int traceYellow = 0, labelYellow = 0;
+        for (int x = box.left(); x <= box.right(); ++x)
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                const QColor c(img.pixel(x, y));
+                if (c.red() > 200 && c.green() > 200 && c.blue() < 80) ++labelYellow;
+            }
+        // The label's own text is yellow too: the box must hold some of it
+        // (the text) but far less than a zigzag filling it would.
+        const QRect below = box.translated(-2 * box.width(), 0);
+        for (int x = below.left(); x <= below.right(); ++x)
+            for (int y = below.top(); y <= below.bottom(); ++y) {
+                const QColor c(img.pixel(x, y));
+                if (c.red() > 200 && c.green() > 200 && c.blue() < 80) ++traceYellow;
+            }
+        QVERIFY2(traceYellow > box.width() * box.height() / 4,
+                 qPrintable(QString("the zigzag should fill the area left of the label: %1").arg(traceYellow)));
+        QVERIFY(labelYellow > 0);
+        QVERIFY2(labelYellow < traceYellow / 3, qPrintable(QString("%1 yellow pixels in the label box, %2 left of it")
+                                                              .arg(labelYellow).arg(traceYellow)));
     }
 
     // The wheel zooms the frequency axis; with Ctrl or Shift the level axis.

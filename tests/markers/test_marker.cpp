@@ -484,6 +484,8 @@ void TestMarker::presetLines()
     QCOMPARE(m1.fifo.head()->labelText(), QStringLiteral("ISM"));
     QCOMPARE(m1.fifo.head()->labelPlace(), 0.04);
     QCOMPARE(m1.fifo.head()->pen().style(), Qt::DashLine);
+    // The name stays readable over the traces.
+    QCOMPARE(m1.fifo.head()->labelItem()->brush().color(), QColor(Qt::black));
     QVERIFY(fx.graph->itemCount() > items);
     m1.delFreqMarkers();
     QVERIFY(m1.fifo.isEmpty());
