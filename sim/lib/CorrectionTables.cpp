@@ -78,7 +78,9 @@ CorrectionTables::CorrectionTables(Model model, int build) {
 }
 
 QByteArray CorrectionTables::formatDb(double dB) {
-    QByteArray text = QByteArray::number(dB, 'f', 1);
+    // Halves go away from zero: a table entry of 0.25 dB answers "0.3".
+    const double tenths = std::round(dB * 10.0);
+    QByteArray text = QByteArray::number(tenths / 10.0, 'f', 1);
     if (text == "-0.0") text = "0.0";
     return text;
 }

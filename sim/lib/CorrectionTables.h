@@ -36,7 +36,8 @@ public:
     // The usage line for bad input, "usage: correction <list> 0-19 ...".
     QByteArray usage() const;
 
-    // dB with exactly one decimal, as the firmware prints it ("0.0", "-0.4").
+    // dB with exactly one decimal, as the firmware prints it ("0.0", "-0.4",
+    // 0.25 -> "0.3").
     static QByteArray formatDb(double dB);
 
 private:

@@ -57,7 +57,7 @@ int bcd(quint64 v) { return int((v >> 4) & 0xf) * 10 + int(v & 0xf); }
 Engine::Engine(Options options)
     : options_(std::move(options)),
       scene_(options_.model, options_.seed),
-      sd_(scene_),
+      sd_(scene_, options_.fault == QLatin1String("sdcard")),
       corrections_(options_.model, options_.build),
       rbwHz_(options_.model == Model::Ultra ? 850e3 : 600e3),
       spur_(options_.model == Model::Ultra ? 2 : 0),
@@ -154,7 +154,9 @@ double Engine::nextOutputIn() const {
     if (disconnected_) return -1;
     if (pending() > 0) return 0;
     if (transfer_.active) {
-        const double due = transfer_.startedAt + (transfer_.sent / kSdChunk + 1) * kSdChunk / kSdBytesPerSecond;
+        if (options_.speed == Speed::Max) return 0;
+        const double due =
+            transfer_.startedAt + double(transfer_.sent / kSdChunk + 1) * kSdChunk / kSdBytesPerSecond;
         return std::max(0.0, due - now_);
     }
     double t = -1;
@@ -327,15 +329,24 @@ void Engine::fireStreamFault() {
 }
 
 void Engine::pumpTransfer(int wantBytes) {
-    const int size = transfer_.data.size();
-    int due = int(std::min<double>(size, std::floor((now_ - transfer_.startedAt) * kSdBytesPerSecond + 1e-6)));
-    if (due < size) due -= due % kSdChunk;
-    const int n = std::min(due - transfer_.sent, std::max(0, wantBytes - pending()));
-    if (n > 0) {
-        send(transfer_.data.mid(transfer_.sent, n));
-        transfer_.sent += n;
+    const qint64 total = transfer_.total;
+    qint64 due = total;
+    if (options_.speed == Speed::Realistic) {
+        due = qint64(std::min<double>(double(total),
+                                      std::floor((now_ - transfer_.startedAt) * kSdBytesPerSecond + 1e-6)));
+        if (due < total) due -= due % kSdChunk;
     }
-    if (transfer_.sent == size) {
+    qint64 n = std::min<qint64>(due - transfer_.sent, std::max(0, wantBytes - pending()));
+    const int size = transfer_.data.size();
+    while (n > 0 && size > 0) {
+        // A file longer than its data repeats them (a streamed pattern).
+        const int at = int(transfer_.sent % size);
+        const int piece = int(std::min<qint64>(n, size - at));
+        send(transfer_.data.mid(at, piece));
+        transfer_.sent += piece;
+        n -= piece;
+    }
+    if (transfer_.sent >= total) {
         transfer_ = Transfer{};
         prompt();
         processInput();
@@ -578,23 +589,23 @@ Engine::After Engine::cmdSdList(const Args &args) {
 }
 
 Engine::After Engine::cmdSdRead(const Args &args) {
-    QByteArray content;
+    const SdCard::File *file = args.size() == 1 ? sd_.find(args[0]) : nullptr;
     if (args.size() != 1) {
         send("usage: usage: sd_read {filename}\r\n");
-    } else if (!sd_.read(args[0], &content)) {
+    } else if (!file) {
         send("err: (4) no file\r\n");
     } else {
-        const quint32 size = quint32(content.size());
+        const quint32 size = quint32(file->announced);
         const char length[4] = {char(size & 0xff), char((size >> 8) & 0xff), char((size >> 16) & 0xff),
                                 char(size >> 24)};
-        if (options_.speed == Speed::Max || content.isEmpty()) {
-            send(QByteArray(length, 4) + content);
-        } else {
-            send(QByteArray(length, 4));
+        send(QByteArray(length, 4));
+        if (file->sent > 0) {
+            transfer_ = Transfer{};
             transfer_.active = true;
-            transfer_.data = content;
+            transfer_.data = file->content;
+            transfer_.total = file->sent;
             transfer_.startedAt = now_;
-            return After::NoPrompt;  // the prompt follows the last chunk
+            return After::NoPrompt;  // the prompt follows the last byte
         }
     }
     return After::Prompt;

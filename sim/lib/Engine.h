@@ -35,7 +35,9 @@
 //  - No "tinySA Shell" banner: a host that opens the port late sees none.
 //  - sd_read sends the echo line, the 4-byte little-endian length, the file
 //    and "ch> "; in realistic pacing the file comes in 512-byte chunks at
-//    400 kB/s and the shell reads no input until the transfer is done.
+//    400 kB/s and the shell reads no input until the transfer is done. The
+//    "sdcard" fault adds files whose transfer ends short or announces far
+//    more than the listing says (SdCard).
 #include <QByteArray>
 #include <QDateTime>
 #include <QStringList>
@@ -117,8 +119,9 @@ private:
     // An SD-card file on its way out (realistic pacing only).
     struct Transfer {
         bool active = false;
-        QByteArray data;
-        int sent = 0;
+        QByteArray data;   // the bytes sent, repeated when `total` is longer
+        qint64 total = 0;  // bytes to send before the prompt
+        qint64 sent = 0;
         double startedAt = 0;
     };
 

@@ -37,6 +37,8 @@ struct Options {
     //   "version"    version answers a text that is not a tinySA's
     //   "correction" correction updates are refused (usage text instead of
     //                "updated ...")
+    //   "sdcard"     the SD card also holds a file whose transfer ends short
+    //                and one that announces 2 GB (SdCard)
     QString fault;
     int faultAfterSweeps = 3;
     quint32 seed = 1;  // noise, intermittent transmitter, garbage bytes

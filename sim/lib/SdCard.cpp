@@ -6,11 +6,40 @@
 
 namespace sim {
 
-SdCard::SdCard(const Scene &scene) {
-    files_.append({"SA_261215_142233.bmp", screenshotBmp(scene, {86e6, 110e6})});
-    files_.append({"SA_261215_142410.csv", traceCsv(scene, {86e6, 110e6}, 450)});
-    files_.append({"wifi_channel_6.csv", traceCsv(scene, {2400e6, 2480e6}, 450)});
-    files_.append({"empty.txt", QByteArray()});
+const QByteArray SdCard::kBlankName = QByteArrayLiteral("my file.bmp");
+// З а м е р in code page 866.
+const QByteArray SdCard::kCyrillicName = QByteArrayLiteral("\x87\xa0\xac\xa5\xe0_1.csv");
+
+SdCard::SdCard(const Scene &scene, bool faulty) {
+    add("SA_261215_142233.bmp", screenshotBmp(scene, {86e6, 110e6}));
+    add("SA_261215_142410.csv", traceCsv(scene, {86e6, 110e6}, 450));
+    add(kBlankName, screenshotBmp(scene, {430e6, 440e6}));
+    add(kCyrillicName, traceCsv(scene, {430e6, 440e6}, 101));
+    add("wifi_channel_6.csv", traceCsv(scene, {2400e6, 2480e6}, 450));
+    add("empty.txt", QByteArray());
+    if (!faulty) return;
+
+    File broken;
+    broken.name = "broken.csv";
+    broken.content = traceCsv(scene, {86e6, 110e6}, 450).left(1000);
+    broken.listed = broken.announced = 5000;
+    broken.sent = broken.content.size();
+    files_.append(broken);
+
+    File huge;
+    huge.name = "huge.bin";
+    huge.content = QByteArray("0123456789abcdef").repeated(64);
+    huge.listed = 1200;
+    huge.announced = huge.sent = 2147483000;
+    files_.append(huge);
+}
+
+void SdCard::add(const QByteArray &name, const QByteArray &content) {
+    File f;
+    f.name = name;
+    f.content = content;
+    f.listed = f.announced = f.sent = content.size();
+    files_.append(f);
 }
 
 bool SdCard::matches(const QByteArray &pattern, const QByteArray &name) {
@@ -22,26 +51,29 @@ bool SdCard::matches(const QByteArray &pattern, const QByteArray &name) {
 
 QByteArray SdCard::listing(const QByteArray &pattern) const {
     QByteArray out;
-    for (const auto &f : files_)
-        if (matches(pattern, f.first)) out += f.first + ' ' + QByteArray::number(f.second.size()) + "\r\n";
+    for (const File &f : files_)
+        if (matches(pattern, f.name)) out += f.name + ' ' + QByteArray::number(f.listed) + "\r\n";
     return out;
 }
 
+const SdCard::File *SdCard::find(const QByteArray &name) const {
+    for (const File &f : files_)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
 bool SdCard::read(const QByteArray &name, QByteArray *content) const {
-    for (const auto &f : files_) {
-        if (f.first == name) {
-            *content = f.second;
-            return true;
-        }
-    }
-    return false;
+    const File *f = find(name);
+    if (!f || f->sent != f->content.size() || f->announced != f->sent) return false;
+    *content = f->content;
+    return true;
 }
 
 QByteArray SdCard::remove(const QByteArray &pattern) {
     QByteArray out;
     for (int i = files_.size() - 1; i >= 0; --i) {
-        if (!matches(pattern, files_[i].first)) continue;
-        out.prepend("delete: " + files_[i].first + " OK\r\n");
+        if (!matches(pattern, files_[i].name)) continue;
+        out.prepend("delete: " + files_[i].name + " OK\r\n");
         files_.removeAt(i);
     }
     return out;
@@ -49,7 +81,7 @@ QByteArray SdCard::remove(const QByteArray &pattern) {
 
 QList<QByteArray> SdCard::names() const {
     QList<QByteArray> out;
-    for (const auto &f : files_) out.append(f.first);
+    for (const File &f : files_) out.append(f.name);
     return out;
 }
 

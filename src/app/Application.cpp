@@ -274,9 +274,11 @@ void Application::openConfiguration() {
     tinySA->controls.spur_box->setCurrentText(models->storedSpur());
     createPresets();
     wireDisplay();
-    sdBrowser = new SdCardBrowser(*tinySA, SdBrowserWidgets::find(windows.main, windows.filebrowse), this);
+    sdBrowser = new SdCardBrowser(*tinySA, SdBrowserWidgets::find(windows.main, windows.filebrowse), &threadpool, this);
     corrections = new CorrectionTables(*tinySA, CorrectionWidgets::find(windows.offset), *models->correction,
-                                       *models->correctiontext, this);
+                                       *models->correctiontext, &threadpool, this);
+    sdBrowser->report = [this](const QString &text) { status->report(text); };
+    corrections->report = [this](const QString &text) { status->report(text); };
 }
 
 void Application::createPresets() {

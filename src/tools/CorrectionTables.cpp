@@ -3,11 +3,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlRecord>
+#include <QStringListModel>
 #include <QTableView>
 #include <QTableWidget>
+#include <exception>
+#include <memory>
+#include <new>
 
 #include "app/Log.h"
 #include "app/PopUp.h"
@@ -23,9 +30,29 @@ namespace {
 const QString kOk = QStringLiteral("Ok");
 const QString kInfo = QStringLiteral("Info");
 const QString kCritical = QStringLiteral("Critical");
+const QString kSerialException = QStringLiteral("Serial port exception");
 
-constexpr int kEntriesPerMode = 20;
-constexpr int kDisplayRows = 200;
+// What the job brings back from one table.
+struct TableReply {
+    QString mode;
+    ShellReply reply;
+};
+
+// What the job brings back from one uploaded row.
+struct RowAnswer {
+    QString command;
+    QString label;  // "low 3"
+    bool confirmed = false;
+    bool answered = false;
+};
+
+QString firstLine(const QByteArray &text) {
+    QByteArray line = text.left(text.indexOf('\n') < 0 ? text.size() : text.indexOf('\n'));
+    if (line.endsWith('\r')) line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+bool answered(const ShellReply &r) { return r.end != ShellReply::End::TimedOut || !r.text.isEmpty(); }
 
 }  // namespace
 
@@ -42,12 +69,23 @@ CorrectionWidgets CorrectionWidgets::find(QWidget *offset) {
     w.progress = control<QProgressBar>(offset, "progress");
     w.export_button = control<QPushButton>(offset, "export_button");
     w.import_button = control<QPushButton>(offset, "import_button");
+    w.correctionInfo = control<QLabel>(offset, "correctionInfo");
     return w;
 }
 
 CorrectionTables::CorrectionTables(Analyser &tinySA, const CorrectionWidgets &widgets, ModelView &correction,
-                                   ModelView &correctiontext, QObject *parent)
-    : QObject(parent), tinySA_(tinySA), w_(widgets), correction_(correction), correctiontext_(correctiontext) {}
+                                   ModelView &correctiontext, QThreadPool *pool, QObject *parent)
+    : QObject(parent),
+      tinySA_(tinySA),
+      w_(widgets),
+      correction_(correction),
+      correctiontext_(correctiontext),
+      job_(tinySA, pool, QStringLiteral("a correction table transfer")) {
+    connect(&job_, &PortJob::busyChanged, this, &CorrectionTables::setBusy);
+    // The combo follows the model of the instrument found.
+    connect(&tinySA_, &Analyser::modelIdentified, this, [this] { showModes(); });
+    showModes();
+}
 
 void CorrectionTables::connectActive() {
     connect(w_.correction_mode, &QComboBox::currentTextChanged, this, [this] { correction_filter(); });
@@ -57,6 +95,7 @@ void CorrectionTables::connectActive() {
     // filter_box gets its stored state at start-up, before this wiring: the
     // stored table must follow it from the start, or an upload would send
     // every mode while the box says one.
+    wired_ = true;
     correction_filter();
 }
 
@@ -65,6 +104,27 @@ void CorrectionTables::connectPassive() {
         connect(w_.export_button, &QPushButton::clicked, this, [this] { correction_.exportData(); });
     if (w_.import_button)
         connect(w_.import_button, &QPushButton::clicked, this, [this] { correction_.importData(); });
+}
+
+void CorrectionTables::guarded(const char *what, const std::function<void()> &body) {
+    try {
+        body();
+    } catch (const std::bad_alloc &) {
+        tell(QStringLiteral("Correction tables: %1 failed: out of memory").arg(QLatin1String(what)));
+    } catch (const std::exception &e) {
+        tell(QStringLiteral("Correction tables: %1 failed: %2").arg(QLatin1String(what), QString::fromLocal8Bit(e.what())));
+    }
+}
+
+void CorrectionTables::tell(const QString &text) {
+    if (w_.correctionInfo) w_.correctionInfo->setText(text);
+    logLine(text);
+    if (report) report(text);
+}
+
+void CorrectionTables::setBusy(bool busy) {
+    for (QPushButton *b : {w_.read_button, w_.upload_button, w_.import_button})
+        if (b) b->setEnabled(!busy);
 }
 
 void CorrectionTables::correction_window() {
@@ -76,6 +136,34 @@ void CorrectionTables::correction_window() {
     }
 }
 
+QStringList CorrectionTables::modes() const {
+    if (tinySA_.tinySA4 == ModelFlag::Undetermined) {
+        // No instrument yet: the configuration's list (the Ultra's tables).
+        QStringList out;
+        correctiontext_.unlimited();
+        for (int i = 0; i < correctiontext_.tm->rowCount(); ++i)
+            out << correctiontext_.tm->record(i).value(QStringLiteral("value")).toString();
+        return out.isEmpty() ? correctionModes(true) : out;
+    }
+    return correctionModes(tinySA_.tinySA4 == ModelFlag::Ultra, tinySA_.firmwareBuild());
+}
+
+int CorrectionTables::entriesPerTable() const { return correctionEntriesPerTable(tinySA_.tinySA4 != ModelFlag::Basic); }
+
+void CorrectionTables::showModes() {
+    if (tinySA_.tinySA4 == ModelFlag::Undetermined) return;
+    QComboBox *box = w_.correction_mode;
+    const QString current = box->currentText();
+    const QSignalBlocker block(box);
+    auto *list = new QStringListModel(modes(), box);
+    QAbstractItemModel *old = box->model();
+    box->setModel(list);
+    if (old && old->parent() == box) old->deleteLater();
+    const int at = box->findText(current);
+    box->setCurrentIndex(at >= 0 ? at : 0);
+    if (wired_) correction_filter();
+}
+
 void CorrectionTables::correction_filter() {
     if (w_.filter_box->isChecked()) correction_.filterMode(w_.correction_mode->currentText());
     else correction_.showAll();
@@ -83,116 +171,267 @@ void CorrectionTables::correction_filter() {
 
 void CorrectionTables::reportSerialError() {
     logLine(QStringLiteral("serial port exception"));
-    popUp(w_.dialog, QStringLiteral("Serial port exception"), kOk, kCritical);
+    popUp(w_.dialog, kSerialException, kOk, kCritical);
 }
+
+bool CorrectionTables::portUsable(const QString &scanRunningText) {
+    if (job_.busy()) return false;  // the buttons are disabled meanwhile
+    if (PortJob *other = PortJob::active()) {
+        popUp(w_.dialog, QStringLiteral("Cannot use the tinySA whilst %1 is running").arg(other->what()), kOk, kInfo);
+        return false;
+    }
+    if (!tinySA_.isOpen()) {
+        popUp(w_.dialog, QStringLiteral("TinySA not found"), kOk, kCritical);
+        return false;
+    }
+    if (tinySA_.threadRunning) {
+        popUp(w_.dialog, scanRunningText, kOk, kInfo);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- reading
 
 void CorrectionTables::read_tables() {
-    if (!tinySA_.isOpen()) {
-        popUp(w_.dialog, QStringLiteral("TinySA not found"), kOk, kCritical);
-        return;
-    }
-    if (tinySA_.threadRunning) {
-        popUp(w_.dialog, QStringLiteral("Cannot read from tinySA whilst a scan is running"), kOk, kInfo);
-        return;
-    }
-    correction_.unlimited();
-    const bool save = w_.save_box->isChecked();
-    bool accepted = true;  // writing to the database
-    bool replace = false;  // delete the rows the model holds first
-    if (save && correction_.tm->rowCount() > 0) {
-        const auto answer =
-            popUp(w_.dialog, QStringLiteral("OK to over-write config database table with\rcorrection data from tinySA?"),
-                  QStringLiteral("OkC"), QStringLiteral("Question"));
-        if (answer == QMessageBox::Ok) replace = true;
-        else accepted = false;
-    }
-
-    QTableWidget *table = w_.tsa_table;
-    table->clear();
-    table->setRowCount(kDisplayRows);
-    table->setColumnCount(4);
-    table->setHorizontalHeaderLabels({QStringLiteral("mode"), QStringLiteral("entry"), QStringLiteral("frequency"),
-                                      QStringLiteral("dB")});
-    table->show();
-    table->resizeColumnsToContents();
-
-    // Everything is read before the stored table changes, so that an
-    // instrument lost half-way leaves the stored table as it was.
-    QList<CorrectionEntry> read;
-    correctiontext_.unlimited();
-    try {
-        for (int i = 0; i < correctiontext_.tm->rowCount(); ++i) {
-            const QString mode = correctiontext_.tm->record(i).value(QStringLiteral("value")).toString();
-            if (!isCorrectionWord(mode)) {
-                logLine(QStringLiteral("correction mode name refused: %1").arg(mode));
-                continue;
-            }
-            const QString reply = tinySA_.serialQuery(QStringLiteral("correction ") + mode + QLatin1Char('\r'));
-            const auto entries = correctionEntries(reply, kEntriesPerMode);
-            for (int j = 0; j < entries.size(); ++j) {
-                if (!entries[j]) continue;
-                const CorrectionEntry &e = *entries[j];
-                const int row = kEntriesPerMode * i + j;
-                if (row < kDisplayRows) {
-                    const QStringList texts{e.mode, e.entry, e.frequency, e.dB};
-                    for (int c = 0; c < 4; ++c) table->setItem(row, c, new QTableWidgetItem(texts[c]));
-                }
-                read.append(e);
-            }
+    guarded("reading", [this] {
+        if (job_.busy()) return;
+        if (!tinySA_.isOpen()) {
+            popUp(w_.dialog, QStringLiteral("TinySA not found"), kOk, kCritical);
+            return;
         }
-    } catch (const SerialError &) {
-        table->resizeColumnsToContents();
-        reportSerialError();
-        return;
-    }
-    table->resizeColumnsToContents();
+        if (!portUsable(QStringLiteral("Cannot read from tinySA whilst a scan is running"))) return;
+        correction_.unlimited();
+        const bool save = w_.save_box->isChecked();
+        bool accepted = true;  // writing to the database
+        bool replace = false;  // delete the rows the model holds first
+        if (save && correction_.tm->rowCount() > 0) {
+            const auto answer = popUp(
+                w_.dialog, QStringLiteral("OK to over-write config database table with\rcorrection data from tinySA?"),
+                QStringLiteral("OkC"), QStringLiteral("Question"));
+            if (answer == QMessageBox::Ok) replace = true;
+            else accepted = false;
+        }
 
-    if (!save || !accepted) return;
-    if (replace) correction_.deleteRow(false);
-    for (const CorrectionEntry &e : read) {
-        correction_.insertData({{QStringLiteral("mode"), e.mode},
-                                {QStringLiteral("entry"), e.entry},
-                                {QStringLiteral("frequency"), e.frequency},
-                                {QStringLiteral("dB"), e.dB}});
-    }
+        const QStringList modes = this->modes();
+        const int entries = entriesPerTable();
+        QTableWidget *table = w_.tsa_table;
+        table->clear();
+        table->setRowCount(modes.size() * entries);
+        table->setColumnCount(4);
+        table->setHorizontalHeaderLabels(
+            {QStringLiteral("mode"), QStringLiteral("entry"), QStringLiteral("frequency"), QStringLiteral("dB")});
+        table->show();
+        table->resizeColumnsToContents();
+        w_.progress->setValue(0);
+
+        auto replies = std::make_shared<QList<TableReply>>();
+        const ReplyBounds bounds{kMaxReplyBytes, replySeconds};
+        const int n = modes.size();
+        if (w_.correctionInfo) w_.correctionInfo->setText(QStringLiteral("Reading %1 tables…").arg(n));
+        job_.start(
+            [=](PortJob &job) {
+                int silent = 0;
+                for (int i = 0; i < n && !job.stopped() && silent < kMaxSilentExchanges; ++i) {
+                    const QByteArray command = "correction " + modes[i].toLatin1() + '\r';
+                    TableReply r{modes[i], shellExchange(job.port(), command, bounds, &job.stop())};
+                    silent = answered(r.reply) ? 0 : silent + 1;
+                    replies->append(r);
+                    job.post([this, i, n] { w_.progress->setValue(100 * (i + 1) / n); });
+                    if (r.reply.lineBusy) break;  // the instrument does not stop talking
+                }
+            },
+            [=](const QString &error) {
+                guarded("reading", [&] {
+                    // Everything read is shown; the stored table changes only
+                    // when every table of the instrument has been read.
+                    QList<CorrectionEntry> read;
+                    QStringList problems, missing;
+                    int tablesRead = 0;
+                    for (int i = 0; i < replies->size(); ++i) {
+                        const TableReply &r = replies->at(i);
+                        const QString text = QString::fromUtf8(r.reply.text);
+                        const auto lines = correctionEntries(text, entries);
+                        int got = 0;
+                        for (int j = 0; j < lines.size(); ++j) {
+                            if (!lines[j]) continue;
+                            const CorrectionEntry &e = *lines[j];
+                            const QStringList texts{e.mode, e.entry, e.frequency, e.dB};
+                            for (int c = 0; c < 4; ++c)
+                                table->setItem(entries * i + j, c, new QTableWidgetItem(texts[c]));
+                            read.append(e);
+                            ++got;
+                        }
+                        if (got > 0) ++tablesRead;
+                        if (r.reply.end == ShellReply::End::TooLong)
+                            problems << QStringLiteral("%1: the reply was cut at %2 bytes").arg(r.mode).arg(kMaxReplyBytes);
+                        else if (r.reply.end != ShellReply::End::Prompt)
+                            problems << QStringLiteral("%1: %2").arg(r.mode, got ? QStringLiteral("the reply ended early")
+                                                                                 : QStringLiteral("no answer"));
+                        else if (got == 0 && firstLine(r.reply.text).startsWith(QLatin1String("usage:")))
+                            missing << r.mode;  // a table this firmware does not have
+                        else if (got < entries)
+                            problems << QStringLiteral("%1: %2 of %3 entries").arg(r.mode).arg(got).arg(entries);
+                    }
+                    for (int i = replies->size(); i < n; ++i) problems << QStringLiteral("%1: not read").arg(modes[i]);
+                    table->resizeColumnsToContents();
+                    if (!error.isEmpty()) {
+                        logLine(QStringLiteral("Correction tables: %1").arg(error));
+                        reportSerialError();
+                        return;
+                    }
+                    QString summary = QStringLiteral("Read %1 tables (%2 entries)").arg(tablesRead).arg(read.size());
+                    if (!missing.isEmpty())
+                        summary += QStringLiteral("; the instrument has no table %1").arg(missing.join(QStringLiteral(", ")));
+                    const bool store = save && accepted && problems.isEmpty();
+                    if (store) {
+                        // One transaction: the old rows go and the new ones come
+                        // together (and the disk is written once, not per row).
+                        QSqlDatabase db = correction_.tm->database();
+                        const bool transaction = db.transaction();
+                        if (replace) correction_.deleteRow(false);
+                        for (const CorrectionEntry &e : read) {
+                            correction_.insertData({{QStringLiteral("mode"), e.mode},
+                                                    {QStringLiteral("entry"), e.entry},
+                                                    {QStringLiteral("frequency"), e.frequency},
+                                                    {QStringLiteral("dB"), e.dB}});
+                        }
+                        if (!transaction || db.commit()) {
+                            summary += QStringLiteral("; stored in the configuration");
+                        } else {
+                            const QString why = db.lastError().text();
+                            db.rollback();
+                            correction_.tm->select();
+                            problems << QStringLiteral("the configuration could not be written (%1)").arg(why);
+                        }
+                    }
+                    if (problems.isEmpty()) {
+                        tell(summary);
+                        return;
+                    }
+                    if (save && accepted) summary += QStringLiteral("; the stored table was not changed");
+                    tell(QStringLiteral("%1. Problems: %2").arg(summary, problems.join(QStringLiteral("; "))));
+                    popUp(w_.dialog,
+                          QStringLiteral("Not every correction table could be read.\r%1\r%2")
+                              .arg(problems.join(QLatin1Char('\r')), summary),
+                          kOk, kCritical);
+                });
+            });
+    });
 }
 
+// ---------------------------------------------------------------- uploading
+
 void CorrectionTables::upload_correction() {
-    if (tinySA_.threadRunning) {
-        popUp(w_.dialog, QStringLiteral("Cannot update tinySA whilst a scan is running"), kOk, kInfo);
-        return;
-    }
-    if (!tinySA_.isOpen()) {
-        popUp(w_.dialog, QStringLiteral("TinySA not found"), kOk, kCritical);
-        return;
-    }
-    correction_.unlimited();
-    const int n = correction_.tm->rowCount();
-    w_.progress->setValue(0);
-    bool failed = false;
-    try {
-        for (int i = 0; i < n; ++i) {
-            const QSqlRecord rec = correction_.tm->record(i);
-            const CorrectionEntry e{correctionValueText(rec.value(QStringLiteral("mode"))),
-                                    correctionValueText(rec.value(QStringLiteral("entry"))),
-                                    correctionValueText(rec.value(QStringLiteral("frequency"))),
-                                    correctionValueText(rec.value(QStringLiteral("dB")))};
-            const QString command = correctionCommand(e);
-            // A stored text that would split or end the shell line is not sent.
-            const bool sendable = isCorrectionWord(e.mode) && isCorrectionWord(e.entry) &&
-                                  isCorrectionWord(e.frequency) && isCorrectionWord(e.dB);
-            if (sendable && tinySA_.serialQuery(command) == correctionAnswer(e)) {
-                w_.progress->setValue(100 * (i + 1) / n);
-            } else {
-                failed = true;
-                logLine(QStringLiteral("Update failure: ") + command);
-            }
+    guarded("upload", [this] {
+        if (job_.busy()) return;
+        if (tinySA_.threadRunning && !PortJob::active()) {
+            popUp(w_.dialog, QStringLiteral("Cannot update tinySA whilst a scan is running"), kOk, kInfo);
+            return;
         }
-    } catch (const SerialError &) {
-        reportSerialError();
-        return;
-    }
-    if (failed) popUp(w_.dialog, QStringLiteral("One or more of the updates failed."), kOk, kCritical);
+        if (!portUsable(QStringLiteral("Cannot update tinySA whilst a scan is running"))) return;
+        correction_.unlimited();
+        const int rows = correction_.tm->rowCount();
+        const QStringList modes = this->modes();
+        const int entries = entriesPerTable();
+        QList<CorrectionUpload> uploads;
+        QStringList skipped, tables;
+        for (int i = 0; i < rows; ++i) {
+            const QSqlRecord rec = correction_.tm->record(i);
+            QString why;
+            const auto u = correctionUpload(rec.value(QStringLiteral("mode")), rec.value(QStringLiteral("entry")),
+                                            rec.value(QStringLiteral("frequency")), rec.value(QStringLiteral("dB")),
+                                            modes, entries, &why);
+            if (!u) {
+                skipped << QStringLiteral("%1 %2: %3")
+                               .arg(rec.value(QStringLiteral("mode")).toString(),
+                                    rec.value(QStringLiteral("entry")).toString(), why);
+                continue;
+            }
+            uploads << *u;
+            if (!tables.contains(u->mode)) tables << u->mode;
+        }
+        w_.progress->setValue(0);
+        if (uploads.isEmpty()) {
+            tell(rows == 0 ? QStringLiteral("The stored table is empty: nothing to upload")
+                           : QStringLiteral("None of the %1 stored rows belongs to this instrument's tables: %2")
+                                 .arg(rows)
+                                 .arg(skipped.mid(0, 5).join(QStringLiteral("; "))));
+            return;
+        }
+        QString question = QStringLiteral("Upload %1 correction entries (%2) to the tinySA?")
+                               .arg(uploads.size())
+                               .arg(tables.join(QStringLiteral(", ")));
+        if (!skipped.isEmpty())
+            question += QStringLiteral("\r%1 stored rows are left out (%2%3).")
+                            .arg(skipped.size())
+                            .arg(skipped.mid(0, 3).join(QStringLiteral("; ")))
+                            .arg(skipped.size() > 3 ? QStringLiteral("; …") : QString());
+        question += QStringLiteral("\rThe instrument keeps them until it is switched off unless it saves its "
+                                   "configuration.");
+        if (popUp(w_.dialog, question, QStringLiteral("OkC"), QStringLiteral("Question")) != QMessageBox::Ok) return;
+
+        auto answers = std::make_shared<QList<RowAnswer>>();
+        const ReplyBounds bounds{1024, replySeconds};
+        const int n = uploads.size();
+        if (w_.correctionInfo) w_.correctionInfo->setText(QStringLiteral("Uploading %1 entries…").arg(n));
+        job_.start(
+            [=](PortJob &job) {
+                int silent = 0;
+                for (int i = 0; i < n && !job.stopped() && silent < kMaxSilentExchanges; ++i) {
+                    const CorrectionUpload &u = uploads[i];
+                    RowAnswer a;
+                    a.command = correctionCommand(u);
+                    a.label = QStringLiteral("%1 %2").arg(u.mode).arg(u.entry);
+                    const ShellReply reply = shellExchange(job.port(), a.command.toLatin1(), bounds, &job.stop());
+                    a.answered = answered(reply);
+                    a.confirmed = reply.complete() && correctionConfirmed(firstLine(reply.text), u) &&
+                                  reply.text.count('\n') == 1;
+                    if (reply.lineBusy) silent = kMaxSilentExchanges;  // it does not stop talking
+                    else silent = a.answered ? 0 : silent + 1;
+                    answers->append(a);
+                    if (a.confirmed) job.post([this, i, n] { w_.progress->setValue(100 * (i + 1) / n); });
+                }
+            },
+            [=](const QString &error) {
+                guarded("upload", [&] {
+                    int updated = 0;
+                    QStringList failed;
+                    for (const RowAnswer &a : *answers) {
+                        if (a.confirmed) {
+                            ++updated;
+                        } else {
+                            failed << a.label;
+                            logLine(QStringLiteral("Update failure: ") + a.command);
+                        }
+                    }
+                    for (int i = answers->size(); i < n; ++i) {
+                        failed << QStringLiteral("%1 %2").arg(uploads[i].mode).arg(uploads[i].entry);
+                        logLine(QStringLiteral("Update failure: ") + correctionCommand(uploads[i]));
+                    }
+                    QString summary = QStringLiteral("Updated %1 of %2 correction entries").arg(updated).arg(n);
+                    if (!skipped.isEmpty()) summary += QStringLiteral("; %1 stored rows left out").arg(skipped.size());
+                    if (!error.isEmpty()) {
+                        tell(QStringLiteral("%1; %2").arg(summary, error));
+                        reportSerialError();
+                        return;
+                    }
+                    if (failed.isEmpty()) {
+                        tell(summary);
+                        return;
+                    }
+                    const bool stoppedAnswering = answers->size() < n;
+                    tell(QStringLiteral("%1; failed: %2").arg(summary, failed.mid(0, 20).join(QStringLiteral(", "))));
+                    popUp(w_.dialog,
+                          QStringLiteral("One or more of the updates failed.\r%1.%2\rFailed: %3%4")
+                              .arg(summary,
+                                   stoppedAnswering ? QStringLiteral(" The instrument stopped answering.") : QString(),
+                                   failed.mid(0, 20).join(QStringLiteral(", ")),
+                                   failed.size() > 20 ? QStringLiteral(", …") : QString()),
+                          kOk, kCritical);
+                });
+            });
+    });
 }
 
 }  // namespace orvanta

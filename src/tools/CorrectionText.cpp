@@ -5,10 +5,40 @@
 
 namespace orvanta {
 
+namespace {
+
+constexpr int kHarmBuild = 121;  // "harm" and "harm_lna" tables from this build on
+
+std::optional<double> number(const QVariant &v) {
+    if (v.isNull() || !v.isValid()) return std::nullopt;
+    bool ok = false;
+    const double d = v.userType() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+QStringList correctionModes(bool ultra, int build) {
+    if (!ultra) return {QStringLiteral("low"), QStringLiteral("high"), QStringLiteral("out")};
+    QStringList modes{QStringLiteral("low"),    QStringLiteral("lna"),        QStringLiteral("ultra"),
+                      QStringLiteral("ultra_lna"), QStringLiteral("direct"), QStringLiteral("direct_lna"),
+                      QStringLiteral("harm"),   QStringLiteral("harm_lna"),   QStringLiteral("out"),
+                      QStringLiteral("out_direct"), QStringLiteral("out_adf"), QStringLiteral("out_ultra")};
+    if (build >= 0 && build < kHarmBuild) {
+        modes.removeAll(QStringLiteral("harm"));
+        modes.removeAll(QStringLiteral("harm_lna"));
+    }
+    return modes;
+}
+
+int correctionEntriesPerTable(bool ultra) { return ultra ? 20 : 10; }
+
 QList<std::optional<CorrectionEntry>> correctionEntries(const QString &reply, int limit) {
     QStringList lines = reply.split(QLatin1Char('\n'));
     for (QString &l : lines)
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     QList<std::optional<CorrectionEntry>> out;
     for (int j = 1; j < lines.size() && out.size() < limit; ++j) {
         const QStringList words = lines[j].split(QLatin1Char(' '));  // empty words kept
@@ -33,26 +63,52 @@ QString correctionValueText(const QVariant &value) {
         if (!text.contains(QLatin1Char('.'))) text += QLatin1String(".0");
         return text;
     }
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toString();
     default:
         return value.toString();
     }
 }
 
-QString correctionCommand(const CorrectionEntry &e) {
-    return QStringLiteral("correction %1 %2 %3 %4\r").arg(e.mode, e.entry, e.frequency, e.dB);
+std::optional<CorrectionUpload> correctionUpload(const QVariant &mode, const QVariant &entry,
+                                                 const QVariant &frequency, const QVariant &dB,
+                                                 const QStringList &modes, int entries, QString *why) {
+    auto refuse = [why](const QString &reason) {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    CorrectionUpload u;
+    u.mode = mode.toString();
+    if (!modes.contains(u.mode)) return refuse(QStringLiteral("the instrument has no table \"%1\"").arg(u.mode));
+    const auto e = number(entry);
+    if (!e || *e != std::floor(*e) || *e < 0 || *e >= entries)
+        return refuse(QStringLiteral("entry %1 is not one of 0-%2").arg(entry.toString()).arg(entries - 1));
+    u.entry = int(*e);
+    const auto hz = number(frequency);
+    if (!hz || *hz != std::floor(*hz) || *hz < 0 || *hz > 1e15)
+        return refuse(QStringLiteral("frequency %1 is not a whole number of hertz").arg(frequency.toString()));
+    u.hz = qint64(*hz);
+    const auto level = number(dB);
+    if (!level || std::fabs(*level) > 1000) return refuse(QStringLiteral("%1 is not a level in dB").arg(dB.toString()));
+    u.dB = *level;
+    u.dBText = correctionValueText(QVariant(*level));
+    return u;
 }
 
-QString correctionAnswer(const CorrectionEntry &e) {
-    return QStringLiteral("updated %1 to %2 %3").arg(e.entry, e.frequency, e.dB);
+QString correctionCommand(const CorrectionUpload &u) {
+    return QStringLiteral("correction %1 %2 %3 %4\r").arg(u.mode).arg(u.entry).arg(u.hz).arg(u.dBText);
+}
+
+bool correctionConfirmed(const QString &answer, const CorrectionUpload &u) {
+    const QStringList words = answer.split(QLatin1Char(' '));  // a trailing blank gives an empty word
+    if (words.size() != 5 || words[0] != QLatin1String("updated") || words[2] != QLatin1String("to")) return false;
+    if (words[1] != QString::number(u.entry) || words[3] != QString::number(u.hz)) return false;
+    // The instrument prints one decimal, always.
+    const QString &printed = words[4];
+    const int dot = printed.indexOf(QLatin1Char('.'));
+    if (dot < 0 || printed.size() - dot != 2) return false;
+    bool ok = false;
+    const double value = printed.toDouble(&ok);
+    // Half a tenth, and a little for the instrument's float.
+    return ok && std::fabs(value - u.dB) <= 0.05 + 1e-4;
 }
 
 bool isCorrectionWord(const QString &text) {

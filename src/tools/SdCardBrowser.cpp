@@ -1,22 +1,29 @@
 #include "tools/SdCardBrowser.h"
 
+#include <QBuffer>
 #include <QCheckBox>
-#include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
+#include <exception>
+#include <memory>
+#include <new>
 
 #include "app/Log.h"
 #include "app/PopUp.h"
 #include "app/Windows.h"
 #include "link/Analyser.h"
-#include "tools/SdListing.h"
 
 namespace orvanta {
 
@@ -25,16 +32,22 @@ namespace {
 const QString kOk = QStringLiteral("Ok");
 const QString kInfo = QStringLiteral("Info");
 const QString kCritical = QStringLiteral("Critical");
+const QString kFolderCaption = QStringLiteral("Select folder to save SD card file");
 
-// Content is read in pieces of this size, each with its own wait bound, so a
-// stalled transfer is noticed within seconds whatever the file's length.
-constexpr int kChunk = 64 * 1024;
+constexpr int kPreviewTextBytes = 64 * 1024;
+constexpr int kPreviewTextLines = 200;
+constexpr double kProgressPeriod = 0.05;  // s between progress updates from a transfer
+constexpr qint64 kNoLimit = 0xffffffffLL; // the length header's largest value
 
-// Puts the port's read time-out back to 1 s however the transfer ends.
-struct TimeoutAfterTransfer {
-    SerialStream &port;
-    ~TimeoutAfterTransfer() { port.setTimeout(1.0); }
-};
+int percent(int index, qint64 received, qint64 announced, int count) {
+    if (count <= 0) return 0;
+    const double fraction = announced > 0 ? double(received) / double(announced) : 0.0;
+    return int(100.0 * (index + std::min(1.0, fraction)) / count);
+}
+
+bool hasSuffix(const QString &name, const char *suffix) {
+    return name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+}
 
 }  // namespace
 
@@ -49,129 +62,67 @@ SdBrowserWidgets SdBrowserWidgets::find(QWidget *mainWindow, QWidget *filebrowse
     w.saveProgress = control<QProgressBar>(filebrowse, "saveProgress");
     w.downloadInfo = control<QLabel>(filebrowse, "downloadInfo");
     w.askForPath = control<QCheckBox>(filebrowse, "askForPath");
+    w.cancelTransfer = control<QPushButton>(filebrowse, "cancelTransfer");
+    w.transferInfo = control<QLabel>(filebrowse, "transferInfo");
     return w;
 }
 
-SdCardBrowser::SdCardBrowser(Analyser &tinySA, const SdBrowserWidgets &widgets, QObject *parent)
-    : QObject(parent), tinySA_(tinySA), w_(widgets) {
+SdCardBrowser::SdCardBrowser(Analyser &tinySA, const SdBrowserWidgets &widgets, QThreadPool *pool, QObject *parent)
+    : QObject(parent), tinySA_(tinySA), w_(widgets), job_(tinySA, pool, QStringLiteral("an SD card transfer")) {
     chooseFolder = [](QWidget *parentWindow, const QString &caption) {
         return QFileDialog::getExistingDirectory(parentWindow, caption);
     };
+    connect(&job_, &PortJob::busyChanged, this, &SdCardBrowser::setBusy);
+    setBusy(false);
 }
 
 void SdCardBrowser::connectActive() {
     connect(w_.download, &QPushButton::clicked, this, [this] { saveFile(true); });
     connect(w_.saveAll, &QPushButton::clicked, this, [this] { saveFile(false); });
+    connect(w_.cancelTransfer, &QPushButton::clicked, this, &SdCardBrowser::cancel);
     connect(w_.listWidget, &QListWidget::itemClicked, this, [this] { fileShow(); });
 }
 
-void SdCardBrowser::dialogBrowse() {
-    if (tinySA_.isOpen() && tinySA_.tinySA4 != ModelFlag::Ultra) {
-        popUp(w_.mainWindow, QStringLiteral("TinySA basic does not have file storage"), kOk, kInfo);
-        return;
-    }
-    if (tinySA_.threadRunning) {
-        popUp(w_.mainWindow, QStringLiteral("Cannot browse tinySA whilst a scan is running"), kOk, kInfo);
-        return;
-    }
-    if (!tinySA_.isOpen()) {
-        popUp(w_.mainWindow, QStringLiteral("TinySA not found"), kOk, kCritical);
-        return;
-    }
-    QString listing;
+void SdCardBrowser::guarded(const char *what, const std::function<void()> &body) {
     try {
-        listing = listSD();
-    } catch (const SerialError &) {
-        reportSerialError("listing");
-        return;
-    }
-    const QString error = sdListingError(listing);
-    if (!error.isEmpty()) logLine(QStringLiteral("SD card listing: %1").arg(error));
-    w_.listWidget->clear();
-    w_.listWidget->addItems(sdFileNames(listing));
-    if (w_.dialog) {
-        w_.dialog->show();
-        w_.dialog->raise();
-        w_.dialog->activateWindow();
+        body();
+    } catch (const std::bad_alloc &) {
+        tell(QStringLiteral("SD card %1 failed: out of memory").arg(QLatin1String(what)));
+    } catch (const std::exception &e) {
+        tell(QStringLiteral("SD card %1 failed: %2").arg(QLatin1String(what), QString::fromLocal8Bit(e.what())));
     }
 }
 
-QString SdCardBrowser::listSD() {
-    if (!tinySA_.isOpen()) return QString();
-    tinySA_.clearBuffer();
-    return tinySA_.serialQuery(QStringLiteral("sd_list\r"));
+void SdCardBrowser::setBusy(bool busy) {
+    if (w_.cancelTransfer) w_.cancelTransfer->setEnabled(busy);
+    for (QWidget *w : {static_cast<QWidget *>(w_.download), static_cast<QWidget *>(w_.saveAll),
+                       static_cast<QWidget *>(w_.listWidget)})
+        if (w) w->setEnabled(!busy);
 }
 
-QByteArray SdCardBrowser::readSD(const QString &fileName, bool *complete) {
-    if (complete) *complete = false;
-    lastLength_ = -1;
-    lastRefusal_.clear();
-    if (!tinySA_.isOpen()) throw SerialError("port not open");
-    SerialStream &port = *tinySA_.usb;
-    TimeoutAfterTransfer restore{port};
-
-    port.write((QStringLiteral("sd_read ") + fileName + QLatin1Char('\r')).toUtf8());
-    port.readLine();  // the echo (and, in a run of transfers, the previous prompt)
-
-    // The length and the content are not bound by the normal read time-out,
-    // but by one derived from their size: a stalled instrument must not hold
-    // the GUI thread for ever.
-    port.setTimeout(sdTransferBound(0));
-    const QByteArray header = port.read(4);
-    if (header.size() < 4) return QByteArray();
-    if (isSdRefusal(header)) {
-        port.setTimeout(1.0);
-        lastRefusal_ = QString::fromUtf8(header + port.readLine()).trimmed();
-        return QByteArray();
-    }
-    const qint32 length = sdLength(header);
-    if (length < 0) {
-        lastRefusal_ = QStringLiteral("invalid length %1").arg(length);
-        return QByteArray();
-    }
-    lastLength_ = length;
-
-    QByteArray content;
-    content.reserve(qMin(length, 4 * kChunk));
-    while (content.size() < length) {
-        const int want = qMin(kChunk, length - content.size());
-        port.setTimeout(sdTransferBound(want));
-        const QByteArray part = port.read(want);
-        content += part;
-        if (part.size() < want) break;
-    }
-    if (complete) *complete = content.size() == length;
-    return content;
+void SdCardBrowser::info(const QString &text) {
+    if (w_.transferInfo) w_.transferInfo->setText(text);
 }
 
-bool SdCardBrowser::reportIncomplete(const QString &fileName, qint64 got, bool complete) {
-    if (complete) return true;
-    if (!lastRefusal_.isEmpty()) {
-        logLine(QStringLiteral("SD card file %1 could not be read: %2").arg(fileName, lastRefusal_));
-        popUp(w_.mainWindow, QStringLiteral("SD card file %1 could not be read: %2").arg(fileName, lastRefusal_),
-              kOk, kCritical);
-    } else if (lastLength_ < 0) {
-        logLine(QStringLiteral("SD card transfer of %1 stalled before its length").arg(fileName));
-        popUp(w_.mainWindow, QStringLiteral("SD card transfer of %1 stalled").arg(fileName), kOk, kCritical);
-    } else {
-        logLine(QStringLiteral("SD card transfer of %1 stalled after %2 of %3 bytes")
-                    .arg(fileName)
-                    .arg(got)
-                    .arg(lastLength_));
-        popUp(w_.mainWindow,
-              QStringLiteral("SD card transfer of %1 stalled after %2 of %3 bytes").arg(fileName).arg(got).arg(lastLength_),
-              kOk, kCritical);
-    }
-    return false;
+void SdCardBrowser::tell(const QString &text) {
+    info(text);
+    logLine(text);
+    if (report) report(text);
 }
 
-void SdCardBrowser::reportSerialError(const char *where) {
-    logLine(QStringLiteral("serial port exception"));
-    qDebug() << "SD card browser: serial error while" << where;
-    popUp(w_.mainWindow, QStringLiteral("Serial port exception"), kOk, kCritical);
+void SdCardBrowser::cancel() {
+    if (!job_.busy()) return;
+    job_.cancel();
+    info(QStringLiteral("Cancelling…"));
 }
 
 bool SdCardBrowser::portUsable() {
+    if (job_.busy()) return false;  // the controls are disabled meanwhile
+    if (PortJob *other = PortJob::active()) {
+        popUp(w_.mainWindow, QStringLiteral("Cannot browse tinySA whilst %1 is running").arg(other->what()), kOk,
+              kInfo);
+        return false;
+    }
     if (tinySA_.threadRunning) {
         popUp(w_.mainWindow, QStringLiteral("Cannot browse tinySA whilst a scan is running"), kOk, kInfo);
         return false;
@@ -183,71 +134,367 @@ bool SdCardBrowser::portUsable() {
     return true;
 }
 
-void SdCardBrowser::saveFile(bool single) {
-    QListWidgetItem *current = w_.listWidget->currentItem();
-    if (single && !current) return;
-    if (!portUsable()) return;
-    w_.saveProgress->setValue(0);
-    try {
-        const QStringList lines = sdListingLines(listSD());
-        const int n = lines.size();
-        for (int i = 0; i < n; ++i) {
-            if (tinySA_.directory.isEmpty())
-                tinySA_.directory = chooseFolder(w_.mainWindow, QStringLiteral("Select folder to save SD card file"));
-            if (tinySA_.directory.isEmpty()) return;  // cancelled: files saved so far stay
-            const QString name = single ? current->text() : sdFileName(lines[i]);
-            if (!isPlainFileName(name)) {
-                // A name from the instrument that would leave the folder.
-                logLine(QStringLiteral("SD card file name refused: %1").arg(name));
-                if (single) return;
-                continue;
+// ---------------------------------------------------------------- listing
+
+void SdCardBrowser::dialogBrowse() {
+    guarded("listing", [this] {
+        if (job_.busy()) {
+            // A transfer of this browser runs: its window is what the user wants.
+            if (w_.dialog) {
+                w_.dialog->show();
+                w_.dialog->raise();
             }
-            const QString path = QDir(tinySA_.directory).filePath(name);
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                logLine(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-                popUp(w_.mainWindow, QStringLiteral("Cannot write %1").arg(path), kOk, kCritical);
-                return;
-            }
-            bool complete = false;
-            const QByteArray content = readSD(name, &complete);
-            file.write(content);  // what arrived stays, even from an incomplete transfer
-            file.close();
-            if (!reportIncomplete(name, content.size(), complete)) return;
-            w_.saveProgress->setValue(100 * (i + 1) / n);
-            w_.downloadInfo->setText(tinySA_.directory);
-            if (w_.askForPath->isChecked()) tinySA_.directory.clear();
-            if (single) {
-                w_.saveProgress->setValue(100);
-                return;
-            }
+            return;
         }
-    } catch (const SerialError &) {
-        reportSerialError("saving");
+        if (tinySA_.isOpen() && tinySA_.tinySA4 != ModelFlag::Ultra) {
+            popUp(w_.mainWindow, QStringLiteral("TinySA basic does not have file storage"), kOk, kInfo);
+            return;
+        }
+        if (!portUsable()) return;
+        if (w_.dialog) {
+            w_.dialog->show();
+            w_.dialog->raise();
+            w_.dialog->activateWindow();
+        }
+        refreshList();
+    });
+}
+
+void SdCardBrowser::refreshList(std::function<void(bool ok)> then) {
+    auto reply = std::make_shared<ShellReply>();
+    info(QStringLiteral("Reading the card's list of files…"));
+    const bool started = job_.start(
+        [reply](PortJob &job) {
+            *reply = shellExchange(job.port(), QByteArrayLiteral("sd_list\r"), ReplyBounds{kMaxListingBytes, 10.0},
+                                   &job.stop());
+        },
+        [this, reply, then](const QString &error) {
+            bool ok = false;
+            guarded("listing", [&] {
+                if (!error.isEmpty()) {
+                    tell(QStringLiteral("SD card listing failed: %1").arg(error));
+                    return;
+                }
+                const SdListing listing = parseSdListing(reply->text);
+                entries_ = listing.entries;
+                showEntries();
+                switch (reply->end) {
+                case ShellReply::End::Prompt:
+                    ok = true;
+                    if (!listing.error.isEmpty()) tell(QStringLiteral("SD card: %1").arg(listing.error));
+                    else info(QStringLiteral("%1 files on the card").arg(entries_.size()));
+                    break;
+                case ShellReply::End::TooLong:
+                    tell(QStringLiteral("The SD card listing was cut at %1 bytes: files after that are not shown")
+                             .arg(kMaxListingBytes));
+                    break;
+                case ShellReply::End::Stopped:
+                    info(QStringLiteral("Listing cancelled"));
+                    break;
+                case ShellReply::End::TimedOut:
+                    tell(entries_.isEmpty() ? QStringLiteral("The instrument did not answer the SD card listing")
+                                            : QStringLiteral("The SD card listing ended early: it may be incomplete"));
+                    break;
+                }
+            });
+            if (then) then(ok);
+        });
+    if (!started) info(QString());
+}
+
+void SdCardBrowser::showEntries() {
+    QListWidget *list = w_.listWidget;
+    list->clear();
+    for (int i = 0; i < entries_.size(); ++i) {
+        const SdEntry &e = entries_[i];
+        auto *item = new QListWidgetItem(QStringLiteral("%1   (%2)").arg(e.name, sdSizeText(e.size)));
+        item->setData(Qt::UserRole, i);
+        item->setToolTip(e.name);
+        list->addItem(item);
     }
 }
 
+const SdEntry *SdCardBrowser::selectedEntry() const {
+    const QListWidgetItem *item = w_.listWidget->currentItem();
+    if (!item) return nullptr;
+    bool ok = false;
+    const int i = item->data(Qt::UserRole).toInt(&ok);
+    return ok && i >= 0 && i < entries_.size() ? &entries_[i] : nullptr;
+}
+
+// ---------------------------------------------------------------- preview
+
 void SdCardBrowser::fileShow() {
-    QListWidgetItem *current = w_.listWidget->currentItem();
-    if (!current) return;
-    if (!portUsable()) return;
-    tinySA_.memF.clear();
-    w_.picture->clear();
-    const QString name = current->text();
-    try {
-        tinySA_.clearBuffer();
-        bool complete = false;
-        tinySA_.memF = readSD(name, &complete);
-        if (!reportIncomplete(name, tinySA_.memF.size(), complete)) return;
-    } catch (const SerialError &) {
-        reportSerialError("showing");
+    guarded("preview", [this] {
+        const SdEntry *selected = selectedEntry();
+        if (!selected || !portUsable()) return;
+        const SdEntry entry = *selected;
+        tinySA_.memF.clear();
+        w_.picture->clear();
+        if (entry.size > previewLimit) {
+            w_.picture->setText(QStringLiteral("%1 is too large to show here (%2); save it instead")
+                                    .arg(entry.name, sdSizeText(entry.size)));
+            return;
+        }
+        QString why;
+        const QByteArray command = sdReadCommand(entry.raw, &why);
+        if (command.isEmpty()) {
+            tell(QStringLiteral("SD card file %1 cannot be read: %2").arg(entry.name, why));
+            return;
+        }
+        const qint64 limit = entry.size >= 0 ? entry.size : previewLimit;
+        auto result = std::make_shared<SdTransferResult>();
+        auto content = std::make_shared<QByteArray>();
+        const SdTransferLimits bounds = limits;
+        info(QStringLiteral("Reading %1…").arg(entry.name));
+        w_.saveProgress->setValue(0);
+        job_.start(
+            [=](PortJob &job) {
+                QBuffer buffer(content.get());
+                buffer.open(QIODevice::WriteOnly);
+                QElapsedTimer since;
+                since.start();
+                *result = transferSdFile(
+                    job.port(), command, limit, buffer, job.stop(),
+                    [&](qint64 got, qint64 total) {
+                        if (since.nsecsElapsed() < kProgressPeriod * 1e9 && got < total) return;
+                        since.restart();
+                        job.post([this, got, total] { w_.saveProgress->setValue(percent(0, got, total, 1)); });
+                    },
+                    bounds);
+            },
+            [this, entry, result, content](const QString &error) {
+                guarded("preview", [&] {
+                    if (result->complete() && error.isEmpty()) tinySA_.memF = *content;
+                    showPreview(entry, *result, error);
+                });
+            });
+    });
+}
+
+void SdCardBrowser::showPreview(const SdEntry &entry, const SdTransferResult &result, const QString &error) {
+    QLabel *picture = w_.picture;
+    picture->clear();
+    picture->setAlignment(Qt::AlignCenter);
+    if (!error.isEmpty() || !result.complete()) {
+        w_.saveProgress->setValue(0);
+        if (error.isEmpty() && result.outcome == SdTransferResult::Outcome::Cancelled) {
+            info(QStringLiteral("Cancelled"));
+            return;
+        }
+        const QString why =
+            !error.isEmpty() ? error
+            : entry.size >= 0 ? sdTransferProblem(result, entry.size, QStringLiteral("listed at"))
+                              : sdTransferProblem(result, previewLimit, QStringLiteral("the preview takes at most"));
+        tell(QStringLiteral("SD card file %1 could not be read: %2").arg(entry.name, why));
         return;
     }
-    if (name.right(3) == QLatin1String("bmp")) {
-        QImage image;
-        if (image.loadFromData(tinySA_.memF)) w_.picture->setPixmap(QPixmap::fromImage(image));
-        else logLine(QStringLiteral("SD card file %1 is not a readable image").arg(name));
+    w_.saveProgress->setValue(100);
+    info(QStringLiteral("%1: %2").arg(entry.name, sdSizeText(tinySA_.memF.size())));
+    if (hasSuffix(entry.name, "bmp")) {
+        QBuffer buffer(&tinySA_.memF);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        // The header says how much memory decoding takes: check it first.
+        const QSize size = reader.size();
+        if (!size.isValid() || size.isEmpty()) {
+            picture->setText(QStringLiteral("%1 is not a readable picture").arg(entry.name));
+            return;
+        }
+        if (size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
+            qint64(size.width()) * size.height() > kMaxImagePixels) {
+            picture->setText(QStringLiteral("%1 claims a picture of %2 × %3 pixels: too large to show")
+                                 .arg(entry.name)
+                                 .arg(size.width())
+                                 .arg(size.height()));
+            return;
+        }
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            picture->setText(QStringLiteral("%1 is not a readable picture").arg(entry.name));
+            return;
+        }
+        QPixmap pixmap = QPixmap::fromImage(image);
+        const QSize room = picture->contentsRect().size();
+        if (room.isValid() && (pixmap.width() > room.width() || pixmap.height() > room.height()))
+            pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        picture->setPixmap(pixmap);
+    } else if (hasSuffix(entry.name, "csv") || hasSuffix(entry.name, "txt")) {
+        QStringList lines = QString::fromUtf8(tinySA_.memF.left(kPreviewTextBytes)).split(QLatin1Char('\n'));
+        const bool cut = lines.size() > kPreviewTextLines || tinySA_.memF.size() > kPreviewTextBytes;
+        lines = lines.mid(0, kPreviewTextLines);
+        for (QString &l : lines)
+            if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+        QString text = lines.join(QLatin1Char('\n'));
+        if (cut) text += QStringLiteral("\n…");
+        if (text.isEmpty()) text = QStringLiteral("(empty file)");
+        picture->setTextFormat(Qt::PlainText);
+        picture->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        picture->setText(text);
+    } else {
+        picture->setText(QStringLiteral("No preview for %1").arg(entry.name));
     }
+}
+
+// ---------------------------------------------------------------- saving
+
+SdCardBrowser::SaveItem SdCardBrowser::saveItem(const SdEntry &entry, const QString &folder) const {
+    SaveItem item;
+    item.entry = entry;
+    QString why;
+    item.command = sdReadCommand(entry.raw, &why);
+    if (item.command.isEmpty()) {
+        item.note = QStringLiteral("it cannot be read: %1").arg(why);
+        return item;
+    }
+    const QString local = localSdFileName(entry.name, &why);
+    if (local.isEmpty()) {
+        item.note = why;
+        return item;
+    }
+    item.path = QDir(folder).filePath(local);
+    if (local != entry.name) item.note = QStringLiteral("saved as %1").arg(local);
+    return item;
+}
+
+void SdCardBrowser::saveFile(bool single) {
+    guarded("saving", [this, single] {
+        const SdEntry *selected = single ? selectedEntry() : nullptr;
+        if (single && !selected) return;
+        if (!portUsable()) return;
+        w_.saveProgress->setValue(0);
+        auto chooseAndSave = [this, single](const QList<SdEntry> &files) {
+            if (files.isEmpty()) {
+                if (!single) tell(QStringLiteral("No files on the SD card to save"));
+                return;
+            }
+            if (tinySA_.directory.isEmpty() || w_.askForPath->isChecked())
+                tinySA_.directory = chooseFolder(w_.mainWindow, kFolderCaption);
+            const QString folder = tinySA_.directory;
+            if (folder.isEmpty()) return;  // cancelled: nothing saved
+            QList<SaveItem> items;
+            QStringList existing;
+            for (const SdEntry &e : files) {
+                items.append(saveItem(e, folder));
+                if (!items.last().path.isEmpty() && QFileInfo::exists(items.last().path))
+                    existing << QFileInfo(items.last().path).fileName();
+            }
+            if (!existing.isEmpty()) {
+                const QString shown = existing.mid(0, 8).join(QStringLiteral(", ")) +
+                                      (existing.size() > 8 ? QStringLiteral(", …") : QString());
+                const QString question =
+                    existing.size() == 1
+                        ? QStringLiteral("%1 already exists in %2.\rReplace it?").arg(existing.first(), folder)
+                        : QStringLiteral("%1 of these files already exist in %2: %3.\rReplace them?")
+                              .arg(existing.size())
+                              .arg(folder, shown);
+                if (popUp(w_.dialog, question, QStringLiteral("OkC"), QStringLiteral("Question")) != QMessageBox::Ok)
+                    return;
+            }
+            startSaving(items, folder);
+        };
+        if (single) {
+            chooseAndSave({*selected});
+        } else {
+            // A fresh listing: the files as they are on the card now.
+            refreshList([this, chooseAndSave](bool ok) {
+                if (ok) guarded("saving", [&] { chooseAndSave(entries_); });
+            });
+        }
+    });
+}
+
+void SdCardBrowser::startSaving(const QList<SaveItem> &items, const QString &folder) {
+    auto outcomes = std::make_shared<QList<SaveOutcome>>();
+    auto cancelled = std::make_shared<bool>(false);
+    const SdTransferLimits bounds = limits;
+    const int n = items.size();
+    info(n == 1 ? QStringLiteral("Saving %1…").arg(items.first().entry.name)
+                : QStringLiteral("Saving %1 files…").arg(n));
+    const bool started = job_.start(
+        [=](PortJob &job) {
+            for (int i = 0; i < n; ++i) {
+                const SaveItem &item = items[i];
+                SaveOutcome out;
+                out.name = item.entry.name;
+                job.post([this, i, n, name = item.entry.name] {
+                    if (n > 1) info(QStringLiteral("Saving %1 of %2: %3…").arg(i + 1).arg(n).arg(name));
+                });
+                if (item.command.isEmpty() || item.path.isEmpty()) {
+                    out.why = item.note;
+                } else {
+                    QSaveFile file(item.path);
+                    if (!file.open(QIODevice::WriteOnly)) {
+                        out.why = QStringLiteral("it could not be written (%1)").arg(file.errorString());
+                    } else {
+                        const qint64 limit = item.entry.size >= 0 ? item.entry.size : kNoLimit;
+                        QElapsedTimer since;
+                        since.start();
+                        const SdTransferResult r = transferSdFile(
+                            job.port(), item.command, limit, file, job.stop(),
+                            [&](qint64 got, qint64 total) {
+                                if (since.nsecsElapsed() < kProgressPeriod * 1e9 && got < total) return;
+                                since.restart();
+                                job.post([this, i, n, got, total] { w_.saveProgress->setValue(percent(i, got, total, n)); });
+                            },
+                            bounds);
+                        if (r.complete() && file.commit()) {
+                            out.saved = true;
+                            out.bytes = r.received;
+                            out.why = item.note;  // "saved as ..." when renamed
+                        } else {
+                            file.cancelWriting();  // the temporary file goes; no file of that name
+                            out.why = r.complete()
+                                          ? QStringLiteral("it could not be written (%1)").arg(file.errorString())
+                                          : sdTransferProblem(r, limit, QStringLiteral("listed at"));
+                            out.cancelled = r.outcome == SdTransferResult::Outcome::Cancelled;
+                        }
+                    }
+                }
+                outcomes->append(out);
+                job.post([this, i, n] { w_.saveProgress->setValue(percent(i + 1, 0, 0, n)); });
+                if (job.stopped()) {
+                    *cancelled = true;
+                    break;
+                }
+            }
+        },
+        [this, outcomes, cancelled, folder, n](const QString &error) {
+            guarded("saving", [&] { savingEnded(*outcomes, n, folder, *cancelled, error); });
+        });
+    if (!started) info(QString());
+}
+
+void SdCardBrowser::savingEnded(const QList<SaveOutcome> &outcomes, int total, const QString &folder,
+                                bool cancelled, const QString &error) {
+    int saved = 0;
+    QStringList failures, notes;
+    for (const SaveOutcome &o : outcomes) {
+        if (o.saved) {
+            ++saved;
+            if (!o.why.isEmpty()) notes << QStringLiteral("%1 %2").arg(o.name, o.why);
+        } else if (!o.cancelled) {
+            failures << QStringLiteral("%1: %2").arg(o.name, o.why);
+            logLine(QStringLiteral("SD card file %1 not saved: %2").arg(o.name, o.why));
+        }
+    }
+    if (!error.isEmpty()) failures << QStringLiteral("the transfer failed: %1").arg(error);
+    if (saved > 0) w_.downloadInfo->setText(folder);
+    if (w_.askForPath->isChecked()) tinySA_.directory.clear();
+
+    QString summary = total == 1 && saved == 1 ? QStringLiteral("Saved %1 to %2").arg(outcomes[0].name, folder)
+                                                : QStringLiteral("Saved %1 of %2 files to %3").arg(saved).arg(total).arg(folder);
+    if (cancelled) summary = QStringLiteral("Cancelled. %1").arg(summary);
+    if (!notes.isEmpty()) summary += QStringLiteral(" (%1)").arg(notes.join(QStringLiteral("; ")));
+    if (failures.isEmpty()) {
+        if (!cancelled) w_.saveProgress->setValue(100);
+        tell(summary);
+        return;
+    }
+    tell(QStringLiteral("%1; not saved: %2").arg(summary, failures.join(QStringLiteral("; "))));
+    popUp(w_.dialog, QStringLiteral("%1.\rNot saved:\r%2").arg(summary, failures.join(QLatin1Char('\r'))), kOk,
+          kCritical);
 }
 
 }  // namespace orvanta

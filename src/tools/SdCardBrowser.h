@@ -1,33 +1,42 @@
 #pragma once
-// The SD-card browser of the tinySA Ultra: lists the card's files through the
-// instrument's shell, shows a BMP file, and saves one file or all files into
-// a folder on the PC.
+// The SD-card browser of the tinySA Ultra: lists the card's files with their
+// sizes, shows a BMP picture or a CSV file's text, and saves one file or all
+// files into a folder on the PC.
 //
-// Threads: GUI thread only. Every operation talks to the serial port directly
-// (outside the command queue) and refuses while the measurement worker runs,
-// since the worker then owns the port. Serial errors are caught here: an
-// operation that fails reports it and leaves the application running.
+// Every exchange with the instrument runs as a PortJob on the thread pool, so
+// the window answers during every transfer: saveProgress follows the bytes,
+// cancelTransfer stops the transfer, transferInfo says what happens. A file is
+// written under a temporary name as it arrives and takes its own name only
+// when every announced byte is there; a transfer that fails leaves no file.
+//
+// Threads: the operations and callbacks on the GUI thread; the transfers on
+// the pool. No exception leaves an operation.
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
+
+#include "tools/PortJob.h"
+#include "tools/SdListing.h"
+#include "tools/SdTransfer.h"
 
 class QCheckBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QThreadPool;
 class QWidget;
 
 namespace orvanta {
 
 class Analyser;
-struct Windows;
 
 // Controls of the dialog filebrowse (not owned; they live for the whole run).
 struct SdBrowserWidgets {
-    QWidget *mainWindow = nullptr;  // refusals and errors are shown here
-    QWidget *dialog = nullptr;      // filebrowse
+    QWidget *mainWindow = nullptr;  // refusals are shown here
+    QWidget *dialog = nullptr;      // filebrowse: questions and summaries are shown here
     QListWidget *listWidget = nullptr;
     QLabel *picture = nullptr;
     QPushButton *download = nullptr;
@@ -35,6 +44,8 @@ struct SdBrowserWidgets {
     QProgressBar *saveProgress = nullptr;
     QLabel *downloadInfo = nullptr;
     QCheckBox *askForPath = nullptr;
+    QPushButton *cancelTransfer = nullptr;
+    QLabel *transferInfo = nullptr;
 
     // Looks the controls up by name in the dialog; throws MissingControl.
     static SdBrowserWidgets find(QWidget *mainWindow, QWidget *filebrowse);
@@ -43,48 +54,86 @@ struct SdBrowserWidgets {
 class SdCardBrowser : public QObject {
     Q_OBJECT
 public:
-    SdCardBrowser(Analyser &tinySA, const SdBrowserWidgets &widgets, QObject *parent = nullptr);
+    // A picture larger than this is not decoded (pixels, and per side).
+    static constexpr qint64 kMaxImagePixels = 16 * 1024 * 1024;
+    static constexpr int kMaxImageSide = 8192;
+    // The listing reply is cut at this length.
+    static constexpr int kMaxListingBytes = 1024 * 1024;
+
+    // pool: where transfers run (null: the global pool).
+    SdCardBrowser(Analyser &tinySA, const SdBrowserWidgets &widgets, QThreadPool *pool = nullptr,
+                  QObject *parent = nullptr);
 
     // Asks for the download folder (caption given); an empty answer means
     // cancelled. Defaults to a folder dialog on the main window; tests replace it.
     std::function<QString(QWidget *parent, const QString &caption)> chooseFolder;
+    // What the user should see in the status bar (a save ended, a listing
+    // failed). Unset: log only.
+    std::function<void(const QString &text)> report;
+    // Bounds of a transfer (tests shorten the waits).
+    SdTransferLimits limits;
+    // Largest file read for the preview (bytes); larger files can be saved.
+    qint64 previewLimit = 16 * 1024 * 1024;
 
     // Menu action actionBrowse_TinySA: refuses a basic model, a running
-    // measurement or a missing port (pop-ups on the main window), otherwise
-    // lists the card into listWidget and shows the dialog.
+    // measurement, another transfer or a missing port (pop-ups on the main
+    // window); otherwise shows the dialog and lists the card into it.
     void dialogBrowse();
-    // The reply to "sd_list" after draining the input; empty when no port is
-    // open. May throw SerialError.
-    QString listSD();
-    // Transfers one file: "sd_read {name}", the echo line, a 4-byte length and
-    // that many bytes. Each part is waited for at most sdTransferBound of its
-    // size; *complete (when given) tells whether every announced byte arrived
-    // (false also for a refused read). Returns what arrived; the port's read
-    // time-out is 1 s afterwards. May throw SerialError.
-    QByteArray readSD(const QString &fileName, bool *complete = nullptr);
-    // Saves the selected file (single) or every file of a fresh listing into
-    // the download folder, with saveProgress following the files.
-    void saveFile(bool single);
-    // Transfers the selected file into tinySA.memF and shows it in picture
-    // when its name ends in "bmp".
+    // Lists the card again (a PortJob); then(ok) follows on the GUI thread.
+    void refreshList(std::function<void(bool ok)> then = {});
+    // Reads the selected file (at most previewLimit) into tinySA.memF and
+    // shows it: a BMP as a picture when its size is sane, a CSV or text file
+    // as text.
     void fileShow();
+    // Saves the selected file (single), or every file of a fresh listing into
+    // one folder asked for once. Asks before replacing files; ends with a
+    // summary of what was saved and what was not, and why.
+    void saveFile(bool single);
+    // Stops the running transfer (cancelTransfer).
+    void cancel();
+    bool busy() const { return job_.busy(); }
 
-    // Active wiring: download and saveAll clicks, listWidget item clicks.
+    // The files of the last listing, in listing order (the list's rows).
+    const QList<SdEntry> &entries() const { return entries_; }
+
+    // Active wiring: download, saveAll, cancelTransfer clicks, listWidget item clicks.
     void connectActive();
 
     const SdBrowserWidgets &widgets() const { return w_; }
 
 private:
+    struct SaveItem {
+        SdEntry entry;
+        QByteArray command;  // empty: cannot be read over the shell
+        QString path;        // empty: no safe local name
+        QString note;        // why it cannot be saved, or under which name it is saved
+    };
+    struct SaveOutcome {
+        QString name;
+        bool saved = false;
+        bool cancelled = false;  // stopped by Cancel (not a failure)
+        QString why;  // empty when saved
+        qint64 bytes = 0;
+    };
+
     // False (with the pop-up) when the port cannot be used now.
     bool portUsable();
-    // Reports a transfer that ended early; false when `complete` is false.
-    bool reportIncomplete(const QString &fileName, qint64 got, bool complete);
-    void reportSerialError(const char *where);
+    void showEntries();
+    const SdEntry *selectedEntry() const;
+    void setBusy(bool busy);
+    void info(const QString &text);
+    void tell(const QString &text);  // transferInfo, status bar and log
+    SaveItem saveItem(const SdEntry &entry, const QString &folder) const;
+    void startSaving(const QList<SaveItem> &items, const QString &folder);
+    void savingEnded(const QList<SaveOutcome> &outcomes, int total, const QString &folder, bool cancelled,
+                     const QString &error);
+    void showPreview(const SdEntry &entry, const SdTransferResult &result, const QString &error);
+    void guarded(const char *what, const std::function<void()> &body);
 
     Analyser &tinySA_;
     SdBrowserWidgets w_;
-    qint32 lastLength_ = 0;  // announced length of the last transfer, -1 when refused
-    QString lastRefusal_;    // the instrument's text when it refused the last read
+    PortJob job_;
+    QList<SdEntry> entries_;
 };
 
 }  // namespace orvanta

@@ -50,6 +50,7 @@ private slots:
     void sdCard();
     void sdCardOnBasic();
     void sdTransferPacing();
+    void faultyCardTransfers();
     void correctionListing_data();
     void correctionListing();
     void correctionUpdate();
@@ -236,6 +237,8 @@ void TestSimEngine::commandReplies_data() {
                                        << QByteArray("updated 3 to 30000000 2.5\r\n");
     QTest::newRow("correction update rounds") << U << 240 << QByteArray() << QByteArray("correction lna 0 1000 -1.26")
                                               << QByteArray("updated 0 to 1000 -1.3\r\n");
+    QTest::newRow("correction update half away from zero") << U << 240 << QByteArray() << QByteArray("correction low 0 10000 0.25")
+                                                           << QByteArray("updated 0 to 10000 0.3\r\n");
     QTest::newRow("correction update whole dB") << B << 240 << QByteArray() << QByteArray("correction high 9 960000000 5")
                                                 << QByteArray("updated 9 to 960000000 5.0\r\n");
     QTest::newRow("correction index too big") << U << 240 << QByteArray() << QByteArray("correction low 20 1M 1")
@@ -585,17 +588,25 @@ void TestSimEngine::sdCard() {
     const QByteArray listing = exchange(engine, "sd_list\r");
     QVERIFY(listing.startsWith("sd_list\r\n"));
     QVERIFY(listing.endsWith("\r\nch> "));
-    const QList<QByteArray> lines = listing.mid(9, listing.size() - 9 - 6).split('\n');
+    QList<QByteArray> lines = listing.mid(9, listing.size() - 9 - 4).split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());  // after the last line's CR LF
     QVERIFY(lines.size() >= 3);
     bool sawBmp = false, sawEmpty = false, sawCsv = false;
+    QList<QByteArray> names;
     for (QByteArray line : lines) {
-        line = line.trimmed();
-        const QList<QByteArray> words = line.split(' ');
-        QCOMPARE(words.size(), 2);  // "<name> <size>"
-        const QByteArray name = words[0];
-        const int size = words[1].toInt();
-        const QByteArray out = exchange(engine, "sd_read " + name + '\r');
-        const QByteArray echo = "sd_read " + name + "\r\n";
+        QVERIFY(line.endsWith('\r'));
+        line.chop(1);
+        // "<name> <size>": the name may hold blanks, the size is the last field.
+        const int blank = line.lastIndexOf(' ');
+        QVERIFY(blank > 0);
+        const QByteArray name = line.left(blank);
+        bool isNumber = false;
+        const int size = line.mid(blank + 1).toInt(&isNumber);
+        QVERIFY(isNumber);
+        names << name;
+        const QByteArray argument = name.contains(' ') ? '"' + name + '"' : name;
+        const QByteArray out = exchange(engine, "sd_read " + argument + '\r');
+        const QByteArray echo = "sd_read " + argument + "\r\n";
         QVERIFY(out.startsWith(echo));
         QVERIFY(out.endsWith("ch> "));
         QCOMPARE(out.size(), echo.size() + 4 + size + 4);
@@ -626,9 +637,15 @@ void TestSimEngine::sdCard() {
         }
     }
     QVERIFY(sawBmp && sawEmpty && sawCsv);
+    // Names as the card holds them: one with a blank, one in code page 866.
+    QVERIFY(names.contains("my file.bmp"));
+    QVERIFY(names.contains(QByteArray("\x87\xa0\xac\xa5\xe0_1.csv")));
+    // Unquoted, a name with a blank is two words: the read is refused.
+    QCOMPARE(exchange(engine, "sd_read my file.bmp\r"),
+             QByteArray("sd_read my file.bmp\r\nusage: usage: sd_read {filename}\r\nch> "));
     // A pattern lists only the matching files.
     const QByteArray bmps = exchange(engine, "sd_list *.bmp\r");
-    QCOMPARE(bmps.count("\r\n"), 2);  // the echo and one file
+    QCOMPARE(bmps.count("\r\n"), 3);  // the echo and the two pictures
 }
 
 void TestSimEngine::sdCardOnBasic() {
@@ -656,6 +673,29 @@ void TestSimEngine::sdTransferPacing() {
     const QByteArray rest = engine.take(1 << 22);
     QCOMPARE(rest.size(), size - part.size() + 23);  // + "ch> vbat\r\n4143 mV\r\nch> "
     QVERIFY(rest.endsWith("ch> vbat\r\n4143 mV\r\nch> "));
+}
+
+// The "sdcard" fault: a file whose transfer ends short of its length, and one
+// that announces (and streams) far more than the listing says.
+void TestSimEngine::faultyCardTransfers() {
+    Engine engine(options(Model::Ultra, 240, QStringLiteral("sdcard")));
+    const QByteArray listing = exchange(engine, "sd_list\r");
+    QVERIFY(listing.contains("\r\nbroken.csv 5000\r\nhuge.bin 1200\r\nch> "));
+
+    const QByteArray broken = exchange(engine, "sd_read broken.csv\r");
+    const QByteArray echo = "sd_read broken.csv\r\n";
+    QCOMPARE(qFromLittleEndian<qint32>(broken.constData() + echo.size()), 5000);
+    QCOMPARE(broken.size(), echo.size() + 4 + 1000 + 4);  // 1000 bytes, then the prompt
+    QVERIFY(broken.endsWith("ch> "));
+
+    engine.feed("sd_read huge.bin\r");
+    const QByteArray head = engine.take(int(QByteArray("sd_read huge.bin\r\n").size()) + 4);
+    QCOMPARE(qFromLittleEndian<quint32>(head.constData() + head.size() - 4), 2147483000u);
+    // The stream goes on far past the listed size, and nothing else is read meanwhile.
+    engine.feed("vbat\r");
+    qint64 streamed = 0;
+    for (int i = 0; i < 64; ++i) streamed += engine.take(1 << 16).size();
+    QCOMPARE(streamed, qint64(64) << 16);
 }
 
 // ---- correction tables ------------------------------------------------------------

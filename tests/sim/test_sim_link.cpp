@@ -140,9 +140,11 @@ void TestSimLink::sdTransfer() {
     const QList<QByteArray> lines = query(port, "sd_list").split('\n');
     QVERIFY(lines.size() >= 3);
     for (const QByteArray &line : lines) {
-        const QByteArray name = line.trimmed().split(' ').first();
-        const int size = line.trimmed().split(' ').last().toInt();
-        port.write("sd_read " + name + '\r');
+        // The size is the last field; the name may hold blanks and then goes in quotes.
+        const QByteArray trimmed = line.trimmed();
+        const QByteArray name = trimmed.left(trimmed.lastIndexOf(' '));
+        const int size = trimmed.mid(trimmed.lastIndexOf(' ') + 1).toInt();
+        port.write("sd_read " + (name.contains(' ') ? '"' + name + '"' : name) + '\r');
         port.readLine();
         port.setTimeout(-1);
         const QByteArray length = port.read(4);

@@ -1,11 +1,13 @@
-// The level-correction tables against the simulated Ultra over a
-// pseudo-terminal and a private copy of the seed database: reading into the
-// display and the stored table with the over-write question, the mode
-// filter, uploading with progress and the exact answer check, the refusals,
-// and an instrument lost half-way through a reading.
+// The level-correction tables against the simulated instruments (both
+// models) over a pseudo-terminal and a private copy of the seed database:
+// each model's own tables read into the display and the stored table with the
+// over-write question, the mode filter, uploading after a question with
+// progress, the answer check and a summary, the refusals, and scripted
+// instruments that go silent, answer without end or are lost half-way.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -18,17 +20,21 @@
 #include "app/Windows.h"
 #include "config/ConfigModels.h"
 #include "config/ConfigTestDb.h"
-#include "link/FakeStream.h"
+#include "ScriptedStreams.h"
 #include "sim/lib/CorrectionTables.h"
 #include "tools/CorrectionTables.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
 
+Q_DECLARE_METATYPE(sim::Model)
+
 namespace {
 
 const QStringList kModes{"low", "lna", "ultra", "ultra_lna", "direct", "direct_lna",
                          "harm", "harm_lna", "out", "out_direct", "out_adf", "out_ultra"};
+const QStringList kBasicModes{"low", "high", "out"};
+constexpr int kWait = 30000;  // ms: generous, the machine is shared
 const QString kOverwrite = QStringLiteral("OK to over-write config database table with\rcorrection data from tinySA?");
 
 // The correction dialog on its form over a copy of the seed database.
@@ -39,8 +45,21 @@ struct TablesRig {
         models = ConfigModels::create(db.db, windows);
         tables = std::make_unique<CorrectionTables>(tinySA, CorrectionWidgets::find(dialog.get()),
                                                     *models->correction, *models->correctiontext);
+        tables->report = [this](const QString &text) { reports << text; };
+        tables->replySeconds = 0.5;
     }
     const CorrectionWidgets &w() const { return tables->widgets(); }
+    bool idle() const { return !tables->busy(); }
+    // Reads (or uploads) and waits for the end.
+    bool read() {
+        tables->read_tables();
+        return QTest::qWaitFor([this] { return idle(); }, kWait);
+    }
+    bool upload() {
+        tables->upload_correction();
+        return QTest::qWaitFor([this] { return idle(); }, kWait);
+    }
+    QStringList reports;
     int count(const QString &where = QString()) const {
         return scalar(db.db, "SELECT COUNT(*) FROM correction" + (where.isEmpty() ? QString() : " WHERE " + where))
             .toInt();
@@ -71,16 +90,6 @@ struct TablesRig {
     std::unique_ptr<ConfigModels> models;
     std::unique_ptr<CorrectionTables> tables;
 };
-
-// The simulator's factory table of a mode as the instrument prints it.
-QStringList factoryTable(const QString &mode) {
-    const sim::CorrectionTables t(sim::Model::Ultra, sim::Options{}.build);
-    QStringList out;
-    int i = 0;
-    for (const auto &e : t.table(mode.toLatin1()))
-        out << QStringLiteral("%1|%2|%3").arg(i++).arg(e.hz).arg(QString::fromLatin1(sim::CorrectionTables::formatDb(e.dB)));
-    return out;
-}
 
 QStringList displayRows(QTableWidget *t, int first, int n) {
     QStringList out;
@@ -116,8 +125,9 @@ class TestToolsCorrection : public QObject {
 
 private slots:
     void windowResetsProgress();
+    void eachModelsOwnTables_data();
+    void eachModelsOwnTables();
     void readingWithoutSavingLeavesTheDatabase();
-    void readingIntoAnEmptyTableStoresEveryMode();
     void overwriteQuestion_data();
     void overwriteQuestion();
     void modeFilter();
@@ -125,9 +135,13 @@ private slots:
     void restoredFilterAppliesAtWiring();
     void upload_data();
     void upload();
+    void uploadOnTheBasicModel();
+    void declinedUploadSendsNothing();
     void refusedUpdatesAreReported();
-    void answerMustMatchExactly_data();
-    void answerMustMatchExactly();
+    void answerCheck_data();
+    void answerCheck();
+    void silentInstrumentEndsTheUpload();
+    void endlessReplyIsCut();
     void refusals_data();
     void refusals();
     void instrumentLostWhileReading();
@@ -142,6 +156,75 @@ void TestToolsCorrection::windowResetsProgress() {
     QVERIFY(rig.dialog->isVisible());
 }
 
+void TestToolsCorrection::eachModelsOwnTables_data() {
+    QTest::addColumn<sim::Model>("model");
+    QTest::addColumn<int>("build");
+    QTest::addColumn<QStringList>("modes");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("Ultra: 12 tables of 20") << sim::Model::Ultra << 240 << kModes << 20;
+    QStringList old = kModes;
+    old.removeAll("harm");
+    old.removeAll("harm_lna");
+    QTest::newRow("Ultra before build 121: 10 tables") << sim::Model::Ultra << 120 << old << 20;
+    QTest::newRow("basic: low high out of 10") << sim::Model::Basic << 240 << kBasicModes << 10;
+}
+
+// Every table of the model is read, shown and stored, and nothing else.
+void TestToolsCorrection::eachModelsOwnTables() {
+    QFETCH(sim::Model, model);
+    QFETCH(int, build);
+    QFETCH(QStringList, modes);
+    QFETCH(int, entries);
+    PopUpRecorder popups;
+    sim::Options options;
+    options.model = model;
+    options.build = build;
+    SimInstrument sim(options);
+    QVERIFY(sim.open());
+    TablesRig rig(sim.tinySA);
+    rig.w().save_box->setChecked(true);
+    QSignalSpy progress(rig.w().progress, &QProgressBar::valueChanged);
+    sim.newCommands();
+
+    QVERIFY(rig.read());
+
+    QStringList queries;
+    for (const QString &m : modes) queries << "correction " + m;
+    QCOMPARE(sim.newCommands(), queries);
+    QTableWidget *t = rig.w().tsa_table;
+    QCOMPARE(t->rowCount(), modes.size() * entries);
+    QCOMPARE(t->columnCount(), 4);
+    QStringList headers;
+    for (int c = 0; c < 4; ++c) headers << t->horizontalHeaderItem(c)->text();
+    QCOMPARE(headers, (QStringList{"mode", "entry", "frequency", "dB"}));
+    const sim::CorrectionTables instrument(model, build);
+    for (int i = 0; i < modes.size(); ++i) {
+        QStringList expected;
+        int e = 0;
+        for (const auto &entry : instrument.table(modes[i].toLatin1()))
+            expected << QStringLiteral("%1|%2|%3|%4").arg(modes[i]).arg(e++).arg(entry.hz).arg(
+                            QString::fromLatin1(sim::CorrectionTables::formatDb(entry.dB)));
+        QCOMPARE(expected.size(), entries);
+        QCOMPARE(displayRows(t, entries * i, entries), expected);
+        QCOMPARE(rig.count(QStringLiteral("mode = '%1'").arg(modes[i])), entries);
+    }
+    QCOMPARE(rig.count(), modes.size() * entries);
+    // Numbers are stored as numbers, so that they upload in the instrument's form.
+    QCOMPARE(scalar(rig.db.db, "SELECT typeof(entry) || typeof(frequency) || typeof(dB) FROM correction LIMIT 1")
+                 .toString(),
+             QStringLiteral("integerintegerreal"));
+    // The mode list is the model's.
+    QStringList listed;
+    for (int i = 0; i < rig.w().correction_mode->count(); ++i) listed << rig.w().correction_mode->itemText(i);
+    QCOMPARE(listed, modes);
+    QCOMPARE(values(progress).last(), 100);
+    QCOMPARE(rig.reports.last(), QStringLiteral("Read %1 tables (%2 entries); stored in the configuration")
+                                     .arg(modes.size())
+                                     .arg(modes.size() * entries));
+    QCOMPARE(rig.w().correctionInfo->text(), rig.reports.last());
+    QVERIFY(popups.requests.isEmpty());  // nothing to over-write: no question
+}
+
 void TestToolsCorrection::readingWithoutSavingLeavesTheDatabase() {
     PopUpRecorder popups;
     SimInstrument sim;
@@ -149,46 +232,13 @@ void TestToolsCorrection::readingWithoutSavingLeavesTheDatabase() {
     TablesRig rig(sim.tinySA);
     rig.store({"low|0|5|1.5"});
     rig.w().save_box->setChecked(false);
-    sim.newCommands();
 
-    rig.tables->read_tables();
+    QVERIFY(rig.read());
 
     QVERIFY(popups.requests.isEmpty());
     QCOMPARE(rig.count(), 1);
-    QStringList queries;
-    for (const QString &m : kModes) queries << "correction " + m;
-    QCOMPARE(sim.newCommands(), queries);
-    QTableWidget *t = rig.w().tsa_table;
-    QCOMPARE(t->rowCount(), 200);
-    QCOMPARE(t->columnCount(), 4);
-    QStringList headers;
-    for (int c = 0; c < 4; ++c) headers << t->horizontalHeaderItem(c)->text();
-    QCOMPARE(headers, (QStringList{"mode", "entry", "frequency", "dB"}));
-    // Mode i fills rows 20 i .. 20 i + 19, as long as the table has rows.
-    for (int i = 0; i < 10; ++i) {
-        QStringList expected;
-        for (const QString &e : factoryTable(kModes[i])) expected << kModes[i] + '|' + e;
-        QCOMPARE(displayRows(t, 20 * i, 20), expected);
-    }
-}
-
-void TestToolsCorrection::readingIntoAnEmptyTableStoresEveryMode() {
-    PopUpRecorder popups;
-    SimInstrument sim;
-    QVERIFY(sim.open());
-    TablesRig rig(sim.tinySA);
-    QCOMPARE(rig.count(), 0);
-    rig.w().save_box->setChecked(true);
-
-    rig.tables->read_tables();
-
-    QVERIFY(popups.requests.isEmpty());  // nothing to over-write: no question
-    QCOMPARE(rig.count(), 20 * kModes.size());
-    for (const QString &m : kModes) QCOMPARE(rig.stored(m), factoryTable(m));
-    // Numbers are stored as numbers, so that they upload in the instrument's form.
-    QCOMPARE(scalar(rig.db.db, "SELECT typeof(entry) || typeof(frequency) || typeof(dB) FROM correction LIMIT 1")
-                 .toString(),
-             QStringLiteral("integerintegerreal"));
+    QCOMPARE(rig.w().tsa_table->rowCount(), 240);
+    QCOMPARE(rig.reports.last(), QStringLiteral("Read 12 tables (240 entries)"));
 }
 
 void TestToolsCorrection::overwriteQuestion_data() {
@@ -220,7 +270,7 @@ void TestToolsCorrection::overwriteQuestion() {
     rig.w().filter_box->setChecked(filter);
     rig.w().save_box->setChecked(true);
 
-    rig.tables->read_tables();
+    QVERIFY(rig.read());
 
     QCOMPARE(popups.requests.size(), 1);
     QCOMPARE(popups.requests[0].message, kOverwrite);
@@ -230,9 +280,10 @@ void TestToolsCorrection::overwriteQuestion() {
     QCOMPARE(rig.count("frequency IN (1, 2, 3)"), oldLow);
     QCOMPARE(rig.count("frequency IN (4, 5)"), oldLna);
     QCOMPARE(rig.count(), total);
-    // The tables are read and shown whatever the answer.
+    // The tables are read and shown whatever the answer, all twelve.
     QCOMPARE(rig.w().tsa_table->item(0, 0)->text(), QStringLiteral("low"));
-    QCOMPARE(rig.w().tsa_table->item(199, 0)->text(), QStringLiteral("out_direct"));
+    QCOMPARE(rig.w().tsa_table->item(200, 0)->text(), QStringLiteral("out_adf"));
+    QCOMPARE(rig.w().tsa_table->item(239, 0)->text(), QStringLiteral("out_ultra"));
 }
 
 void TestToolsCorrection::modeFilter() {
@@ -275,7 +326,7 @@ void TestToolsCorrection::restoredFilterAppliesAtWiring() {
     rig.tables->connectActive();
     sim.newCommands();
 
-    rig.tables->upload_correction();
+    QVERIFY(rig.upload());
 
     QCOMPARE(sim.newCommands(), QStringList{"correction lna 0 20000 1.5"});
 }
@@ -291,13 +342,17 @@ void TestToolsCorrection::buttonsWiring() {
     sim.newCommands();
 
     rig.w().upload_button->click();
+    QVERIFY(!rig.w().read_button->isEnabled());  // one transfer at a time
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
     QCOMPARE(sim.newCommands(), QStringList{"correction low 5 30000000 2.5"});
     QCOMPARE(rig.w().progress->value(), 100);
+    QVERIFY(rig.w().read_button->isEnabled());
 
     rig.w().read_button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
     QCOMPARE(sim.newCommands().size(), kModes.size());
     QCOMPARE(rig.w().tsa_table->item(5, 3)->text(), QStringLiteral("2.5"));
-    QVERIFY(popups.requests.isEmpty());
+    QCOMPARE(popups.messages().size(), 1);  // the upload's question
 }
 
 void TestToolsCorrection::upload_data() {
@@ -307,16 +362,11 @@ void TestToolsCorrection::upload_data() {
     QTest::addColumn<QList<int>>("progress");
     QTest::newRow("one row") << QStringList{"low|0|10000|-1.5"} << QString()
                              << QStringList{"correction low 0 10000 -1.5"} << QList<int>{0, 100};
-    QTest::newRow("four rows") << QStringList{"low|0|10000|0.0", "low|1|30000|0.5", "low|2|100000|1", "low|3|200000|-0.25"}
-                               << QString()
-                               << QStringList{"correction low 0 10000 0.0", "correction low 1 30000 0.5",
-                                              "correction low 2 100000 1.0", "correction low 3 200000 -0.25"}
-                               << QList<int>{0, 25, 50, 75}; // the last answer gives -0.2/-0.3: a failure
-    QTest::newRow("four rows, all confirmed")
-        << QStringList{"ultra|0|30000000|0.0", "ultra|1|700000000|1.5", "ultra|2|1000000000|-2.0", "ultra|3|1300000000|12.2"}
-        << QString()
-        << QStringList{"correction ultra 0 30000000 0.0", "correction ultra 1 700000000 1.5",
-                       "correction ultra 2 1000000000 -2.0", "correction ultra 3 1300000000 12.2"}
+    // 0.25 is stored by the instrument and answered with one decimal: a success.
+    QTest::newRow("four rows, a value with two decimals")
+        << QStringList{"low|0|10000|0.0", "low|1|30000|0.5", "low|2|100000|1", "low|3|200000|0.25"} << QString()
+        << QStringList{"correction low 0 10000 0.0", "correction low 1 30000 0.5", "correction low 2 100000 1.0",
+                       "correction low 3 200000 0.25"}
         << QList<int>{0, 25, 50, 75, 100};
     QTest::newRow("filter: only the chosen mode")
         << QStringList{"low|0|10000|0.5", "lna|0|20000|1.5", "low|1|30000|2.5"} << "lna"
@@ -343,17 +393,59 @@ void TestToolsCorrection::upload() {
     QSignalSpy spy(rig.w().progress, &QProgressBar::valueChanged);
     sim.newCommands();
 
-    rig.tables->upload_correction();
+    QVERIFY(rig.upload());
 
     QCOMPARE(sim.newCommands(), commands);
     QCOMPARE(values(spy), progress);
-    const bool allConfirmed = progress.last() == 100;
-    QCOMPARE(popups.messages(),
-             allConfirmed ? QStringList{} : QStringList{QStringLiteral("One or more of the updates failed.")});
-    QCOMPARE(log.lines().filter("Update failure: ").size(), allConfirmed ? 0 : 1);
-    // The instrument holds the uploaded values.
+    QCOMPARE(popups.requests.size(), 1);
+    QCOMPARE(popups.requests[0].button, QStringLiteral("OkC"));
+    QVERIFY2(popups.requests[0].message.startsWith(QStringLiteral("Upload %1 correction entries").arg(commands.size())),
+             qPrintable(popups.requests[0].message));
+    QCOMPARE(log.lines().filter("Update failure: ").size(), 0);
+    QCOMPARE(rig.reports.last(),
+             QStringLiteral("Updated %1 of %1 correction entries").arg(commands.size()));
+    // The instrument holds the uploaded values (with one decimal).
     const QString listing = sim.tinySA.serialQuery("correction " + commands[0].split(' ')[1] + "\r");
-    QVERIFY2(listing.contains(commands[0]), qPrintable(listing));
+    QVERIFY2(listing.contains(commands[0].left(commands[0].lastIndexOf(' '))), qPrintable(listing));
+}
+
+// Rows of the Ultra's tables, or beyond the basic model's 10 entries, are
+// left out on the basic model; the question says so.
+void TestToolsCorrection::uploadOnTheBasicModel() {
+    PopUpRecorder popups;
+    sim::Options options;
+    options.model = sim::Model::Basic;
+    SimInstrument sim(options);
+    QVERIFY(sim.open());
+    TablesRig rig(sim.tinySA);
+    rig.store({"high|9|960000000|5", "lna|0|1000|1.0", "low|12|1000|1.0", "out|0|30000000|0.3"});
+    sim.newCommands();
+
+    QVERIFY(rig.upload());
+
+    QCOMPARE(sim.newCommands(),
+             (QStringList{"correction high 9 960000000 5.0", "correction out 0 30000000 0.3"}));
+    QCOMPARE(popups.requests.size(), 1);
+    const QString question = popups.requests[0].message;
+    QVERIFY2(question.startsWith(QStringLiteral("Upload 2 correction entries (high, out) to the tinySA?\r2 stored rows are left out")),
+             qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("the instrument has no table \"lna\"")), qPrintable(question));
+    QCOMPARE(rig.reports.last(), QStringLiteral("Updated 2 of 2 correction entries; 2 stored rows left out"));
+}
+
+void TestToolsCorrection::declinedUploadSendsNothing() {
+    PopUpRecorder popups{QMessageBox::Cancel};
+    SimInstrument sim;
+    QVERIFY(sim.open());
+    TablesRig rig(sim.tinySA);
+    rig.store({"low|0|10000|0.5"});
+    rig.w().progress->setValue(40);
+    sim.newCommands();
+
+    QVERIFY(rig.upload());
+
+    QCOMPARE(popups.requests.size(), 1);
+    QVERIFY(sim.newCommands().isEmpty());
 }
 
 void TestToolsCorrection::refusedUpdatesAreReported() {
@@ -366,30 +458,33 @@ void TestToolsCorrection::refusedUpdatesAreReported() {
     TablesRig rig(sim.tinySA);
     rig.store({"low|0|10000|0.0", "low|1|30000|0.5"});
 
-    rig.tables->upload_correction();
+    QVERIFY(rig.upload());
 
     QCOMPARE(sim.newCommands().filter("correction low ").size(), 2);  // a failure does not stop the upload
     QCOMPARE(log.lines().filter("Update failure: "),
              (QStringList{"Update failure: correction low 0 10000 0.0\r", "Update failure: correction low 1 30000 0.5\r"}));
-    QCOMPARE(popups.requests.size(), 1);
-    QCOMPARE(popups.requests[0].message, QStringLiteral("One or more of the updates failed."));
-    QCOMPARE(popups.requests[0].icon, QStringLiteral("Critical"));
-    QCOMPARE(popups.requests[0].window, rig.dialog.get());
+    QCOMPARE(popups.requests.size(), 2);  // the question, then the failure
+    QCOMPARE(popups.requests[1].message,
+             QStringLiteral("One or more of the updates failed.\rUpdated 0 of 2 correction entries.\rFailed: low 0, low 1"));
+    QCOMPARE(popups.requests[1].icon, QStringLiteral("Critical"));
+    QCOMPARE(popups.requests[1].window, rig.dialog.get());
     QCOMPARE(rig.w().progress->value(), 0);
 }
 
-void TestToolsCorrection::answerMustMatchExactly_data() {
+void TestToolsCorrection::answerCheck_data() {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<bool>("confirmed");
-    QTest::newRow("exact") << QByteArray("updated 4 to 30000000 0.0") << true;
-    QTest::newRow("trailing blank") << QByteArray("updated 4 to 30000000 0.0 ") << false;
-    QTest::newRow("letter case") << QByteArray("Updated 4 to 30000000 0.0") << false;
-    QTest::newRow("dB without decimal") << QByteArray("updated 4 to 30000000 0") << false;
+    QTest::newRow("exact") << QByteArray("updated 4 to 30000000 0.3") << true;
+    QTest::newRow("one decimal the other way") << QByteArray("updated 4 to 30000000 0.2") << true;
+    QTest::newRow("another value") << QByteArray("updated 4 to 30000000 0.4") << false;
+    QTest::newRow("trailing blank") << QByteArray("updated 4 to 30000000 0.3 ") << false;
+    QTest::newRow("letter case") << QByteArray("Updated 4 to 30000000 0.3") << false;
+    QTest::newRow("a second line") << QByteArray("updated 4 to 30000000 0.3\r\nupdated 5 to 1 0.0") << false;
     QTest::newRow("usage text") << QByteArray("usage: correction <list> 0-19 frequency(Hz) value(dB)") << false;
     QTest::newRow("no answer") << QByteArray() << false;
 }
 
-void TestToolsCorrection::answerMustMatchExactly() {
+void TestToolsCorrection::answerCheck() {
     QFETCH(QByteArray, answer);
     QFETCH(bool, confirmed);
     PopUpRecorder popups;
@@ -398,15 +493,58 @@ void TestToolsCorrection::answerMustMatchExactly() {
     FakeStream *port = scriptedPort(tinySA);
     port->responder = shell([answer](const QByteArray &) { return answer; });
     TablesRig rig(tinySA);
-    rig.store({"ultra|4|30000000|0.0"});
+    rig.store({"ultra|4|30000000|0.25"});
 
-    rig.tables->upload_correction();
+    QVERIFY(rig.upload());
 
-    QCOMPARE(port->writtenTexts(), QStringList{"correction ultra 4 30000000 0.0\r"});
+    QCOMPARE(port->writtenTexts(), QStringList{"correction ultra 4 30000000 0.25\r"});
     QCOMPARE(rig.w().progress->value(), confirmed ? 100 : 0);
-    QCOMPARE(log.contains("Update failure: correction ultra 4 30000000 0.0\r"), !confirmed);
-    QCOMPARE(popups.messages(),
-             confirmed ? QStringList{} : QStringList{QStringLiteral("One or more of the updates failed.")});
+    QCOMPARE(log.contains("Update failure: correction ultra 4 30000000 0.25\r"), !confirmed);
+    QCOMPARE(popups.requests.size(), confirmed ? 1 : 2);
+    QCOMPARE(rig.reports.last().startsWith(QStringLiteral("Updated 1 of 1")), confirmed);
+}
+
+// An instrument that stops answering costs a few waits, not one per row.
+void TestToolsCorrection::silentInstrumentEndsTheUpload() {
+    PopUpRecorder popups;
+    LogCapture log;
+    Analyser tinySA;
+    FakeStream *port = scriptedPort(tinySA);
+    TablesRig rig(tinySA);
+    QStringList rows;
+    for (int i = 0; i < 20; ++i) rows << QStringLiteral("low|%1|%2|0.0").arg(i).arg(10000 * (i + 1));
+    rig.store(rows);
+
+    QVERIFY(rig.upload());
+
+    QCOMPARE(port->writes.size(), CorrectionTables::kMaxSilentExchanges);
+    QCOMPARE(log.lines().filter("Update failure: ").size(), 20);  // every row not updated is logged
+    QVERIFY2(popups.requests.last().message.contains(QStringLiteral("The instrument stopped answering.")),
+             qPrintable(popups.requests.last().message));
+}
+
+void TestToolsCorrection::endlessReplyIsCut() {
+    PopUpRecorder popups;
+    Analyser tinySA;
+    auto stream = std::make_unique<EndlessStream>();
+    stream->opened = true;
+    stream->head = "correction low\r\nindex frequency value\r\n";
+    stream->pattern = QByteArray("correction low 0 10000 0.0\r\n");
+    tinySA.usb = std::move(stream);
+    tinySA.tinySA4 = ModelFlag::Ultra;
+    TablesRig rig(tinySA);
+    rig.w().save_box->setChecked(true);
+
+    QVERIFY(rig.read());
+
+    // The first table is cut at its bound; the stored table is left alone.
+    QVERIFY2(rig.reports.last().contains(QStringLiteral("low: the reply was cut at %1 bytes").arg(CorrectionTables::kMaxReplyBytes)),
+             qPrintable(rig.reports.last()));
+    QVERIFY(rig.reports.last().contains(QStringLiteral("the stored table was not changed")));
+    QCOMPARE(rig.count(), 0);
+    QCOMPARE(popups.requests.size(), 1);
+    QVERIFY(popups.requests[0].message.startsWith(QStringLiteral("Not every correction table could be read.")));
+    QCOMPARE(rig.w().tsa_table->item(0, 0)->text(), QStringLiteral("low"));  // what was read is shown
 }
 
 void TestToolsCorrection::refusals_data() {
@@ -417,9 +555,13 @@ void TestToolsCorrection::refusals_data() {
     QTest::newRow("read, no port") << "read" << "noport" << "TinySA not found" << "Critical";
     QTest::newRow("read, scan running") << "read" << "running" << "Cannot read from tinySA whilst a scan is running"
                                         << "Info";
+    QTest::newRow("read, SD transfer") << "read" << "other"
+                                       << "Cannot use the tinySA whilst an SD card transfer is running" << "Info";
     QTest::newRow("upload, no port") << "upload" << "noport" << "TinySA not found" << "Critical";
     QTest::newRow("upload, scan running") << "upload" << "running" << "Cannot update tinySA whilst a scan is running"
                                           << "Info";
+    QTest::newRow("upload, SD transfer") << "upload" << "other"
+                                         << "Cannot use the tinySA whilst an SD card transfer is running" << "Info";
 }
 
 void TestToolsCorrection::refusals() {
@@ -429,10 +571,12 @@ void TestToolsCorrection::refusals() {
     QFETCH(QString, icon);
     PopUpRecorder popups;
     SimInstrument sim;
-    if (state == QLatin1String("running")) {
-        QVERIFY(sim.open());
-        sim.tinySA.threadRunning = true;
-    }
+    if (state != QLatin1String("noport")) QVERIFY(sim.open());
+    if (state == QLatin1String("running")) sim.tinySA.threadRunning = true;
+    std::atomic<bool> release{false};
+    PortJob other(sim.tinySA, nullptr, QStringLiteral("an SD card transfer"));
+    if (state == QLatin1String("other"))
+        QVERIFY(other.start([&release](PortJob &) { while (!release) QThread::msleep(5); }, {}));
     TablesRig rig(sim.tinySA);
     rig.store({"low|0|1|0.5"});
     rig.w().save_box->setChecked(true);
@@ -442,26 +586,28 @@ void TestToolsCorrection::refusals() {
     if (operation == QLatin1String("read")) rig.tables->read_tables();
     else rig.tables->upload_correction();
 
-    QCOMPARE(popups.requests.size(), 1);
-    QCOMPARE(popups.requests[0].message, message);
+    QCOMPARE(popups.messages(), QStringList{message});
     QCOMPARE(popups.requests[0].icon, icon);
     QCOMPARE(popups.requests[0].button, QStringLiteral("Ok"));
     QCOMPARE(popups.requests[0].window, rig.dialog.get());
+    QVERIFY(rig.idle());
     QVERIFY(sim.newCommands().isEmpty());
     QCOMPARE(rig.count(), 1);
     QCOMPARE(rig.w().progress->value(), 40);
     QCOMPARE(rig.w().tsa_table->rowCount(), 0);
+    release = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!other.busy(), kWait);
     sim.tinySA.threadRunning = false;
 }
 
-// The instrument vanishes after two modes: the answer to the over-write
+// The instrument vanishes after two tables: the answer to the over-write
 // question must not cost the stored table.
 void TestToolsCorrection::instrumentLostWhileReading() {
     PopUpRecorder popups;
     LogCapture log;
     Analyser tinySA;
     FakeStream *port = scriptedPort(tinySA);
-    int queries = 0;
+    std::atomic<int> queries{0};
     port->responder = [&](const QByteArray &w, QByteArray &reply) {
         if (++queries > 2) {
             port->vanished = true;
@@ -475,7 +621,7 @@ void TestToolsCorrection::instrumentLostWhileReading() {
     rig.store({"low|0|1|0.5", "lna|0|4|0.5"});
     rig.w().save_box->setChecked(true);
 
-    rig.tables->read_tables();
+    QVERIFY(rig.read());
 
     QCOMPARE(popups.messages(), (QStringList{kOverwrite, QStringLiteral("Serial port exception")}));
     QVERIFY(log.contains("serial port exception"));

@@ -1,12 +1,17 @@
-// The SD-card browser against the simulated Ultra over a pseudo-terminal:
-// listing, showing a BMP, saving one or all files with the folder chooser and
-// the progress bar, the refusals, and transfers that stall or fail (with a
-// scripted stream).
+// The SD-card browser on its form against the simulated Ultra over a
+// pseudo-terminal: the listing with sizes (names with blanks and in code page
+// 866), the preview of pictures and CSV text, saving one or all files with the
+// folder chooser, the replace question and progress inside a file, Save all
+// past files that fail, Cancel, the refusals, and hostile instruments
+// (scripted streams): control characters and resource paths in names, a
+// 55-byte BMP that claims a huge picture, an endless listing, a vanished port.
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -15,17 +20,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ScriptedStreams.h"
 #include "TestSupport.h"
 #include "ToolsRig.h"
-#include "link/FakeStream.h"
 #include "sim/lib/Scene.h"
 #include "sim/lib/SdCard.h"
 #include "tools/SdCardBrowser.h"
+#include "tools/SdListing.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
 
 namespace {
+
+constexpr int kWait = 30000;  // ms: generous, the machine is shared
 
 // The browser on the filebrowse form, with a scripted folder chooser.
 struct BrowserRig {
@@ -36,12 +44,25 @@ struct BrowserRig {
             askedOn = parent;
             return answers.isEmpty() ? QString() : answers.takeFirst();
         };
+        browser->report = [this](const QString &text) { reports << text; };
+        browser->limits.stallSeconds = 1.0;
+        browser->limits.drainSeconds = 1.0;
     }
     const SdBrowserWidgets &w() const { return browser->widgets(); }
-    void select(const QString &name) {
-        const auto items = w().listWidget->findItems(name, Qt::MatchExactly);
-        QVERIFY(!items.isEmpty());
-        w().listWidget->setCurrentItem(items.first());
+    bool idle() const { return !browser->busy(); }
+    // Lists the card and waits for the listing.
+    bool browse() {
+        browser->dialogBrowse();
+        return QTest::qWaitFor([this] { return idle(); }, kWait);
+    }
+    bool select(const QString &name) {
+        for (int row = 0; row < browser->entries().size(); ++row) {
+            if (browser->entries()[row].name == name) {
+                w().listWidget->setCurrentRow(row);
+                return true;
+            }
+        }
+        return false;
     }
     QWidget mainWindow;
     std::unique_ptr<QWidget> dialog;
@@ -49,15 +70,23 @@ struct BrowserRig {
     QStringList answers;  // folder chooser answers in order; empty: cancelled
     QStringList asks;
     QWidget *askedOn = nullptr;
+    QStringList reports;
 };
 
 // The files the simulated card holds (same scene as the simulator's).
-sim::SdCard expectedCard() { return sim::SdCard(sim::Scene(sim::Model::Ultra, sim::Options{}.seed)); }
+sim::SdCard expectedCard(bool faulty = false) {
+    return sim::SdCard(sim::Scene(sim::Model::Ultra, sim::Options{}.seed), faulty);
+}
 
 QByteArray fileBytes(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
     return f.readAll();
+}
+
+// Every entry of a folder, hidden and temporary files included.
+QStringList everything(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 QList<int> values(const QSignalSpy &spy) {
@@ -66,10 +95,40 @@ QList<int> values(const QSignalSpy &spy) {
     return out;
 }
 
-QByteArray le32(qint32 v) {
+QByteArray le32(quint32 v) {
     QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i) b[i] = char((quint32(v) >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i) b[i] = char((v >> (8 * i)) & 0xff);
     return b;
+}
+
+// An identified Ultra behind a scripted stream.
+template <class Stream = FakeStream>
+Stream *scriptedPort(Analyser &tinySA) {
+    auto stream = std::make_unique<Stream>();
+    stream->opened = true;
+    Stream *port = stream.get();
+    tinySA.usb = std::move(stream);
+    tinySA.tinySA4 = ModelFlag::Ultra;
+    return port;
+}
+
+// A scripted card: `listing` for sd_list, `files` by their name bytes.
+std::function<void(const QByteArray &, QByteArray &)> card(const QByteArray &listing,
+                                                          const QMap<QByteArray, QByteArray> &files) {
+    return [listing, files](const QByteArray &w, QByteArray &reply) {
+        reply += w.chopped(1) + "\r\n";
+        if (w == "sd_list\r") {
+            reply += listing + "ch> ";
+            return;
+        }
+        QByteArray name = w.mid(8).chopped(1);
+        if (name.startsWith('"')) name = name.mid(1).chopped(1);
+        if (!files.contains(name)) {
+            reply += "err: (4) no file\r\nch> ";
+            return;
+        }
+        reply += le32(quint32(files[name].size())) + files[name] + "ch> ";
+    };
 }
 
 }  // namespace
@@ -79,23 +138,25 @@ class TestToolsSdCard : public QObject {
     TempHome home_;
 
 private slots:
-    void browseListsEveryFileOfTheCard();
-    void showingDisplaysOnlyBmpFiles_data();
-    void showingDisplaysOnlyBmpFiles();
+    void browseListsEveryFileWithItsSize();
+    void preview_data();
+    void preview();
     void savingAllFiles_data();
     void savingAllFiles();
-    void savingOneFile();
+    void savingOneFileAndTheReplaceQuestion();
     void cancellingTheFolderChooserSavesNothing();
+    void saveAllGoesPastFailingFiles();
+    void cancelDuringATransfer();
     void refusals_data();
     void refusals();
-    void incompleteTransfers_data();
-    void incompleteTransfers();
-    void serialErrorDuringTransfer();
-    void namesLeavingTheFolderAreNotSaved();
+    void hostileNames();
+    void pictureSizeCheckedBeforeDecoding();
+    void endlessListingIsCut();
+    void instrumentLostDuringATransfer();
     void activeWiring();
 };
 
-void TestToolsSdCard::browseListsEveryFileOfTheCard() {
+void TestToolsSdCard::browseListsEveryFileWithItsSize() {
     PopUpRecorder popups;
     SimInstrument sim;
     QVERIFY(sim.open());
@@ -103,57 +164,77 @@ void TestToolsSdCard::browseListsEveryFileOfTheCard() {
     rig.w().listWidget->addItem(QStringLiteral("stale entry"));
     sim.newCommands();
 
-    rig.browser->dialogBrowse();
+    QVERIFY(rig.browse());
 
-    QStringList shown;
-    for (int i = 0; i < rig.w().listWidget->count(); ++i) shown << rig.w().listWidget->item(i)->text();
     QStringList expected;
-    for (const QByteArray &n : expectedCard().names()) expected << QString::fromLatin1(n);
-    QCOMPARE(shown, expected);
+    const sim::SdCard sdCard = expectedCard();
+    for (const sim::SdCard::File &f : sdCard.files())
+        expected << QStringLiteral("%1|%2").arg(decodeSdName(f.name)).arg(f.listed);
+    QStringList got;
+    for (const SdEntry &e : rig.browser->entries()) got << QStringLiteral("%1|%2").arg(e.name).arg(e.size);
+    QCOMPARE(got, expected);
+    QVERIFY(got.contains(QStringLiteral("my file.bmp|%1").arg(54 + 480 * 320 * 3)));
+    QVERIFY(got.contains(QString::fromUtf8("Замер_1.csv|")) || got.filter(QString::fromUtf8("Замер_1.csv|")).size() == 1);
+    // The list shows each name with its size.
+    QCOMPARE(rig.w().listWidget->count(), expected.size());
+    QCOMPARE(rig.w().listWidget->item(0)->text(), QStringLiteral("SA_261215_142233.bmp   (460.9 kB)"));
     QVERIFY(rig.dialog->isVisible());
     QVERIFY(popups.requests.isEmpty());
     QCOMPARE(sim.newCommands(), QStringList{QStringLiteral("sd_list")});
 }
 
-void TestToolsSdCard::showingDisplaysOnlyBmpFiles_data() {
+void TestToolsSdCard::preview_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("shown");
-    QTest::newRow("screenshot") << "SA_261215_142233.bmp" << true;
-    QTest::newRow("trace csv") << "SA_261215_142410.csv" << false;
-    QTest::newRow("empty file") << "empty.txt" << false;
+    QTest::addColumn<QString>("shows");  // "picture", or the start of the text shown
+    QTest::newRow("screenshot") << "SA_261215_142233.bmp" << "picture";
+    QTest::newRow("name with a blank") << "my file.bmp" << "picture";
+    QTest::newRow("trace csv: its text") << "SA_261215_142410.csv" << "86000000,";
+    QTest::newRow("code-page name") << QString::fromUtf8("Замер_1.csv") << "430000000,";
+    QTest::newRow("empty file") << "empty.txt" << "(empty file)";
 }
 
-void TestToolsSdCard::showingDisplaysOnlyBmpFiles() {
+void TestToolsSdCard::preview() {
     QFETCH(QString, name);
-    QFETCH(bool, shown);
+    QFETCH(QString, shows);
     PopUpRecorder popups;
     SimInstrument sim;
     QVERIFY(sim.open());
     BrowserRig rig(sim.tinySA);
-    rig.browser->dialogBrowse();
+    QVERIFY(rig.browse());
 
-    // A picture shown before is replaced (or cleared) by the next file.
-    rig.select(QStringLiteral("SA_261215_142233.bmp"));
+    // Something shown before is replaced by the next file.
+    QVERIFY(rig.select(QStringLiteral("SA_261215_142233.bmp")));
     rig.browser->fileShow();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
     QVERIFY(!rig.w().picture->pixmap(Qt::ReturnByValue).isNull());
 
-    rig.select(name);
+    QVERIFY(rig.select(name));
     rig.browser->fileShow();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
 
-    QByteArray expected;
-    QVERIFY(expectedCard().read(name.toLatin1(), &expected));
-    QCOMPARE(sim.tinySA.memF, expected);
+    const sim::SdCard sdCard = expectedCard();
+    const sim::SdCard::File *file = sdCard.find(encodeSdName(name));
+    QVERIFY(file);
+    QCOMPARE(sim.tinySA.memF, file->content);
     const QPixmap pixmap = rig.w().picture->pixmap(Qt::ReturnByValue);
-    QCOMPARE(!pixmap.isNull(), shown);
-    if (shown) QCOMPARE(pixmap.size(), QImage::fromData(expected).size());
+    if (shows == QLatin1String("picture")) {
+        QVERIFY(!pixmap.isNull());
+        // The 480 x 320 screenshot, scaled at most to fit: same shape.
+        QCOMPARE(pixmap.width() * 2, pixmap.height() * 3);
+    } else {
+        QVERIFY(pixmap.isNull());
+        QVERIFY2(rig.w().picture->text().startsWith(shows), qPrintable(rig.w().picture->text().left(80)));
+        QCOMPARE(rig.w().picture->textFormat(), Qt::PlainText);
+    }
+    QCOMPARE(rig.w().saveProgress->value(), 100);
     QVERIFY(popups.requests.isEmpty());
     QCOMPARE(sim.tinySA.usb->timeout(), 1.0);
 }
 
 void TestToolsSdCard::savingAllFiles_data() {
     QTest::addColumn<bool>("askForPath");
-    QTest::newRow("folder asked once") << false;
-    QTest::newRow("folder asked for every file") << true;
+    QTest::newRow("folder remembered") << false;
+    QTest::newRow("folder asked every time: still once for all") << true;
 }
 
 void TestToolsSdCard::savingAllFiles() {
@@ -162,72 +243,99 @@ void TestToolsSdCard::savingAllFiles() {
     SimInstrument sim;
     QVERIFY(sim.open());
     BrowserRig rig(sim.tinySA);
-    rig.browser->dialogBrowse();
+    QVERIFY(rig.browse());
     rig.w().askForPath->setChecked(askForPath);
     rig.w().saveProgress->setValue(60);  // left from an earlier save
-
     QTemporaryDir target;
-    const QStringList folders{target.filePath("1"), target.filePath("2"), target.filePath("3"), target.filePath("4")};
-    for (const QString &f : folders) QVERIFY(QDir().mkpath(f));
-    rig.answers = folders;
+    rig.answers = QStringList{target.path()};
     QSignalSpy progress(rig.w().saveProgress, &QProgressBar::valueChanged);
+    sim.newCommands();
 
     rig.browser->saveFile(false);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && !progress.isEmpty() && progress.last().at(0).toInt() == 100, kWait);
 
-    QCOMPARE(values(progress), (QList<int>{0, 25, 50, 75, 100}));
-    QCOMPARE(rig.asks.size(), askForPath ? 4 : 1);
-    QCOMPARE(rig.asks.first(), QStringLiteral("Select folder to save SD card file"));
+    QCOMPARE(rig.asks, QStringList{QStringLiteral("Select folder to save SD card file")});
     QCOMPARE(rig.askedOn, &rig.mainWindow);
     const sim::SdCard card = expectedCard();
-    const QList<QByteArray> names = card.names();
-    QCOMPARE(names.size(), 4);
-    for (int i = 0; i < names.size(); ++i) {
-        QByteArray expected;
-        QVERIFY(card.read(names[i], &expected));
-        const QString folder = askForPath ? folders[i] : folders[0];
-        const QString path = QDir(folder).filePath(QString::fromLatin1(names[i]));
-        QVERIFY2(QFile::exists(path), qPrintable(path));
-        QCOMPARE(fileBytes(path), expected);
+    QStringList names;
+    for (const sim::SdCard::File &f : card.files()) {
+        const QString name = decodeSdName(f.name);
+        names << name;
+        QCOMPARE(fileBytes(QDir(target.path()).filePath(name)), f.content);
     }
-    // The card's empty file is saved as an empty file.
-    const QString emptyPath = QDir(askForPath ? folders[3] : folders[0]).filePath("empty.txt");
-    QVERIFY(QFile::exists(emptyPath));
-    QCOMPARE(QFileInfo(emptyPath).size(), qint64(0));
-    QCOMPARE(rig.w().downloadInfo->text(), askForPath ? folders[3] : folders[0]);
-    QCOMPARE(sim.tinySA.directory, askForPath ? QString() : folders[0]);
+    // Each file under its own name, nothing else (no temporary file).
+    names.sort();
+    QCOMPARE(everything(target.path()), names);
+    // A fresh listing, then every file; names with blanks in quotes.
+    const QStringList commands = sim.newCommands();
+    QCOMPARE(commands.first(), QStringLiteral("sd_list"));
+    QCOMPARE(commands.size(), 1 + card.files().size());
+    QVERIFY(commands.contains(QStringLiteral("sd_read \"my file.bmp\"")));
+    // Progress only grows, from 0 to 100, and moves inside a file too (the
+    // window answered while the bytes came).
+    const QList<int> seen = values(progress);
+    QCOMPARE(seen.first(), 0);
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    const int files = card.files().size();
+    QVERIFY2(std::any_of(seen.begin(), seen.end(), [files](int v) { return v > 0 && v < 100 && (v * files) % 100 != 0; }),
+             qPrintable(QStringList([&] { QStringList l; for (int v : seen) l << QString::number(v); return l; }()).join(',')));
+    QCOMPARE(rig.w().downloadInfo->text(), target.path());
+    QCOMPARE(sim.tinySA.directory, askForPath ? QString() : target.path());
+    QCOMPARE(rig.reports.last(), QStringLiteral("Saved %1 of %1 files to %2").arg(files).arg(target.path()));
     QVERIFY(popups.requests.isEmpty());
 }
 
-void TestToolsSdCard::savingOneFile() {
+void TestToolsSdCard::savingOneFileAndTheReplaceQuestion() {
     PopUpRecorder popups;
     SimInstrument sim;
     QVERIFY(sim.open());
     BrowserRig rig(sim.tinySA);
-    rig.browser->dialogBrowse();
+    QVERIFY(rig.browse());
     QTemporaryDir target;
     rig.answers = QStringList{target.path()};
 
     // Nothing selected: nothing happens.
     sim.newCommands();
     rig.browser->saveFile(true);
+    QVERIFY(rig.idle());
     QVERIFY(rig.asks.isEmpty());
     QVERIFY(sim.newCommands().isEmpty());
 
-    rig.select(QStringLiteral("SA_261215_142410.csv"));
+    const QString csv = QStringLiteral("SA_261215_142410.csv");
+    QVERIFY(rig.select(csv));
     rig.browser->saveFile(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
     QCOMPARE(rig.w().saveProgress->value(), 100);
-    QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{QStringLiteral("SA_261215_142410.csv")});
-    QByteArray expected;
-    QVERIFY(expectedCard().read("SA_261215_142410.csv", &expected));
-    QCOMPARE(fileBytes(target.filePath("SA_261215_142410.csv")), expected);
+    QCOMPARE(everything(target.path()), QStringList{csv});
+    const QByteArray content = expectedCard().find(csv.toLatin1())->content;
+    QCOMPARE(fileBytes(target.filePath(csv)), content);
+    QCOMPARE(rig.reports.last(), QStringLiteral("Saved %1 to %2").arg(csv, target.path()));
+    QCOMPARE(sim.newCommands(), QStringList{"sd_read " + csv});
 
-    // The folder is remembered: the next file is saved without asking again.
-    rig.select(QStringLiteral("empty.txt"));
+    // The file is there: the user is asked; Cancel keeps it and reads nothing.
+    QFile::remove(target.filePath(csv));
+    QFile mine(target.filePath(csv));
+    QVERIFY(mine.open(QIODevice::WriteOnly));
+    mine.write("my own notes");
+    mine.close();
+    popups.setAnswer(QMessageBox::Cancel);
     rig.browser->saveFile(true);
-    QCOMPARE(rig.asks.size(), 1);
-    QVERIFY(QFile::exists(target.filePath("empty.txt")));
-    QCOMPARE(QFileInfo(target.filePath("empty.txt")).size(), qint64(0));
-    QVERIFY(popups.requests.isEmpty());
+    QVERIFY(rig.idle());
+    QCOMPARE(popups.requests.size(), 1);
+    QCOMPARE(popups.requests[0].message,
+             QStringLiteral("%1 already exists in %2.\rReplace it?").arg(csv, target.path()));
+    QCOMPARE(popups.requests[0].button, QStringLiteral("OkC"));
+    QCOMPARE(popups.requests[0].window, rig.dialog.get());
+    QCOMPARE(fileBytes(target.filePath(csv)), QByteArray("my own notes"));
+    QVERIFY(sim.newCommands().isEmpty());
+    QCOMPARE(rig.asks.size(), 1);  // the folder is remembered
+
+    // Ok replaces it.
+    popups.setAnswer(QMessageBox::Ok);
+    rig.browser->saveFile(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
+    QCOMPARE(fileBytes(target.filePath(csv)), content);
+    QCOMPARE(popups.requests.size(), 2);
 }
 
 void TestToolsSdCard::cancellingTheFolderChooserSavesNothing() {
@@ -235,16 +343,88 @@ void TestToolsSdCard::cancellingTheFolderChooserSavesNothing() {
     SimInstrument sim;
     QVERIFY(sim.open());
     BrowserRig rig(sim.tinySA);
-    rig.browser->dialogBrowse();
+    QVERIFY(rig.browse());
     rig.w().saveProgress->setValue(40);
     sim.newCommands();
 
     rig.browser->saveFile(false);  // no answers: the chooser is cancelled
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && rig.asks.size() == 1, kWait);
 
-    QCOMPARE(rig.asks.size(), 1);
     QCOMPARE(rig.w().saveProgress->value(), 0);
     QCOMPARE(sim.newCommands(), QStringList{QStringLiteral("sd_list")});  // no file transferred
     QVERIFY(sim.tinySA.directory.isEmpty());
+    QVERIFY(popups.requests.isEmpty());
+}
+
+// A card with a file whose transfer ends short and one that announces 2 GB:
+// the others are saved, those two leave no file, and the summary says why.
+void TestToolsSdCard::saveAllGoesPastFailingFiles() {
+    PopUpRecorder popups;
+    LogCapture log;
+    sim::Options options;
+    options.fault = QStringLiteral("sdcard");
+    SimInstrument sim(options);
+    QVERIFY(sim.open());
+    BrowserRig rig(sim.tinySA);
+    QVERIFY(rig.browse());
+    QTemporaryDir target;
+    rig.answers = QStringList{target.path()};
+
+    rig.browser->saveFile(false);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && !popups.requests.isEmpty(), 60000);
+
+    QStringList good;
+    const sim::SdCard sdCard = expectedCard();
+    for (const sim::SdCard::File &f : sdCard.files()) {
+        good << decodeSdName(f.name);
+        QCOMPARE(fileBytes(QDir(target.path()).filePath(decodeSdName(f.name))), f.content);
+    }
+    good.sort();
+    QCOMPARE(everything(target.path()), good);  // no broken.csv, no huge.bin, no temporary file
+    const QString broken = QStringLiteral("broken.csv: the transfer ended after 1000 of 5000 bytes");
+    const QString huge = QStringLiteral("huge.bin: the instrument announced 2147483000 bytes, listed at 1200 bytes");
+    QCOMPARE(popups.requests.size(), 1);
+    QCOMPARE(popups.requests[0].message, QStringLiteral("Saved %1 of %2 files to %3.\rNot saved:\r%4\r%5")
+                                             .arg(good.size())
+                                             .arg(good.size() + 2)
+                                             .arg(target.path(), broken, huge));
+    QCOMPARE(popups.requests[0].icon, QStringLiteral("Critical"));
+    QVERIFY(log.contains(QStringLiteral("SD card file broken.csv not saved: the transfer ended after 1000 of 5000 bytes")));
+    QVERIFY(rig.reports.last().startsWith(QStringLiteral("Saved %1 of %2 files").arg(good.size()).arg(good.size() + 2)));
+    QCOMPARE(rig.w().downloadInfo->text(), target.path());
+}
+
+void TestToolsSdCard::cancelDuringATransfer() {
+    PopUpRecorder popups;
+    SimInstrument sim;
+    QVERIFY(sim.open());
+    BrowserRig rig(sim.tinySA);
+    rig.browser->connectActive();
+    QVERIFY(rig.browse());
+    QTemporaryDir target;
+    rig.answers = QStringList{target.path()};
+    QVERIFY(rig.select(QStringLiteral("SA_261215_142233.bmp")));  // 460 kB: over a second at 400 kB/s
+
+    rig.w().download->click();
+    QVERIFY(rig.w().cancelTransfer->isEnabled());
+    QVERIFY(!rig.w().download->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w().saveProgress->value() > 0, kWait);
+    QVERIFY(rig.browser->busy());
+    rig.w().cancelTransfer->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
+
+    QCOMPARE(everything(target.path()), QStringList{});  // no file, not even a temporary one
+    QVERIFY2(rig.w().transferInfo->text().startsWith(QStringLiteral("Cancelled")),
+             qPrintable(rig.w().transferInfo->text()));
+    QVERIFY(!rig.w().cancelTransfer->isEnabled());
+    QVERIFY(rig.w().download->isEnabled());
+    QVERIFY(popups.requests.isEmpty());
+
+    // The line is clean again: the next file comes whole.
+    QVERIFY(rig.select(QStringLiteral("empty.txt")));
+    rig.w().download->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
+    QCOMPARE(everything(target.path()), QStringList{"empty.txt"});
     QVERIFY(popups.requests.isEmpty());
 }
 
@@ -256,15 +436,18 @@ void TestToolsSdCard::refusals_data() {
     const QString basic = QStringLiteral("TinySA basic does not have file storage");
     const QString running = QStringLiteral("Cannot browse tinySA whilst a scan is running");
     const QString missing = QStringLiteral("TinySA not found");
+    const QString other = QStringLiteral("Cannot browse tinySA whilst another transfer is running");
     QTest::newRow("browse, basic model") << "browse" << "basic" << basic << "Info";
     QTest::newRow("browse, scan running") << "browse" << "running" << running << "Info";
     QTest::newRow("browse, no port") << "browse" << "noport" << missing << "Critical";
+    QTest::newRow("browse, other transfer") << "browse" << "other" << other << "Info";
     QTest::newRow("show, scan running") << "show" << "running" << running << "Info";
     QTest::newRow("show, no port") << "show" << "noport" << missing << "Critical";
     QTest::newRow("save one, scan running") << "saveOne" << "running" << running << "Info";
     QTest::newRow("save one, no port") << "saveOne" << "noport" << missing << "Critical";
-    QTest::newRow("save all, scan running") << "saveAll" << "running" << running << "Info";
     QTest::newRow("save all, no port") << "saveAll" << "noport" << missing << "Critical";
+    QTest::newRow("save all, scan running") << "saveAll" << "running" << running << "Info";
+    QTest::newRow("save all, other transfer") << "saveAll" << "other" << other << "Info";
 }
 
 void TestToolsSdCard::refusals() {
@@ -276,12 +459,22 @@ void TestToolsSdCard::refusals() {
     sim::Options options;
     if (state == QLatin1String("basic")) options.model = sim::Model::Basic;
     SimInstrument sim(options);
-    if (state != QLatin1String("noport")) QVERIFY(sim.open());
-    if (state == QLatin1String("running")) sim.tinySA.threadRunning = true;
+    QVERIFY(sim.open());
     BrowserRig rig(sim.tinySA);
-    rig.w().listWidget->addItem(QStringLiteral("SA_261215_142233.bmp"));
-    rig.w().listWidget->setCurrentRow(0);
+    if (state != QLatin1String("basic")) {
+        QVERIFY(rig.browse());
+        QVERIFY(rig.select(QStringLiteral("SA_261215_142233.bmp")));
+    }
+    if (state == QLatin1String("noport")) sim.tinySA.usb->close();  // unplugged since the listing
+    // Another job holds the port: it waits on a gate until the test is done.
+    std::atomic<bool> release{false};
+    PortJob other(sim.tinySA, nullptr, QStringLiteral("another transfer"));
+    if (state == QLatin1String("running")) sim.tinySA.threadRunning = true;
+    if (state == QLatin1String("other"))
+        QVERIFY(other.start([&release](PortJob &) { while (!release) QThread::msleep(5); }, {}));
+    rig.dialog->hide();
     rig.w().saveProgress->setValue(30);
+    const int listed = rig.w().listWidget->count();
     QTemporaryDir target;
     rig.answers = QStringList{target.path()};
     sim.newCommands();
@@ -290,124 +483,33 @@ void TestToolsSdCard::refusals() {
     else if (operation == QLatin1String("show")) rig.browser->fileShow();
     else rig.browser->saveFile(operation == QLatin1String("saveOne"));
 
-    QCOMPARE(popups.requests.size(), 1);
-    QCOMPARE(popups.requests[0].message, message);
+    QCOMPARE(popups.messages(), QStringList{message});
     QCOMPARE(popups.requests[0].icon, icon);
     QCOMPARE(popups.requests[0].button, QStringLiteral("Ok"));
     QCOMPARE(popups.requests[0].window, &rig.mainWindow);
     // Refused: nothing sent, nothing changed.
+    QVERIFY(rig.idle());
     QVERIFY(sim.newCommands().isEmpty());
     QVERIFY(!rig.dialog->isVisible());
-    QCOMPARE(rig.w().listWidget->count(), 1);
+    QCOMPARE(rig.w().listWidget->count(), listed);
     QCOMPARE(rig.w().saveProgress->value(), 30);
     QVERIFY(rig.asks.isEmpty());
-    QVERIFY(QDir(target.path()).entryList(QDir::Files).isEmpty());
-    sim.tinySA.threadRunning = false;
+    QVERIFY(everything(target.path()).isEmpty());
+    release = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!other.busy(), kWait);
+    if (state == QLatin1String("running")) sim.tinySA.threadRunning = false;
 }
 
-void TestToolsSdCard::incompleteTransfers_data() {
-    QTest::addColumn<QByteArray>("transfer");  // what follows the echo line
-    QTest::addColumn<QByteArray>("saved");
-    QTest::addColumn<QString>("logLine");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("stalls in the content") << QByteArray(le32(1000) + QByteArray(10, 'x')) << QByteArray(10, 'x')
-                                          << "SD card transfer of big.bin stalled after 10 of 1000 bytes"
-                                          << "SD card transfer of big.bin stalled after 10 of 1000 bytes";
-    QTest::newRow("stalls in the length") << QByteArray("\x10\x00", 2) << QByteArray()
-                                         << "SD card transfer of big.bin stalled before its length"
-                                         << "SD card transfer of big.bin stalled";
-    QTest::newRow("file missing") << QByteArray("err: (4) no file\r\nch> ") << QByteArray()
-                                  << "SD card file big.bin could not be read: err: (4) no file"
-                                  << "SD card file big.bin could not be read: err: (4) no file";
-    QTest::newRow("negative length") << QByteArray(le32(-5) + "abc") << QByteArray()
-                                     << "SD card file big.bin could not be read: invalid length -5"
-                                     << "SD card file big.bin could not be read: invalid length -5";
-}
-
-// A transfer that ends early is reported once, keeps what arrived, stops the
-// saving and leaves the normal read time-out in force.
-void TestToolsSdCard::incompleteTransfers() {
-    QFETCH(QByteArray, transfer);
-    QFETCH(QByteArray, saved);
-    QFETCH(QString, logLine);
-    QFETCH(QString, message);
+// Names come from the instrument: a CR would run a second command, a leading
+// ":" is a resource path to Qt, "../" leaves the folder, an overlong name is
+// cut by the shell. None of them reaches the shell or the file system as it is.
+void TestToolsSdCard::hostileNames() {
     PopUpRecorder popups;
-    LogCapture log;
     Analyser tinySA;
-    auto stream = std::make_unique<FakeStream>();
-    stream->opened = true;
-    stream->responder = [transfer](const QByteArray &w, QByteArray &reply) {
-        if (w == "sd_list\r") reply += "sd_list\r\nbig.bin 1000\r\nsecond.bin 3\r\nch> ";
-        else if (w.startsWith("sd_read ")) reply += w.chopped(1) + "\r\n" + transfer;
-    };
-    FakeStream *port = stream.get();
-    tinySA.usb = std::move(stream);
-    tinySA.tinySA4 = ModelFlag::Ultra;
-    BrowserRig rig(tinySA);
-    QTemporaryDir target;
-    rig.answers = QStringList{target.path()};
-
-    rig.browser->saveFile(false);
-
-    QCOMPARE(popups.messages(), QStringList{message});
-    QVERIFY2(log.contains(logLine), qPrintable(log.lines().join('\n')));
-    QCOMPARE(fileBytes(target.filePath("big.bin")), saved);
-    QVERIFY(!QFile::exists(target.filePath("second.bin")));  // the saving stopped
-    QCOMPARE(rig.w().saveProgress->value(), 0);
-    QCOMPARE(port->timeout(), 1.0);
-}
-
-void TestToolsSdCard::serialErrorDuringTransfer() {
-    PopUpRecorder popups;
-    LogCapture log;
-    Analyser tinySA;
-    auto stream = std::make_unique<FakeStream>();
-    stream->opened = true;
-    FakeStream *port = stream.get();
-    stream->responder = [port](const QByteArray &w, QByteArray &reply) {
-        if (w == "sd_list\r") reply += "sd_list\r\nshot.bmp 5000\r\nch> ";
-        else if (w.startsWith("sd_read ")) port->vanished = true;  // unplugged during the transfer
-    };
-    tinySA.usb = std::move(stream);
-    tinySA.tinySA4 = ModelFlag::Ultra;
-    BrowserRig rig(tinySA);
-    rig.w().listWidget->addItem(QStringLiteral("shot.bmp"));
-    rig.w().listWidget->setCurrentRow(0);
-    QTemporaryDir target;
-    rig.answers = QStringList{target.path()};
-
-    rig.browser->saveFile(false);
-    QCOMPARE(popups.messages(), QStringList{QStringLiteral("Serial port exception")});
-    QCOMPARE(log.lines().count(QStringLiteral("serial port exception")), 1);
-
-    popups.requests.clear();
-    log.clear();
-    rig.browser->fileShow();
-    QCOMPARE(popups.messages(), QStringList{QStringLiteral("Serial port exception")});
-    QCOMPARE(log.lines().count(QStringLiteral("serial port exception")), 1);
-    QVERIFY(tinySA.memF.isEmpty());
-
-    popups.requests.clear();
-    rig.browser->dialogBrowse();
-    QCOMPARE(popups.messages(), QStringList{QStringLiteral("Serial port exception")});
-    QVERIFY(!rig.dialog->isVisible());
-}
-
-// A listing is the instrument's text: a name that would reach outside the
-// chosen folder is not used as a path.
-void TestToolsSdCard::namesLeavingTheFolderAreNotSaved() {
-    PopUpRecorder popups;
-    LogCapture log;
-    Analyser tinySA;
-    auto stream = std::make_unique<FakeStream>();
-    stream->opened = true;
-    stream->responder = [](const QByteArray &w, QByteArray &reply) {
-        if (w == "sd_list\r") reply += "sd_list\r\n../evil.bin 3\r\ngood.bin 3\r\nch> ";
-        else if (w.startsWith("sd_read ")) reply += w.chopped(1) + "\r\n" + le32(3) + "abcch> ";
-    };
-    FakeStream *port = stream.get();
-    tinySA.usb = std::move(stream);
-    tinySA.tinySA4 = ModelFlag::Ultra;
+    FakeStream *port = scriptedPort(tinySA);
+    const QByteArray longName = QByteArray(40, 'n') + ".bin";
+    port->responder = card("a.bin\rsd_delete *.* 3\r\n:res.bin 3\r\n../evil.bin 3\r\n" + longName + " 3\r\ngood.bin 3\r\n",
+                           {{":res.bin", "abc"}, {"../evil.bin", "def"}, {"good.bin", "ghi"}});
     BrowserRig rig(tinySA);
     QTemporaryDir parent;
     const QString target = parent.filePath("target");
@@ -415,13 +517,97 @@ void TestToolsSdCard::namesLeavingTheFolderAreNotSaved() {
     rig.answers = QStringList{target};
 
     rig.browser->saveFile(false);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && !popups.requests.isEmpty(), kWait);
 
-    QVERIFY(!QFile::exists(parent.filePath("evil.bin")));
-    QCOMPARE(fileBytes(QDir(target).filePath("good.bin")), QByteArray("abc"));
-    QVERIFY(log.contains("SD card file name refused: ../evil.bin"));
-    QVERIFY(!port->writtenTexts().contains("sd_read ../evil.bin\r"));
-    QCOMPARE(rig.w().saveProgress->value(), 100);
+    // Only whole, single command lines were sent.
+    for (const QByteArray &w : port->writes) QCOMPARE(w.count('\r'), 1);
+    QVERIFY(!port->writtenTexts().join('|').contains(QStringLiteral("sd_delete")));
+    QCOMPARE(port->writtenTexts(),
+             (QStringList{"sd_list\r", "sd_read :res.bin\r", "sd_read ../evil.bin\r", "sd_read good.bin\r"}));
+    QCOMPARE(everything(target), (QStringList{".._evil.bin", "_res.bin", "good.bin"}));
+    QCOMPARE(fileBytes(QDir(target).filePath("_res.bin")), QByteArray("abc"));
+    QVERIFY(QDir(parent.path()).entryList(QDir::Files).isEmpty());
+    const QString summary = popups.requests[0].message;
+    QVERIFY2(summary.contains(QStringLiteral("a.bin\rsd_delete *.*: it cannot be read: the name holds a control character")) ||
+                 summary.contains(QStringLiteral("the name holds a control character")),
+             qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("too long for the instrument's shell")), qPrintable(summary));
+    QVERIFY2(summary.startsWith(QStringLiteral("Saved 3 of 5 files to %1 (:res.bin saved as _res.bin; ../evil.bin saved as .._evil.bin)").arg(target)),
+             qPrintable(summary));
+}
+
+// A 55-byte BMP whose header claims 2 x 50 000 000 pixels (400 MB decoded)
+// is refused by its size before any decoding.
+void TestToolsSdCard::pictureSizeCheckedBeforeDecoding() {
+    PopUpRecorder popups;
+    QByteArray bmp("BM");
+    bmp += le32(55) + le32(0) + le32(54);      // file size, reserved, pixel offset
+    bmp += le32(40) + le32(2) + le32(50000000); // header size, width, height
+    bmp += QByteArray("\x01\x00\x20\x00", 4);   // planes 1, 32 bits per pixel
+    bmp += le32(0) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0);
+    bmp += '\0';
+    QCOMPARE(bmp.size(), 55);
+    {
+        // The fixture is what it claims: Qt would allocate the whole picture.
+        QBuffer b(&bmp);
+        b.open(QIODevice::ReadOnly);
+        QCOMPARE(QImageReader(&b).size(), QSize(2, 50000000));
+    }
+    Analyser tinySA;
+    FakeStream *port = scriptedPort(tinySA);
+    port->responder = card("tiny.bmp 55\r\n", {{"tiny.bmp", bmp}});
+    BrowserRig rig(tinySA);
+    QVERIFY(rig.browse());
+    QVERIFY(rig.select(QStringLiteral("tiny.bmp")));
+
+    rig.browser->fileShow();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
+
+    QCOMPARE(tinySA.memF, bmp);
+    QVERIFY(rig.w().picture->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(rig.w().picture->text(), QStringLiteral("tiny.bmp claims a picture of 2 × 50000000 pixels: too large to show"));
     QVERIFY(popups.requests.isEmpty());
+}
+
+void TestToolsSdCard::endlessListingIsCut() {
+    PopUpRecorder popups;
+    Analyser tinySA;
+    auto *port = scriptedPort<EndlessStream>(tinySA);
+    port->head = "sd_list\r\n";
+    port->pattern = QByteArray("file.bin 1\r\n");
+    BrowserRig rig(tinySA);
+
+    QVERIFY(rig.browse());
+
+    const int lines = SdCardBrowser::kMaxListingBytes / port->pattern.size();
+    QVERIFY(rig.browser->entries().size() >= lines - 2);
+    QVERIFY(rig.browser->entries().size() <= lines + 1);
+    QCOMPARE(rig.reports.last(), QStringLiteral("The SD card listing was cut at %1 bytes: files after that are not shown")
+                                     .arg(SdCardBrowser::kMaxListingBytes));
+    QCOMPARE(rig.w().transferInfo->text(), rig.reports.last());
+    QVERIFY(popups.requests.isEmpty());
+}
+
+void TestToolsSdCard::instrumentLostDuringATransfer() {
+    PopUpRecorder popups;
+    LogCapture log;
+    Analyser tinySA;
+    FakeStream *port = scriptedPort(tinySA);
+    port->responder = [port](const QByteArray &w, QByteArray &reply) {
+        if (w == "sd_list\r") reply += "sd_list\r\nshot.bmp 5000\r\nch> ";
+        else port->vanished = true;  // unplugged as the transfer starts
+    };
+    BrowserRig rig(tinySA);
+    QVERIFY(rig.browse());
+    QTemporaryDir target;
+    rig.answers = QStringList{target.path()};
+
+    rig.browser->saveFile(false);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && !popups.requests.isEmpty(), kWait);
+
+    QVERIFY(everything(target.path()).isEmpty());
+    QVERIFY2(popups.messages().first().contains(QStringLiteral("instrument lost")), qPrintable(popups.messages().first()));
+    QVERIFY(rig.reports.last().startsWith(QStringLiteral("Saved 0 of 1 files")));
 }
 
 // The dialog's controls reach the operations once wired.
@@ -431,24 +617,26 @@ void TestToolsSdCard::activeWiring() {
     QVERIFY(sim.open());
     BrowserRig rig(sim.tinySA);
     rig.browser->connectActive();
-    rig.browser->dialogBrowse();
+    QVERIFY(rig.browse());
     QTemporaryDir target;
 
     // An item click shows the file.
     QListWidget *list = rig.w().listWidget;
     list->setCurrentRow(0);
     emit list->itemClicked(list->item(0));
-    QVERIFY(!rig.w().picture->pixmap(Qt::ReturnByValue).isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && !rig.w().picture->pixmap(Qt::ReturnByValue).isNull(), kWait);
 
     // download saves the selected file, saveAll every file.
     rig.answers = QStringList{target.path()};
-    list->setCurrentRow(3);
+    QVERIFY(rig.select(QStringLiteral("empty.txt")));
     rig.w().download->click();
-    QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{"empty.txt"});
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
+    QCOMPARE(everything(target.path()), QStringList{"empty.txt"});
+    popups.setAnswer(QMessageBox::Ok);  // replace empty.txt
     rig.w().saveAll->click();
-    QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), 4);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && everything(target.path()).size() == expectedCard().files().size(), kWait);
     QCOMPARE(rig.asks.size(), 1);
-    QVERIFY(popups.requests.isEmpty());
+    QCOMPARE(popups.requests.size(), 1);  // the replace question
 }
 
 QTEST_MAIN(TestToolsSdCard)

@@ -1,0 +1,138 @@
+#include "tools/SdTransfer.h"
+
+#include <QElapsedTimer>
+#include <QIODevice>
+#include <algorithm>
+
+#include "link/SerialStream.h"
+#include "tools/SdListing.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr double kSlice = 0.1;
+const QByteArray kPrompt = QByteArrayLiteral("ch> ");
+
+struct TimeoutGuard {
+    SerialStream &port;
+    double saved;
+    explicit TimeoutGuard(SerialStream &p) : port(p), saved(p.timeout()) {}
+    ~TimeoutGuard() { port.setTimeout(saved); }
+};
+
+double secondsSince(const QElapsedTimer &clock) { return clock.nsecsElapsed() / 1e9; }
+
+// Exactly n bytes unless `seconds` pass or a stop request comes first.
+QByteArray readExact(SerialStream &port, int n, double seconds, const StopFlag &stop) {
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray out;
+    while (out.size() < n && stop.load() == 0) {
+        const double left = seconds - secondsSince(clock);
+        if (left <= 0) break;
+        port.setTimeout(std::min(left, kSlice));
+        out += port.read(n - out.size());
+    }
+    return out;
+}
+
+}  // namespace
+
+SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, qint64 limit, QIODevice &sink,
+                                const StopFlag &stop, const std::function<void(qint64, qint64)> &progress,
+                                const SdTransferLimits &limits) {
+    using Outcome = SdTransferResult::Outcome;
+    TimeoutGuard guard(port);
+    SdTransferResult r;
+    auto tidy = [&] { discardUntilQuiet(port, 0.3, limits.drainSeconds, &stop); };
+    auto stoppedOr = [&](Outcome otherwise) { return stop.load() > 0 ? Outcome::Cancelled : otherwise; };
+
+    dropLeftovers(port);
+    port.write(command);
+    ShellReply::End end = ShellReply::End::TimedOut;
+    readBounded(port, QByteArrayLiteral("\n"), 256, limits.startSeconds, &stop, &end);
+    if (end != ShellReply::End::Prompt) {
+        r.outcome = stoppedOr(Outcome::NoAnswer);
+        tidy();
+        return r;
+    }
+    const QByteArray head = readExact(port, 4, limits.startSeconds, stop);
+    if (head.size() < 4) {
+        r.outcome = stoppedOr(Outcome::NoAnswer);
+        tidy();
+        return r;
+    }
+    if (isSdRefusal(head)) {
+        const QByteArray rest = readBounded(port, QByteArrayLiteral("\n"), 256, 1.0, &stop, &end);
+        readBounded(port, kPrompt, 64, 1.0, &stop, &end);
+        r.outcome = Outcome::Refused;
+        r.detail = QString::fromLatin1(head + rest).trimmed();
+        return r;
+    }
+    r.announced = sdLength(head);
+    if (r.announced > limit) {
+        r.outcome = Outcome::TooLarge;
+        tidy();
+        return r;
+    }
+
+    QElapsedTimer quiet;
+    quiet.start();
+    QByteArray tail;  // the last bytes received, to tell a prompt inside a short transfer
+    while (r.received < r.announced) {
+        if (stop.load() > 0) {
+            r.outcome = Outcome::Cancelled;
+            tidy();
+            return r;
+        }
+        port.setTimeout(kSlice);
+        const int want = int(std::min<qint64>(limits.chunk, r.announced - r.received));
+        const QByteArray part = port.read(want);
+        if (part.isEmpty()) {
+            if (secondsSince(quiet) >= limits.stallSeconds) {
+                r.outcome = Outcome::Short;
+                // The prompt came where content was due: it is not content.
+                if ((tail + part).endsWith(kPrompt)) r.received -= kPrompt.size();
+                return r;
+            }
+            continue;
+        }
+        if (sink.write(part) != part.size()) {
+            r.outcome = Outcome::WriteFailed;
+            r.detail = sink.errorString();
+            tidy();
+            return r;
+        }
+        r.received += part.size();
+        tail = (tail + part).right(kPrompt.size());
+        quiet.restart();
+        if (progress) progress(r.received, r.announced);
+    }
+    readBounded(port, kPrompt, 64, 1.0, &stop, &end);  // the prompt after the content
+    r.outcome = Outcome::Complete;
+    return r;
+}
+
+QString sdTransferProblem(const SdTransferResult &r, qint64 limit, const QString &limitWhat) {
+    using Outcome = SdTransferResult::Outcome;
+    switch (r.outcome) {
+    case Outcome::Complete:
+        return QString();
+    case Outcome::Refused:
+        return QStringLiteral("the instrument refused it (%1)").arg(r.detail);
+    case Outcome::NoAnswer:
+        return QStringLiteral("the instrument did not answer");
+    case Outcome::TooLarge:
+        return QStringLiteral("the instrument announced %1 bytes, %2 %3 bytes").arg(r.announced).arg(limitWhat).arg(limit);
+    case Outcome::Short:
+        return QStringLiteral("the transfer ended after %1 of %2 bytes").arg(r.received).arg(r.announced);
+    case Outcome::Cancelled:
+        return QStringLiteral("cancelled");
+    case Outcome::WriteFailed:
+        return QStringLiteral("it could not be written (%1)").arg(r.detail);
+    }
+    return QString();
+}
+
+}  // namespace orvanta
