@@ -14,6 +14,7 @@ void attachAnalysisWindows(MarkerContext &context, LevelMonitor &levelMonitor, A
         ap->createPolarCurve(marker);
     };
     levelMonitor.polarStep = [ap = &pattern](Marker &marker) { ap->updatePolarPlot(marker); };
+    levelMonitor.afterStep = [ap = &pattern] { ap->refreshMeasureButton(); };
 }
 
 }  // namespace orvanta

@@ -7,18 +7,41 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <qcustomplot.h>
 
 #include "analysis/PatternMath.h"
 #include "analysis/PlotStyle.h"
-#include "app/PopUp.h"
 #include "app/Windows.h"
 #include "markers/Marker.h"
 
 namespace orvanta {
 
-const QString AntennaPattern::kNeedsLevelMonitor =
-    QStringLiteral("Measurement requires Signal Level Monitor window to be open");
+const QString AntennaPattern::kMeasure = QStringLiteral("Measure");
+const QString AntennaPattern::kStop = QStringLiteral("Stop");
+
+namespace {
+
+QPen markerPen(const Marker &marker) {
+    const MarkerTrace *trace = marker.linkedTrace();
+    const QString colour = trace && trace->colour ? trace->colour() : QString();
+    return QPen(colour.isEmpty() ? QColor(Qt::yellow) : QColor(colour), 1);
+}
+
+QCPItemText *label(QCustomPlot *p, const QString &text, const QPointF &at) {
+    auto *t = new QCPItemText(p);
+    t->setLayer(QStringLiteral("grid"));
+    t->position->setCoords(at);
+    t->setText(text);
+    t->setColor(analysisTextColour());
+    t->setSelectable(false);
+    QFont f = t->font();
+    f.setPointSizeF(std::max(6.0, f.pointSizeF() - 1));
+    t->setFont(f);
+    return t;
+}
+
+}  // namespace
 
 PatternWidgets PatternWidgets::find(QWidget *patternWindow, QWidget *mainWindow, QWidget *fadingWindow)
 {
@@ -38,6 +61,7 @@ PatternWidgets PatternWidgets::find(QWidget *patternWindow, QWidget *mainWindow,
     w.rotateTime = control<QSpinBox>(patternWindow, "rotateTime");
     w.refdBm = control<QSpinBox>(patternWindow, "refdBm");
     w.measure = control<QAbstractButton>(patternWindow, "measure");
+    w.clear = control<QAbstractButton>(patternWindow, "clear");
     return w;
 }
 
@@ -56,7 +80,8 @@ void AntennaPattern::createPolarGrid(int rings, double radius)
     p->axisRect()->setBackground(Qt::black);
     p->xAxis->setVisible(false);
     p->yAxis->setVisible(false);
-    const double edge = radius * 1.05;
+    // Room for the bearing labels outside the outer ring.
+    const double edge = radius * 1.22;
     p->xAxis->setRange(-edge, edge);
     p->yAxis->setRange(-edge, edge);
     // 1:1 aspect at every size: the x range follows the widget's shape.
@@ -89,6 +114,25 @@ void AntennaPattern::createPolarGrid(int rings, double radius)
         spoke->setSelectable(false);
         grid_.append(spoke);
     }
+    // Bearings outside the outer ring; each ring's level below the outer
+    // one (one unit of radius is 1 dB) beside the 97.5 degree direction,
+    // between two spokes.
+    for (int deg = 0; deg < 360; deg += 30)
+        grid_.append(label(p, QStringLiteral("%1°").arg(deg), polarPoint(radius * 1.1, headingAngle(deg))));
+    for (int i = 1; i <= rings; ++i) {
+        const double r = i * radius / rings;
+        grid_.append(label(p, QStringLiteral("%1 dB").arg(std::lround(r - radius)), polarPoint(r, headingAngle(97.5))));
+    }
+    reference_ = new QCPItemText(p);
+    reference_->setLayer(QStringLiteral("grid"));
+    reference_->position->setType(QCPItemPosition::ptAxisRectRatio);
+    reference_->position->setCoords(0.01, 0.01);
+    reference_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    reference_->setTextAlignment(Qt::AlignLeft);
+    reference_->setColor(analysisTextColour());
+    reference_->setSelectable(false);
+    grid_.append(reference_);
+    updateReference();
     p->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -106,7 +150,14 @@ void AntennaPattern::createPolarCurve(Marker &marker)
 void AntennaPattern::connectPassive()
 {
     if (widgets.measure)
-        connect(widgets.measure, &QAbstractButton::clicked, this, &AntennaPattern::startPolarPlot);
+        connect(widgets.measure, &QAbstractButton::clicked, this, [this] {
+            if (measuring())
+                stopPolarPlot();
+            else
+                startPolarPlot();
+        });
+    if (widgets.clear)
+        connect(widgets.clear, &QAbstractButton::clicked, this, &AntennaPattern::clearPattern);
 }
 
 bool AntennaPattern::levelMonitorShown() const
@@ -125,15 +176,62 @@ void AntennaPattern::setProgress(int percent)
         widgets.progress->setValue(std::clamp(percent, 0, 100));
 }
 
+bool AntennaPattern::measuring() const
+{
+    return std::any_of(markers.begin(), markers.end(), [](const Marker *m) { return m && m->runTimer.isValid(); });
+}
+
+void AntennaPattern::refreshMeasureButton()
+{
+    if (widgets.measure)
+        widgets.measure->setText(measuring() ? kStop : kMeasure);
+}
+
+AntennaPattern::Run AntennaPattern::runOf(const Marker &marker) const
+{
+    return runs_.value(&marker, Run{checked(widgets.manual), checked(widgets.clockwise),
+                                    widgets.rotateTime ? double(std::max(widgets.rotateTime->value(), 1)) : 60.0});
+}
+
 void AntennaPattern::startPolarPlot()
 {
-    if (!levelMonitorShown()) {
-        popUp(widgets.mainWindow, kNeedsLevelMonitor, QStringLiteral("Ok"), QStringLiteral("Critical"));
-        return;
+    // The samples come from the level monitor's per-sweep step.
+    if (!levelMonitorShown() && widgets.fading) {
+        widgets.fading->show();
+        widgets.fading->raise();
     }
     for (Marker *m : markers)
         if (m)
             setPolarPlot(*m);
+    refreshMeasureButton();
+}
+
+void AntennaPattern::stopPolarPlot()
+{
+    for (Marker *m : markers)
+        if (m)
+            m->runTimer.invalidate();
+    refreshMeasureButton();
+}
+
+void AntennaPattern::clearPattern()
+{
+    for (Marker *m : markers) {
+        if (!m)
+            continue;
+        m->runTimer.invalidate();
+        m->sweeptime.clear();
+        m->amplitude.clear();
+        m->samples.clear();
+        if (m->polar)
+            m->polar->data()->clear();
+    }
+    runs_.clear();
+    setProgress(0);
+    refreshMeasureButton();
+    updateReference();
+    if (widgets.plotwidget)
+        widgets.plotwidget->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void AntennaPattern::setPolarPlot(Marker &marker)
@@ -141,12 +239,22 @@ void AntennaPattern::setPolarPlot(Marker &marker)
     if (marker.isOff())
         return;
     setProgress(0);
-    if (checked(widgets.manual)) {
+    const Run run{checked(widgets.manual), checked(widgets.clockwise),
+                  widgets.rotateTime ? double(std::max(widgets.rotateTime->value(), 1)) : 60.0};
+    const auto earlier = runs_.constFind(&marker);
+    const bool sameKind = earlier != runs_.constEnd() && earlier->manual && run.manual;
+    if (run.manual && sameKind) {
         marker.samples.clear();  // the points of earlier headings stay
     } else {
+        // A timed start, or the first manual heading after timed points: a
+        // new pattern (seconds are not degrees).
         marker.sweeptime.clear();
         marker.amplitude.clear();
+        marker.samples.clear();
+        if (marker.polar)
+            marker.polar->data()->clear();
     }
+    runs_.insert(&marker, run);
     marker.runTimer.start();
 }
 
@@ -155,8 +263,10 @@ void AntennaPattern::updatePolarPlot(Marker &marker)
     // Only a running measurement has a start time to measure from.
     if (!marker.runTimer.isValid())
         return;
+    const Run run = runOf(marker);
     QVector<double> theta;
-    if (checked(widgets.manual)) {
+    bool closed = false;
+    if (run.manual) {
         const int scanCount = widgets.scanCount ? std::max(widgets.scanCount->value(), 1) : 1;
         if (marker.samples.size() < scanCount) {
             marker.samples.append(marker.dBm);
@@ -166,65 +276,138 @@ void AntennaPattern::updatePolarPlot(Marker &marker)
         const PatternStatistic which = widgets.max && widgets.max->isChecked()   ? PatternStatistic::Maximum
                                        : widgets.min && widgets.min->isChecked() ? PatternStatistic::Minimum
                                                                                  : PatternStatistic::Average;
-        marker.amplitude.append(statistic(marker.samples, which));
-        marker.sweeptime.append(widgets.heading ? widgets.heading->value() : 0);
+        const double level = statistic(marker.samples, which);
+        const double heading = widgets.heading ? widgets.heading->value() : 0;
+        // The same heading measured again replaces its point.
+        const int same = marker.sweeptime.indexOf(heading);
+        if (same >= 0) {
+            marker.amplitude[same] = level;
+        } else {
+            marker.amplitude.append(level);
+            marker.sweeptime.append(heading);
+        }
         marker.runTimer.invalidate();  // this heading is done
         for (double degrees : marker.sweeptime)
             theta.append(headingAngle(degrees));
+        closed = marker.sweeptime.size() >= 3;
     } else {
         const double elapsed = elapsedSeconds ? elapsedSeconds(marker) : marker.runTimer.elapsed() / 1000.0;
         // The first point is the start of the turn, whenever it arrives.
         marker.sweeptime.append(marker.sweeptime.isEmpty() ? 0.0 : elapsed);
         marker.amplitude.append(marker.dBm);
-        const bool clockwise = checked(widgets.clockwise);
-        const double rotateTime = widgets.rotateTime ? std::max(widgets.rotateTime->value(), 1) : 60;
         for (double t : marker.sweeptime)
-            theta.append(timedAngle(t, rotateTime, clockwise));
+            theta.append(timedAngle(t, run.rotateTime, run.clockwise));
         if (widgets.heading)
-            widgets.heading->setValue(timedHeading(theta.last(), clockwise));
+            widgets.heading->setValue(timedHeading(theta.last(), run.clockwise));
         setProgress(turnProgress(theta.last()));
+        closed = marker.sweeptime.last() >= run.rotateTime;
     }
 
-    const double peak = patternPeak(marker.amplitude, widgets.refdBm ? widgets.refdBm->value() : -20);
-    const QVector<double> r = patternRadii(marker.amplitude, peak);
-    QVector<QPointF> points;
-    for (int i = 0; i < r.size() && i < theta.size(); ++i)
-        points.append(polarPoint(r[i], theta[i]));
-    draw(marker, points);
+    const QVector<double> r = patternRadii(marker.amplitude, peakOf(marker));
+    draw(marker, r, theta, closed);
 
-    if (!checked(widgets.manual)) {
-        const double rotateTime = widgets.rotateTime ? std::max(widgets.rotateTime->value(), 1) : 60;
-        if (marker.sweeptime.last() >= rotateTime) {
-            marker.runTimer.invalidate();  // the turn is complete
-            if (checked(widgets.beamUp))
-                rotatePolarPlot(marker, r, theta);
-        }
+    if (!run.manual && closed) {
+        marker.runTimer.invalidate();  // the turn is complete
+        if (checked(widgets.beamUp))
+            rotatePolarPlot(marker, r, theta);
     }
+    refreshMeasureButton();
+}
+
+double AntennaPattern::peakOf(const Marker &marker) const
+{
+    return patternPeak(marker.amplitude, widgets.refdBm ? widgets.refdBm->value() : -20);
 }
 
 void AntennaPattern::rotatePolarPlot(Marker &marker, const QVector<double> &r, const QVector<double> &theta)
 {
     const bool anticlockwise = std::any_of(theta.begin(), theta.end(), [](double t) { return t < 0; });
-    draw(marker, rotatedPattern(r, theta, peakUpBearing(marker.amplitude), !anticlockwise));
-}
-
-void AntennaPattern::draw(Marker &marker, const QVector<QPointF> &points)
-{
+    QVector<QPointF> points = rotatedPattern(r, theta, peakUpBearing(marker.amplitude), !anticlockwise);
     if (!marker.polar)
         return;
     QVector<double> x, y;
-    x.reserve(points.size());
-    y.reserve(points.size());
     for (const QPointF &pt : points) {
         x.append(pt.x());
         y.append(pt.y());
     }
+    if (!x.isEmpty()) {
+        x.append(x.first());
+        y.append(y.first());
+    }
     marker.polar->setData(x, y);
-    const MarkerTrace *trace = marker.linkedTrace();
-    const QString colour = trace && trace->colour ? trace->colour() : QString();
-    marker.polar->setPen(QPen(colour.isEmpty() ? QColor(Qt::yellow) : QColor(colour), 1));
     if (widgets.plotwidget)
         widgets.plotwidget->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void AntennaPattern::draw(Marker &marker, const QVector<double> &r, const QVector<double> &theta, bool closed)
+{
+    if (!marker.polar)
+        return;
+    const Run run = runOf(marker);
+    QVector<int> order(std::min(r.size(), theta.size()));
+    std::iota(order.begin(), order.end(), 0);
+    // Headings entered in any order are drawn round the compass.
+    if (run.manual)
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return std::fmod(std::fmod(theta[a], 2 * M_PI) + 2 * M_PI, 2 * M_PI) <
+                   std::fmod(std::fmod(theta[b], 2 * M_PI) + 2 * M_PI, 2 * M_PI);
+        });
+    QVector<double> x, y;
+    for (int i : order) {
+        if (std::isnan(r[i]))
+            continue;
+        const QPointF pt = polarPoint(r[i], theta[i]);
+        x.append(pt.x());
+        y.append(pt.y());
+    }
+    if (closed && x.size() >= 2) {
+        x.append(x.first());
+        y.append(y.first());
+    }
+    marker.polar->setData(x, y);
+    marker.polar->setPen(markerPen(marker));
+    updateReference();
+    if (widgets.plotwidget)
+        widgets.plotwidget->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QString AntennaPattern::referenceText() const
+{
+    QStringList parts;
+    for (const Marker *m : markers) {
+        if (!m || m->amplitude.isEmpty())
+            continue;
+        parts << QStringLiteral("M%1 %2 dBm").arg(m->number()).arg(peakOf(*m), 0, 'f', 1);
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral("0 dB ring: ") + parts.join(QStringLiteral(", "));
+}
+
+void AntennaPattern::updateReference()
+{
+    if (reference_)
+        reference_->setText(referenceText());
+}
+
+QList<PatternPoints> AntennaPattern::patternPoints() const
+{
+    QList<PatternPoints> out;
+    for (const Marker *m : markers) {
+        if (!m || m->amplitude.isEmpty())
+            continue;
+        const Run run = runOf(*m);
+        PatternPoints p;
+        p.marker = m->name;
+        for (int i = 0; i < m->amplitude.size() && i < m->sweeptime.size(); ++i) {
+            double degrees = run.manual ? m->sweeptime[i] : 360.0 * m->sweeptime[i] / run.rotateTime;
+            if (!run.manual && !run.clockwise)
+                degrees = 360.0 - degrees;
+            degrees = std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);
+            p.bearings.append(degrees);
+            p.levels.append(m->amplitude[i]);
+        }
+        out.append(p);
+    }
+    return out;
 }
 
 }  // namespace orvanta

@@ -2,9 +2,18 @@
 // The antenna pattern window: a polar radiation pattern per marker, built
 // from the marker levels of successive sweeps while the antenna turns, either
 // at a constant rate (timed rotation) or heading by heading by hand. Samples
-// arrive through the level monitor's per-sweep step, so that window must be
-// open while measuring. GUI thread only.
+// arrive through the level monitor's per-sweep step, so Measure opens that
+// window. GUI thread only.
+//
+// A measurement keeps the way it was started (manual or timed, direction and
+// turn time) until it ends, and a marker's points are all of one kind: a
+// manual start after a timed pattern (or the other way round) begins afresh.
+// Manual points are drawn in bearing order; a finished timed turn and three or
+// more headings are drawn as a closed curve. The rings carry their level
+// relative to the outer ring, the spokes their bearing.
+#include <QHash>
 #include <QObject>
+#include <QString>
 #include <QVector>
 #include <functional>
 
@@ -12,6 +21,7 @@
 
 class QAbstractButton;
 class QCPAbstractItem;
+class QCPItemText;
 class QCheckBox;
 class QCustomPlot;
 class QProgressBar;
@@ -25,8 +35,8 @@ class Marker;
 // The pattern window's controls (and the windows it consults); any may be
 // null in tests, a missing check box counting as unchecked.
 struct PatternWidgets {
-    QWidget *mainWindow = nullptr;     // parent of the "window not open" pop-up
-    QWidget *fading = nullptr;         // the level monitor window: must be shown to measure
+    QWidget *mainWindow = nullptr;     // parent of pop-ups
+    QWidget *fading = nullptr;         // the level monitor window: opened by Measure
     QCustomPlot *plotwidget = nullptr; // the polar plot
     QProgressBar *progress = nullptr;  // 0..100
     QCheckBox *manual = nullptr;       // manual headings (checked) / timed rotation
@@ -39,17 +49,26 @@ struct PatternWidgets {
     QSpinBox *heading = nullptr;       // degrees: entered (manual), shown (timed)
     QSpinBox *rotateTime = nullptr;    // seconds per turn, > 0
     QSpinBox *refdBm = nullptr;        // reference level of the outer ring
-    QAbstractButton *measure = nullptr;
+    QAbstractButton *measure = nullptr;  // Measure / Stop
+    QAbstractButton *clear = nullptr;    // forget every point
 
     // Looks the controls up (throws MissingControl).
     static PatternWidgets find(QWidget *patternWindow, QWidget *mainWindow, QWidget *fadingWindow);
 };
 
+// One marker's points as bearings in degrees (0 up to 360, clockwise) and levels.
+struct PatternPoints {
+    QString marker;
+    QVector<double> bearings;
+    QVector<double> levels;
+};
+
 class AntennaPattern : public QObject {
     Q_OBJECT
 public:
-    static const QString kNeedsLevelMonitor;  // "Measurement requires Signal Level Monitor window to be open"
     static constexpr int kRings = 4;
+    static const QString kMeasure;  // "Measure"
+    static const QString kStop;     // "Stop"
 
     explicit AntennaPattern(const PatternWidgets &widgets, QObject *parent = nullptr);
 
@@ -60,18 +79,27 @@ public:
     // Tests replace it to drive a timed rotation without waiting.
     std::function<double(const Marker &)> elapsedSeconds;
 
-    // Start-up: rings at radius i * radius / rings, a red ring 1/3 of a ring
-    // step inside the outer one, 24 spokes every 15 degrees, a 1:1 aspect and
-    // hidden axes. Drawn below the pattern curves.
+    // Start-up: rings at radius i * radius / rings with their dB labels, a
+    // red ring 1/3 of a ring step inside the outer one, 24 spokes every 15
+    // degrees with bearing labels every 30, a 1:1 aspect and hidden axes.
+    // Drawn below the pattern curves.
     void createPolarGrid(int rings = kRings, double radius = 40.0);
     // Marker construction hook: the marker's pattern curve (`polar`).
     void createPolarCurve(Marker &marker);
-    // `measure` clicked: startPolarPlot.
+    // `measure` clicked: start, or stop while measuring; `clear` clicked: clear.
     void connectPassive();
 
-    // Starts a measurement of every marker that is not "Off"; refused with a
-    // pop-up on the main window while the level monitor is not shown.
+    // Starts a measurement of every marker that is not "Off", opening the
+    // level monitor window when it is closed.
     void startPolarPlot();
+    // Ends every running measurement; the points stay.
+    void stopPolarPlot();
+    // Forgets every marker's points and ends every measurement.
+    void clearPattern();
+    bool measuring() const;
+    // The measure button reads Stop while a measurement runs, else Measure.
+    void refreshMeasureButton();
+
     void setPolarPlot(Marker &marker);
     // One completed sweep of a running measurement of this marker.
     void updatePolarPlot(Marker &marker);
@@ -79,15 +107,30 @@ public:
     void rotatePolarPlot(Marker &marker, const QVector<double> &r, const QVector<double> &theta);
 
     bool levelMonitorShown() const;
-    // Number of grid items drawn by createPolarGrid (rings, red ring, spokes).
+    // Number of grid items drawn by createPolarGrid (rings, red ring, spokes, labels).
     int gridItemCount() const { return grid_.size(); }
+    // The points of every marker that has some, as bearings and levels.
+    QList<PatternPoints> patternPoints() const;
+    // The text that says which level the outer ring stands for.
+    QString referenceText() const;
 
 private:
+    // How a marker's measurement was started; its points follow it.
+    struct Run {
+        bool manual = false;
+        bool clockwise = true;
+        double rotateTime = 60;  // s per turn
+    };
     bool checked(QCheckBox *box) const;
-    void draw(Marker &marker, const QVector<QPointF> &points);
+    Run runOf(const Marker &marker) const;
+    double peakOf(const Marker &marker) const;
+    void draw(Marker &marker, const QVector<double> &r, const QVector<double> &theta, bool closed);
     void setProgress(int percent);
+    void updateReference();
 
     QVector<QCPAbstractItem *> grid_;
+    QCPItemText *reference_ = nullptr;
+    QHash<const Marker *, Run> runs_;  // the run that made each marker's points
 };
 
 }  // namespace orvanta

@@ -189,6 +189,8 @@ void LevelMonitor::updateMarkerTimePlots(const MarkerSet &markers, const QVector
             updateMarkerTimePlot(*m, frequencies, timeNow, timeMarkVals);
     if (widgets.grView)
         widgets.grView->replot(QCustomPlot::rpQueuedReplot);
+    if (afterStep)
+        afterStep();
 }
 
 void LevelMonitor::updateMarkerTimePlots(const MarkerSet &markers, double timeNow, MarkerTimeSeries &timeMarkVals)
@@ -204,6 +206,8 @@ void LevelMonitor::updateMarkerTimePlots(const MarkerSet &markers, double timeNo
     }
     if (widgets.grView)
         widgets.grView->replot(QCustomPlot::rpQueuedReplot);
+    if (afterStep)
+        afterStep();
 }
 
 void LevelMonitor::recordSweep(const MarkerSet &markers, const QVector<double> &frequencies,

@@ -39,6 +39,9 @@ public:
     // Called for a marker whose pattern measurement is running (runTimer
     // valid), after its sample was written: the antenna pattern's updatePolarPlot.
     std::function<void(Marker &)> polarStep;
+    // Called after each per-sweep step of the four markers (a marker found
+    // "Off" may have ended its pattern measurement there).
+    std::function<void()> afterStep;
 
     // Start-up: empties grView's layout so that the markers' plots fill it,
     // one row each. Call before the markers are made.

@@ -1,5 +1,6 @@
 #include "analysis/PhaseNoise.h"
 
+#include <QFontDatabase>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,28 @@ void PhaseNoise::setupPlot()
     p->xAxis->grid()->setSubGridVisible(true);
     // A log axis needs a positive range before the first curve arrives.
     p->xAxis->setRange(1e3, 1e7);
+
+    p->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    p->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    p->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+    // The axes follow the curves until the user takes them over.
+    QObject::connect(p, &QCustomPlot::mouseWheel, p, [this] { autoRange_ = false; });
+    QObject::connect(p, &QCustomPlot::mouseMove, p, [this](QMouseEvent *e) {
+        if (e->buttons() != Qt::NoButton)
+            autoRange_ = false;
+    });
+    QObject::connect(p, &QCustomPlot::mouseDoubleClick, p, [this] { autoRange_ = true; });
+
+    values_ = new QCPItemText(p);
+    values_->position->setType(QCPItemPosition::ptAxisRectRatio);
+    values_->position->setCoords(0.99, 0.02);
+    values_->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+    values_->setTextAlignment(Qt::AlignRight);
+    values_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    values_->setColor(analysisTextColour());
+    values_->setBrush(QBrush(QColor(0, 0, 0, 200)));
+    values_->setPadding(QMargins(4, 2, 4, 2));
+    values_->setText(QString());
 }
 
 bool PhaseNoise::shown() const
@@ -80,7 +103,11 @@ void PhaseNoise::update(Trace &t1, Trace &t2)
 {
     phaseNoise(t1, true, t1);
     phaseNoise(t2, false, t1);
-    fitOffsets(t1, t2);
+    if (autoRange_) {
+        fitOffsets(t1, t2);
+        fitLevels(t1, t2);
+    }
+    writeValues(t1, t2);
     if (widgets.plotWidget)
         widgets.plotWidget->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -99,6 +126,72 @@ void PhaseNoise::fitOffsets(Trace &t1, Trace &t2)
     // Offsets are positive by construction; a single point gets a decade.
     if (lo > 0 && hi >= lo && std::isfinite(hi))
         widgets.plotWidget->xAxis->setRange(hi > lo ? QCPRange(lo, hi) : QCPRange(lo / 3, hi * 3));
+}
+
+namespace {
+
+NoiseCurve curveOf(const Trace &t)
+{
+    NoiseCurve c;
+    if (!t.noise)
+        return c;
+    for (auto it = t.noise->data()->constBegin(); it != t.noise->data()->constEnd(); ++it) {
+        c.offsets.append(it->key);
+        c.dbcHz.append(it->value);
+    }
+    return c;
+}
+
+QString offsetText(double hz)
+{
+    if (hz >= 1e6)
+        return QStringLiteral("%1 MHz").arg(hz / 1e6);
+    if (hz >= 1e3)
+        return QStringLiteral("%1 kHz").arg(hz / 1e3);
+    return QStringLiteral("%1 Hz").arg(hz);
+}
+
+QString levelText(double v)
+{
+    return std::isfinite(v) ? QString::number(v, 'f', 1) : QStringLiteral("-");
+}
+
+}  // namespace
+
+void PhaseNoise::fitLevels(Trace &t1, Trace &t2)
+{
+    double lower = 0, upper = 0;
+    if (widgets.plotWidget && noiseAxisRange(curveOf(t1), curveOf(t2), &lower, &upper))
+        widgets.plotWidget->yAxis->setRange(lower, upper);
+}
+
+void PhaseNoise::writeValues(Trace &t1, Trace &t2)
+{
+    if (!values_)
+        return;
+    const NoiseCurve lower = curveOf(t1), upper = curveOf(t2);
+    double lo = INFINITY, hi = -INFINITY;
+    for (const NoiseCurve *c : {&lower, &upper})
+        for (double o : c->offsets) {
+            lo = std::min(lo, o);
+            hi = std::max(hi, o);
+        }
+    QStringList rows;
+    for (double offset : decadeOffsets(lo, hi))
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(offsetText(offset), 8)
+                    .arg(levelText(noiseAt(lower, offset)), 7)
+                    .arg(levelText(noiseAt(upper, offset)), 7);
+    values_->setText(rows.isEmpty() ? QString()
+                                    : QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Offset"), 8)
+                                              .arg(QStringLiteral("Lower"), 7)
+                                              .arg(QStringLiteral("Upper"), 7) +
+                                          rows.join(QLatin1Char('\n')) + QStringLiteral("\n      dBc/Hz"));
+}
+
+QString PhaseNoise::valuesText() const
+{
+    return values_ ? values_->text() : QString();
 }
 
 }  // namespace orvanta

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class QCPItemText;
 class QCustomPlot;
 class QWidget;
 
@@ -37,7 +38,8 @@ public:
     PhaseNoiseHooks hooks;
 
     // Start-up plot set-up: y -120..-40 dBc/Hz, grids of opacity 0.5, a
-    // logarithmic offset axis, axis labels with their units.
+    // logarithmic offset axis, axis labels with their units, the value table
+    // in the top-right corner, zoom and drag on both axes.
     void setupPlot();
     bool shown() const;  // the phasenoise window is visible
 
@@ -48,11 +50,23 @@ public:
     // as it was.
     void phaseNoise(Trace &trace, bool lsb, Trace &trace1);
     // The per-sweep step: phaseNoise(T1, lower) then phaseNoise(T2, upper),
-    // then the x axis fitted to the curves and one replot.
+    // then both axes fitted to the curves (until the user zooms or drags; a
+    // double click fits them again), the values at the decade offsets written
+    // into the table, and one replot.
     void update(Trace &t1, Trace &t2);
+
+    // Whether the axes follow the curves.
+    bool autoRange() const { return autoRange_; }
+    // The value table as shown: "Offset  Lower  Upper" and a row per decade.
+    QString valuesText() const;
 
 private:
     void fitOffsets(Trace &t1, Trace &t2);
+    void fitLevels(Trace &t1, Trace &t2);
+    void writeValues(Trace &t1, Trace &t2);
+
+    bool autoRange_ = true;
+    QCPItemText *values_ = nullptr;
 };
 
 }  // namespace orvanta

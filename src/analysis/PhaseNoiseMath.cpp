@@ -82,4 +82,53 @@ NoiseCurve sidebandAt(const QVector<double> &frequencies, const QVector<double> 
     return sideband(frequencies, levels, nearestIndex(frequencies, carrierHz), rbwKHz, rbwX, lsb);
 }
 
+bool noiseAxisRange(const NoiseCurve &a, const NoiseCurve &b, double *lower, double *upper)
+{
+    double lo = INFINITY, hi = -INFINITY;
+    for (const NoiseCurve *c : {&a, &b})
+        for (double v : c->dbcHz)
+            if (std::isfinite(v)) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+    if (!std::isfinite(lo))
+        return false;
+    *lower = std::floor((lo - 2.0) / 10.0) * 10.0;
+    *upper = std::ceil((hi + 2.0) / 10.0) * 10.0;
+    return true;
+}
+
+double noiseAt(const NoiseCurve &curve, double offset)
+{
+    const int n = std::min(curve.offsets.size(), curve.dbcHz.size());
+    if (!(offset > 0))
+        return NAN;
+    // The nearest offsets below and above (the lower sideband's offsets fall).
+    int below = -1, above = -1;
+    for (int i = 0; i < n; ++i) {
+        const double o = curve.offsets[i];
+        if (o <= offset && (below < 0 || o > curve.offsets[below]))
+            below = i;
+        if (o >= offset && (above < 0 || o < curve.offsets[above]))
+            above = i;
+    }
+    if (below < 0 || above < 0)
+        return NAN;
+    const double ob = curve.offsets[below], oa = curve.offsets[above];
+    if (oa == ob)
+        return curve.dbcHz[below];
+    const double t = (std::log10(offset) - std::log10(ob)) / (std::log10(oa) - std::log10(ob));
+    return curve.dbcHz[below] + t * (curve.dbcHz[above] - curve.dbcHz[below]);
+}
+
+QVector<double> decadeOffsets(double lo, double hi)
+{
+    QVector<double> out;
+    if (!(lo > 0) || !(hi >= lo) || !std::isfinite(hi))
+        return out;
+    for (int k = int(std::ceil(std::log10(lo) - 1e-9)); k <= int(std::floor(std::log10(hi) + 1e-9)) && k < 12; ++k)
+        out.append(std::pow(10.0, k));
+    return out;
+}
+
 }  // namespace orvanta

@@ -43,4 +43,17 @@ NoiseCurve sideband(const QVector<double> &frequencies, const QVector<double> &l
 NoiseCurve sidebandAt(const QVector<double> &frequencies, const QVector<double> &levels, double carrierHz,
                       double rbwKHz, double rbwX, bool lsb);
 
+// The level axis (dBc/Hz) that shows every finite value of both curves with
+// at least 2 dB to spare, in whole tens: values -135..-128 give -140..-120.
+// False when neither curve holds a finite value.
+bool noiseAxisRange(const NoiseCurve &a, const NoiseCurve &b, double *lower, double *upper);
+
+// The phase noise of a curve at `offset` (Hz), interpolated linearly against
+// the logarithm of the offset between the two nearest points around it; NaN
+// outside the curve's offsets or next to a point without a value.
+double noiseAt(const NoiseCurve &curve, double offset);
+
+// The decade offsets 10^k Hz from lo to hi, increasing.
+QVector<double> decadeOffsets(double lo, double hi);
+
 }  // namespace orvanta

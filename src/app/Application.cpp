@@ -43,7 +43,6 @@
 #include "display/TimeSpectrum.h"
 #include "display/Trace.h"
 #include "display/Waterfall.h"
-#include "export/ScanExporters.h"
 #include "export/SweepRecorder.h"
 #include "link/Analyser.h"
 #include "link/PosixSerialPort.h"
@@ -77,9 +76,9 @@ QString requireForm(const char *file) {
 }  // namespace
 
 Application::Application(AppOptions options) : options_(std::move(options)) {
-    // Steps 4 to 7 of the start-up: the thread pool (a member), the scan
-    // exporters in the plots' export dialog, then the one Analyser.
-    registerScanExporters();
+    // Steps 4 to 7 of the start-up: the thread pool (a member), then the one
+    // Analyser. The exporters are registered with the plots they serve, once
+    // the plots exist (connectDisplayPassive).
     tinySA = new Analyser(this);
     tinySA->pool = &threadpool;
     if (options_.extraPorts) {

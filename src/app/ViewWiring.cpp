@@ -26,9 +26,12 @@
 #include "display/Limit.h"
 #include "display/PlotMenu.h"
 #include "display/SpectrumView.h"
+#include "display/FullDataGraph.h"
 #include "display/TimeSpectrum.h"
 #include "display/Trace.h"
 #include "display/Waterfall.h"
+#include "export/ExportFile.h"
+#include "export/Exporters.h"
 #include "export/SweepRecorder.h"
 #include "link/Analyser.h"
 #include "markers/Marker.h"
@@ -139,6 +142,25 @@ void Application::setUpPlots() {
                               control<QCustomPlot>(windows.fading, "grView"),
                               control<QCustomPlot>(windows.pattern, "plotwidget")})
         PlotMenu::attach(plot);
+    // Each exporter is offered where its data are: the planners' formats and
+    // the shown traces on the spectrum graph, the samples on the level
+    // monitor, bearings and levels on the pattern.
+    ExportTargets targets;
+    targets.spectrum = control<QCustomPlot>(main, "graphWidget");
+    targets.traceType = [this](const QCPAbstractPlottable *curve) {
+        for (Trace *t : traces)
+            if (t && static_cast<const QCPAbstractPlottable *>(t->trace) == curve) return t->traceType;
+        return curve->name();
+    };
+    targets.levelMonitor = control<QCustomPlot>(windows.fading, "grView");
+    targets.pattern = control<QCustomPlot>(windows.pattern, "plotwidget");
+    targets.patternSeries = [this] {
+        QList<BearingSeries> out;
+        for (const PatternPoints &p : pattern->patternPoints()) out.append({p.marker, p.bearings, p.levels});
+        return out;
+    };
+    registerExporters(targets);
+    setExportNotifier([this](const QString &text) { status->report(text); });
 }
 
 void Application::wireDisplay() {

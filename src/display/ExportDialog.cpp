@@ -20,7 +20,7 @@ ExportDialog::ExportDialog(QCustomPlot *plot, QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Export format")));
     list_ = new QListWidget;
-    list_->addItems(exporterNames());
+    list_->addItems(exporterNamesFor(plot));
     layout->addWidget(list_);
     layout->addWidget(new QLabel(QStringLiteral("Export options")));
     formHost_ = new QWidget;

@@ -10,9 +10,10 @@ class QPushButton;
 
 namespace orvanta {
 
-// The export dialog of a plot: the registered exporters by name, the chosen
-// exporter's parameters, and "Export", which asks for a file name and hands
-// plot, file and values to a fresh exporter. Stays open for further exports.
+// The export dialog of a plot: the registered exporters that accept the plot
+// (by name), the chosen exporter's parameters, and "Export", which asks for a
+// file name and hands plot, file and values to a fresh exporter. Stays open
+// for further exports.
 class ExportDialog : public QDialog {
     Q_OBJECT
 public:

@@ -27,6 +27,15 @@ void registerExporter(const QString &name, ExporterFactory factory) {
 
 QStringList exporterNames() { return registry().names; }
 
+QStringList exporterNamesFor(const QCustomPlot *plot) {
+    QStringList out;
+    for (const QString &name : registry().names) {
+        const auto exporter = createExporter(name);
+        if (!exporter || exporter->accepts(plot)) out << name;
+    }
+    return out;
+}
+
 std::unique_ptr<PlotExporter> createExporter(const QString &name) {
     const auto it = registry().factories.constFind(name);
     if (it == registry().factories.constEnd() || !*it) return nullptr;

@@ -31,6 +31,12 @@ public:
     virtual QList<ExportParam> params() const = 0;
     // Name filters of the save dialog, e.g. {"*.csv", "*.tsv"}.
     virtual QStringList nameFilters() const { return {QStringLiteral("*")}; }
+    // Whether this exporter makes sense for `plot`; the export dialog of a
+    // plot lists only the exporters that accept it.
+    virtual bool accepts(const QCustomPlot *plot) const {
+        Q_UNUSED(plot);
+        return true;
+    }
     // Writes the plot's data to fileName with the chosen values. Runs on the
     // GUI thread; reports its own errors to the user.
     virtual void exportTo(QCustomPlot *plot, const QString &fileName, const ExportValues &values) = 0;
@@ -42,6 +48,9 @@ using ExporterFactory = std::function<std::unique_ptr<PlotExporter>()>;
 // their first registration; registering a name again replaces its factory.
 void registerExporter(const QString &name, ExporterFactory factory);
 QStringList exporterNames();
+// The registered names, in registration order, without those whose exporter
+// does not accept `plot`.
+QStringList exporterNamesFor(const QCustomPlot *plot);
 std::unique_ptr<PlotExporter> createExporter(const QString &name);  // null for an unknown name
 void unregisterExporter(const QString &name);
 

@@ -1,12 +1,11 @@
 #include "export/ScanExporters.h"
 
-#include <QMessageBox>
-#include <QSaveFile>
+#include <exception>
+#include <new>
 #include <qcustomplot.h>
 
-#include "app/Log.h"
 #include "display/FullDataGraph.h"
-#include "export/ScanFormat.h"
+#include "export/ExportFile.h"
 
 namespace orvanta {
 
@@ -21,14 +20,9 @@ QList<ExportParam> ScanExporter::params() const {
 
 QStringList ScanExporter::nameFilters() const { return {QStringLiteral("*.csv"), QStringLiteral("*.tsv")}; }
 
-std::function<void(const QString &)> &ScanExporter::reportError() {
-    static std::function<void(const QString &)> report = [](const QString &message) {
-        QMessageBox::critical(nullptr, QStringLiteral("Error"), message);
-    };
-    return report;
-}
+std::function<void(const QString &)> &ScanExporter::reportError() { return exportErrorReporter(); }
 
-QByteArray ScanExporter::content(QCustomPlot *plot, int trace) const {
+QVector<scanformat::ScanPoint> ScanExporter::points(QCustomPlot *plot, int trace) const {
     // The plot's curves in item order, each as its full data (x, y).
     QVector<QVector<double>> columns;
     for (int i = 0; i < plot->plottableCount(); ++i) {
@@ -39,42 +33,49 @@ QByteArray ScanExporter::content(QCustomPlot *plot, int trace) const {
     if (columns.isEmpty()) throw OrvantaExportException("No column data to export / empty graph!");
     if (trace < 1 || columns.size() < 2 * trace)
         throw OrvantaExportException("Missing column data for selected trace - can't export!");
-    int rows = 0;
-    for (const auto &c : columns) rows = qMax(rows, c.size());
-    return format(columns.at(2 * trace - 2), columns.at(2 * trace - 1), rows);
+    const QVector<scanformat::ScanPoint> points =
+        scanformat::scanPoints(columns.at(2 * trace - 2), columns.at(2 * trace - 1));
+    if (points.isEmpty())
+        throw OrvantaExportException(
+            QStringLiteral("Nothing measured to export: trace %1 holds no measured point yet.").arg(trace).toStdString());
+    return points;
 }
+
+QByteArray ScanExporter::content(QCustomPlot *plot, int trace) const { return format(points(plot, trace)); }
 
 void ScanExporter::exportTo(QCustomPlot *plot, const QString &fileName, const ExportValues &values) {
     if (!plot) {
-        reportError()(QStringLiteral("Must have a PlotItem selected for CSV export."));
+        reportExportError(QStringLiteral("Must have a PlotItem selected for CSV export."));
         return;
     }
-    QByteArray bytes;
     try {
-        bytes = content(plot, values.value(QStringLiteral("trace"), QStringLiteral("1")).toInt());
+        const auto p = points(plot, values.value(QStringLiteral("trace"), QStringLiteral("1")).toInt());
+        const QByteArray bytes = format(p);
+        const QString file = withCsvSuffix(fileName);
+        QString why;
+        if (!writeExportFile(file, bytes, &why)) {
+            reportExportError(QStringLiteral("Cannot write %1: %2").arg(file, why));
+            return;
+        }
+        reportExported(file, p.size());
     } catch (const OrvantaExportException &e) {
-        reportError()(QString::fromUtf8(e.what()));
-        return;
-    }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString why = file.errorString();
-        logLine(QStringLiteral("cannot write %1: %2").arg(fileName, why));
-        reportError()(QStringLiteral("Cannot write %1: %2").arg(fileName, why));
+        reportExportError(QString::fromStdString(e.what()));
+    } catch (const std::bad_alloc &) {
+        reportExportError(QStringLiteral("Not enough memory to export."));
     }
 }
 
-QByteArray WWBExporter::format(const QVector<double> &x, const QVector<double> &y, int rows) const {
-    return scanformat::wwb(x, y, rows);
+QByteArray WWBExporter::format(const QVector<scanformat::ScanPoint> &points) const {
+    return scanformat::wwb(points);
 }
 
-QByteArray WSMExporter::format(const QVector<double> &x, const QVector<double> &y, int rows) const {
-    return scanformat::wsm(x, y, rows);
+QByteArray WSMExporter::format(const QVector<scanformat::ScanPoint> &points) const {
+    return scanformat::wsm(points);
 }
 
-void registerScanExporters() {
-    registerExporter(WWBExporter::kName, [] { return std::make_unique<WWBExporter>(); });
-    registerExporter(WSMExporter::kName, [] { return std::make_unique<WSMExporter>(); });
+void registerScanExporters(const QCustomPlot *spectrum) {
+    registerExporter(WWBExporter::kName, [spectrum] { return std::make_unique<WWBExporter>(spectrum); });
+    registerExporter(WSMExporter::kName, [spectrum] { return std::make_unique<WSMExporter>(spectrum); });
 }
 
 }  // namespace orvanta

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "display/PlotExporter.h"
+#include "export/ScanFormat.h"
 
 namespace orvanta {
 
@@ -13,49 +14,63 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Scan files for wireless-microphone frequency planners from one trace of a
-// plot (parameter "trace", 1 to 4: the n-th curve of the plot). Shure Wireless
-// Workbench: comma separated, MHz with three decimals and the level with four.
-// Sennheiser Wireless Systems Manager: semicolon separated, a 15-row header,
-// kHz and the shortest level text. Nothing is written when the data are
-// missing; the file is not even created.
+// Scan files for wireless-microphone frequency planners from one trace of the
+// spectrum graph (parameter "trace", 1 to 4: the n-th curve of the plot).
+// Shure Wireless Workbench: comma separated, MHz with four decimals and the
+// level with four. Sennheiser Wireless Systems Manager: semicolon separated, a
+// 15-row header, kHz and the shortest level text. Only measured points are
+// written, at distinct frequencies exact to 100 Hz (see scanPoints); nothing
+// is written when no measured point remains, the file is not even created.
 class ScanExporter : public PlotExporter {
 public:
+    // target: the plot the exporter is offered for (null: any plot).
+    explicit ScanExporter(const QCustomPlot *target = nullptr) : target_(target) {}
+
     QList<ExportParam> params() const override;
     QStringList nameFilters() const override;
+    bool accepts(const QCustomPlot *plot) const override { return !target_ || plot == target_; }
+    // Writes the file (".csv" added to a name without suffix) and says what
+    // it wrote; errors go to reportError().
     void exportTo(QCustomPlot *plot, const QString &fileName, const ExportValues &values) override;
 
-    // Shows an export error; the default is a critical message box titled
-    // "Error" that waits until it is closed. Tests replace it.
+    // Shows an export error (the shared exportErrorReporter). Tests replace it.
     static std::function<void(const QString &message)> &reportError();
 
-    // The file content for the chosen trace of `plot`; throws
-    // OrvantaExportException as the export reports it.
+    // The points of the chosen trace of `plot`; throws OrvantaExportException
+    // as the export reports it.
+    QVector<scanformat::ScanPoint> points(QCustomPlot *plot, int trace) const;
+    // The file content for the chosen trace of `plot`.
     QByteArray content(QCustomPlot *plot, int trace) const;
 
 protected:
-    virtual QByteArray format(const QVector<double> &x, const QVector<double> &y, int rows) const = 0;
+    virtual QByteArray format(const QVector<scanformat::ScanPoint> &points) const = 0;
+
+private:
+    const QCustomPlot *target_;  // compared, never used: the plot outlives its exporters
 };
 
 class WWBExporter : public ScanExporter {
 public:
+    using ScanExporter::ScanExporter;
     static const QString kName;  // "CSV for WWB (Shure)"
     QString name() const override { return kName; }
 
 protected:
-    QByteArray format(const QVector<double> &x, const QVector<double> &y, int rows) const override;
+    QByteArray format(const QVector<scanformat::ScanPoint> &points) const override;
 };
 
 class WSMExporter : public ScanExporter {
 public:
+    using ScanExporter::ScanExporter;
     static const QString kName;  // "CSV for WSM (Sennheiser)"
     QString name() const override { return kName; }
 
 protected:
-    QByteArray format(const QVector<double> &x, const QVector<double> &y, int rows) const override;
+    QByteArray format(const QVector<scanformat::ScanPoint> &points) const override;
 };
 
-// Start-up: both exporters in the export dialog, the WWB exporter first.
-void registerScanExporters();
+// Both exporters in the export dialog, the WWB exporter first, offered for
+// `spectrum` (null: for every plot).
+void registerScanExporters(const QCustomPlot *spectrum = nullptr);
 
 }  // namespace orvanta

@@ -1,8 +1,10 @@
 #include "export/ScanFormat.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace orvanta::scanformat {
 
@@ -36,24 +38,47 @@ QByteArray row(const QStringList &fields, QChar delimiter) {
     return out.join(delimiter).toUtf8() + "\r\n";
 }
 
-namespace {
-std::optional<double> at(const Column &c, int i) {
-    if (i < c.size()) return c.at(i);
-    return std::nullopt;
-}
-double wholeHz(double hz) { return std::trunc(hz); }
-}  // namespace
+bool isMeasured(double level) { return std::isfinite(level) && level > kNoMeasurement; }
 
-QByteArray wwb(const Column &x, const Column &y, int rows) {
-    QByteArray out;
-    for (int i = 0; i < rows; ++i) {
-        const auto f = at(x, i), l = at(y, i);
-        out += row({f ? fixed(wholeHz(*f) / 1e6, 3) : QString(), l ? fixed(*l, 4) : QString()}, QLatin1Char(','));
+QVector<ScanPoint> scanPoints(const Column &x, const Column &y) {
+    std::map<qint64, double> merged;  // 100 Hz units -> highest level
+    const int n = std::min(x.size(), y.size());
+    for (int i = 0; i < n; ++i) {
+        if (!isMeasured(y[i]) || !std::isfinite(x[i]) || std::fabs(x[i]) > 1e15) continue;
+        const double whole = std::trunc(x[i]);
+        const qint64 hz100 = std::llround(whole / 100.0);
+        const auto it = merged.find(hz100);
+        if (it == merged.end()) merged.emplace(hz100, y[i]);
+        else it->second = std::max(it->second, y[i]);
     }
+    QVector<ScanPoint> out;
+    out.reserve(int(merged.size()));
+    for (const auto &p : merged) out.append({p.first, p.second});
     return out;
 }
 
-QByteArray wsm(const Column &x, const Column &y, int rows) {
+QString mhz4(qint64 hz100) {
+    const qint64 a = hz100 < 0 ? -hz100 : hz100;
+    return QStringLiteral("%1%2.%3")
+        .arg(hz100 < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 10000)
+        .arg(a % 10000, 4, 10, QLatin1Char('0'));
+}
+
+QString khz(qint64 hz100) {
+    const qint64 a = hz100 < 0 ? -hz100 : hz100;
+    QString text = QStringLiteral("%1%2").arg(hz100 < 0 ? QStringLiteral("-") : QString()).arg(a / 10);
+    if (a % 10) text += QStringLiteral(".%1").arg(a % 10);
+    return text;
+}
+
+QByteArray wwb(const QVector<ScanPoint> &points) {
+    QByteArray out;
+    for (const ScanPoint &p : points) out += row({mhz4(p.hz100), fixed(p.level, 4)}, QLatin1Char(','));
+    return out;
+}
+
+QByteArray wsm(const QVector<ScanPoint> &points) {
     const QChar d(QLatin1Char(';'));
     QByteArray out;
     out += row({"Receiver", ""}, d);
@@ -62,15 +87,11 @@ QByteArray wsm(const Column &x, const Column &y, int rows) {
     for (const char *key : {"Owner", "ScanCity", "ScanComment", "ScanCountry", "ScanDescription",
                             "ScanInteriorExterior", "ScanLatitude", "ScanLongitude", "ScanName", "ScanPostalCode"})
         out += row({QString::fromLatin1(key), ""}, d);
-    auto kHz = [](double hz) { return QString::number(qint64(std::trunc(wholeHz(hz) / 1000.0))); };
-    out += row({"Frequency Range [kHz]", x.isEmpty() ? QString() : kHz(x.first()),
-                x.isEmpty() ? QString() : kHz(x.last()), QString::number(x.size())},
+    out += row({"Frequency Range [kHz]", points.isEmpty() ? QString() : khz(points.first().hz100),
+                points.isEmpty() ? QString() : khz(points.last().hz100), QString::number(points.size())},
                d);
     out += row({"Frequency", "RF level (%)", "RF level"}, d);
-    for (int i = 0; i < rows; ++i) {
-        const auto f = at(x, i), l = at(y, i);
-        out += row({f ? kHz(*f) : QString(), QString(), l ? shortest5(*l) : QString()}, d);
-    }
+    for (const ScanPoint &p : points) out += row({khz(p.hz100), QString(), shortest5(p.level)}, d);
     return out;
 }
 

@@ -72,15 +72,12 @@ void TestAnalysisForms::patternForm()
     const PatternWidgets pw = PatternWidgets::find(w, &main, &fading);
     for (QObject *o : std::initializer_list<QObject *>{pw.plotwidget, pw.progress, pw.manual, pw.clockwise,
                                                        pw.beamUp, pw.scanCount, pw.max, pw.avg, pw.min,
-                                                       pw.heading, pw.rotateTime, pw.refdBm, pw.measure})
+                                                       pw.heading, pw.rotateTime, pw.refdBm, pw.measure, pw.clear})
         QVERIFY(o);
     // A timed anticlockwise turn starts at 360 and the bar runs to 100.
     QVERIFY(pw.heading->maximum() >= 360);
     QCOMPARE(pw.progress->maximum(), 100);
     QVERIFY(pw.scanCount->minimum() >= 1 && pw.rotateTime->minimum() >= 1);
-    AntennaPattern pattern(pw);
-    pattern.createPolarGrid(4, 40);
-    QCOMPARE(pattern.gridItemCount(), 4 + 1 + 24);
 }
 
 void TestAnalysisForms::missingControlIsReported()

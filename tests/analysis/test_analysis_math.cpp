@@ -37,6 +37,11 @@ private slots:
     void sidebandAtNearestPoint();
     void descendingDataHasNoNonPositiveOffsets();
     void invalidInputGivesEmptyCurve();
+    void levelAxisRange_data();
+    void levelAxisRange();
+    void noiseAtAnOffset_data();
+    void noiseAtAnOffset();
+    void decades();
 
     void radii_data();
     void radii();
@@ -164,6 +169,76 @@ void TestAnalysisMath::invalidInputGivesEmptyCurve()
     QVERIFY(orvanta::sideband(f, l, 20, 0, 1, false).offsets.isEmpty());
     QVERIFY(orvanta::sideband(f, l.mid(0, 40), 20, 10, 1, false).offsets.isEmpty());
     QVERIFY(orvanta::sideband({}, {}, 0, 10, 1, false).offsets.isEmpty());
+}
+
+void TestAnalysisMath::levelAxisRange_data()
+{
+    QTest::addColumn<QVector<double>>("lower");
+    QTest::addColumn<QVector<double>>("upper");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::newRow("clean carrier") << QVector<double>{-135, -130} << QVector<double>{-128} << -140.0 << -120.0;
+    QTest::newRow("noisy carrier") << QVector<double>{-62, -95} << QVector<double>{-90} << -100.0 << -60.0;
+    QTest::newRow("a margin below a whole ten") << QVector<double>{-120} << QVector<double>{} << -130.0 << -110.0;
+    QTest::newRow("no value ignored") << QVector<double>{NAN, -101} << QVector<double>{NAN} << -110.0 << -90.0;
+}
+
+void TestAnalysisMath::levelAxisRange()
+{
+    QFETCH(QVector<double>, lower);
+    QFETCH(QVector<double>, upper);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    NoiseCurve a, b;
+    a.dbcHz = lower;
+    a.offsets.fill(1e4, lower.size());
+    b.dbcHz = upper;
+    b.offsets.fill(1e4, upper.size());
+    double lo = 0, hi = 0;
+    QVERIFY(noiseAxisRange(a, b, &lo, &hi));
+    QCOMPARE(lo, from);
+    QCOMPARE(hi, to);
+    QVERIFY(!noiseAxisRange(NoiseCurve{}, NoiseCurve{}, &lo, &hi));
+}
+
+void TestAnalysisMath::noiseAtAnOffset_data()
+{
+    QTest::addColumn<QVector<double>>("offsets");
+    QTest::addColumn<QVector<double>>("dbc");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<double>("expected");  // NaN: none
+    const QVector<double> up{1e3, 1e4, 1e5}, down{1e5, 1e4, 1e3};
+    const QVector<double> fall{-80, -100, -120}, rise{-120, -100, -80};
+    QTest::newRow("on a point") << up << fall << 1e4 << -100.0;
+    QTest::newRow("log-midway between points") << up << fall << std::sqrt(1e3 * 1e4) << -90.0;
+    QTest::newRow("the lower sideband's falling offsets") << down << rise << std::sqrt(1e4 * 1e5) << -110.0;
+    QTest::newRow("below the curve") << up << fall << 500.0 << double(NAN);
+    QTest::newRow("above the curve") << up << fall << 2e5 << double(NAN);
+    QTest::newRow("empty curve") << QVector<double>{} << QVector<double>{} << 1e4 << double(NAN);
+}
+
+void TestAnalysisMath::noiseAtAnOffset()
+{
+    QFETCH(QVector<double>, offsets);
+    QFETCH(QVector<double>, dbc);
+    QFETCH(double, offset);
+    QFETCH(double, expected);
+    NoiseCurve c;
+    c.offsets = offsets;
+    c.dbcHz = dbc;
+    const double got = noiseAt(c, offset);
+    if (std::isnan(expected))
+        QVERIFY2(std::isnan(got), qPrintable(QString::number(got)));
+    else
+        QVERIFY2(std::fabs(got - expected) < 1e-9, qPrintable(QString::number(got)));
+}
+
+void TestAnalysisMath::decades()
+{
+    QCOMPARE(decadeOffsets(14961, 997400), QVector<double>{1e5});
+    QCOMPARE(decadeOffsets(1000, 1e6), (QVector<double>{1e3, 1e4, 1e5, 1e6}));
+    QCOMPARE(decadeOffsets(2000, 9000), QVector<double>{});
+    QCOMPARE(decadeOffsets(0, 1e4), QVector<double>{});
 }
 
 void TestAnalysisMath::radii_data()

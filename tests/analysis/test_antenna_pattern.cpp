@@ -1,7 +1,9 @@
 // The antenna pattern with real markers, fed through the level monitor's
-// per-sweep step: the polar grid, manual headings, timed rotation in both
-// directions, peak-up rotation and the refusal without the level monitor.
+// per-sweep step: the polar grid with its labels, manual headings, timed
+// rotation in both directions, closed curves, peak-up rotation, the two ways
+// of measuring kept apart, Measure / Stop, Clear, and the points as bearings.
 #include <QtTest>
+#include <QMap>
 #include <cmath>
 
 #include "AnalysisFixture.h"
@@ -47,12 +49,19 @@ private slots:
     void curvesMadeWithTheMarkers();
     void manualHeadingAverage();
     void manualHeadingsAccumulate();
+    void manualHeadingsDrawnRoundAndClosed();
+    void timedPointsAreNotHeadings();
+    void aRunKeepsTheWayItWasStarted();
     void timedRotation_data();
     void timedRotation();
     void timedTurnEnds();
     void beamUp_data();
     void beamUp();
-    void measureNeedsLevelMonitor();
+    void measureOpensTheLevelMonitor();
+    void measureTurnsIntoStop();
+    void clearForgetsEveryPoint();
+    void pointsAsBearings_data();
+    void pointsAsBearings();
     void offMarkersNotStartedAndStopped();
 
 private:
@@ -80,6 +89,24 @@ void TestAntennaPattern::polarGrid()
     QCOMPARE(red.size(), 1);
     QVERIFY(std::fabs(red.first() - 36.6667) < 1e-3);
     QCOMPARE(spokes, 24);
+    // Bearings outside the outer ring, every 30 degrees clockwise from the
+    // top; each ring's level below the outer one.
+    QMap<QString, QPointF> labels;
+    for (int i = 0; i < p->itemCount(); ++i)
+        if (auto *t = qobject_cast<QCPItemText *>(p->item(i)))
+            labels.insert(t->text(), t->position->coords());
+    QVERIFY2(near(labels.value(QStringLiteral("0°")), {0, 44}), qPrintable(show(labels.value("0°"))));
+    QVERIFY2(near(labels.value(QStringLiteral("90°")), {44, 0}), qPrintable(show(labels.value("90°"))));
+    QVERIFY2(near(labels.value(QStringLiteral("270°")), {-44, 0}), qPrintable(show(labels.value("270°"))));
+    for (int deg = 0; deg < 360; deg += 30)
+        QVERIFY(labels.contains(QStringLiteral("%1°").arg(deg)));
+    const QStringList ringLabels{"-30 dB", "-20 dB", "-10 dB", "0 dB"};
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(labels.contains(ringLabels[i]));
+        QVERIFY(std::fabs(std::hypot(labels[ringLabels[i]].x(), labels[ringLabels[i]].y()) - 10.0 * (i + 1)) < 1e-9);
+    }
+    // The plot shows the labels: the range reaches past them.
+    QVERIFY(p->yAxis->range().upper > 46);
     // 1:1 aspect: a circle is as wide as it is high on the screen.
     a.pattern.resize(700, 400);
     p->setGeometry(0, 0, 700, 400);
@@ -161,6 +188,91 @@ void TestAntennaPattern::manualHeadingsAccumulate()
     QVERIFY2(near(p[1], {0, -30}), qPrintable(show(p[1])));
 }
 
+// Headings entered in any order are drawn round the compass; from three on
+// the curve is closed. A heading measured again replaces its point.
+void TestAntennaPattern::manualHeadingsDrawnRoundAndClosed()
+{
+    AnalysisFixture a;
+    onlyMarker1(a);
+    openMonitor(a);
+    a.manual->setChecked(true);
+    a.scanCount->setValue(1);
+    a.refdBm->setValue(-40);
+    auto measureAt = [&](int heading, double level) {
+        a.heading->setValue(heading);
+        a.measure->click();
+        a.sweep(heading, {level, 0, 0, 0});
+        a.sweep(heading + 0.5, {0, 0, 0, 0});
+    };
+    measureAt(180, -50);  // radius 30, down
+    measureAt(0, -40);    // radius 40, up
+    measureAt(90, -60);   // radius 20, right
+    QVector<QPointF> p = points(a.m(1).polar);
+    QCOMPARE(p.size(), 4);
+    QVERIFY2(near(p[0], {0, 40}), qPrintable(show(p[0])));
+    QVERIFY2(near(p[1], {20, 0}), qPrintable(show(p[1])));
+    QVERIFY2(near(p[2], {0, -30}), qPrintable(show(p[2])));
+    QVERIFY2(near(p[3], p[0]), qPrintable(show(p[3])));
+    measureAt(90, -45);  // measured again: radius 35
+    QCOMPARE(a.m(1).sweeptime, (QVector<double>{180, 0, 90}));
+    QCOMPARE(a.m(1).amplitude, (QVector<double>{-50, -40, -45}));
+    p = points(a.m(1).polar);
+    QCOMPARE(p.size(), 4);
+    QVERIFY2(near(p[1], {35, 0}), qPrintable(show(p[1])));
+}
+
+// Manual headings after a timed turn start a new pattern: the turn's seconds
+// are not read as degrees. The same the other way round.
+void TestAntennaPattern::timedPointsAreNotHeadings()
+{
+    AnalysisFixture a;
+    onlyMarker1(a);
+    openMonitor(a);
+    a.rotateTime->setValue(20);
+    a.measure->click();
+    const double times[] = {0, 10, 21};
+    for (int s = 0; s < 3; ++s) {
+        a.elapsed = times[s];
+        a.sweep(s, {-30, 0, 0, 0});
+    }
+    QCOMPARE(a.m(1).sweeptime, (QVector<double>{0, 10, 21}));
+
+    a.manual->setChecked(true);
+    a.scanCount->setValue(1);
+    a.heading->setValue(45);
+    a.measure->click();
+    a.sweep(10, {-35, 0, 0, 0});
+    a.sweep(11, {0, 0, 0, 0});
+    QCOMPARE(a.m(1).sweeptime, QVector<double>{45});
+    QCOMPARE(a.m(1).amplitude, QVector<double>{-35});
+    QCOMPARE(points(a.m(1).polar).size(), 1);
+
+    a.manual->setChecked(false);
+    a.measure->click();
+    QVERIFY(a.m(1).sweeptime.isEmpty());
+    QVERIFY(points(a.m(1).polar).isEmpty());
+}
+
+// Changing the controls during a measurement does not change how it measures.
+void TestAntennaPattern::aRunKeepsTheWayItWasStarted()
+{
+    AnalysisFixture a;
+    onlyMarker1(a);
+    openMonitor(a);
+    a.rotateTime->setValue(60);
+    a.measure->click();  // timed, clockwise, 60 s
+    a.elapsed = 0;
+    a.sweep(1, {-30, 0, 0, 0});
+    a.manual->setChecked(true);
+    a.clockwise->setChecked(false);
+    a.rotateTime->setValue(30);
+    a.elapsed = 15;
+    a.sweep(2, {-30, 0, 0, 0});
+    QCOMPARE(a.m(1).sweeptime, (QVector<double>{0, 15}));
+    QCOMPARE(a.heading->value(), 90);  // a quarter of the 60 s turn, clockwise
+    QVERIFY(a.m(1).samples.isEmpty());
+}
+
 void TestAntennaPattern::timedRotation_data()
 {
     QTest::addColumn<bool>("clockwise");
@@ -218,6 +330,10 @@ void TestAntennaPattern::timedTurnEnds()
     }
     QVERIFY(!a.m(1).runTimer.isValid());
     QCOMPARE(a.progress->value(), 100);
+    // The finished turn is a closed curve.
+    const QVector<QPointF> p = points(a.m(1).polar);
+    QCOMPARE(p.size(), 4);
+    QVERIFY(near(p.last(), p.first()));
     a.elapsed = 25;
     a.sweep(4, {-30, 0, 0, 0});
     QCOMPARE(a.m(1).sweeptime.size(), 3);
@@ -249,7 +365,8 @@ void TestAntennaPattern::beamUp()
     // k = 1, three points at -40 (1, 2, 4): k = 2, bearing 120 degrees. Point 2
     // was measured at 2 * 72 = 144 degrees of the turn; turned back by 120.
     const QVector<QPointF> p = points(a.m(1).polar);
-    QCOMPARE(p.size(), 6);
+    QCOMPARE(p.size(), 7);  // closed
+    QVERIFY(near(p[6], p[0]));
     const double turned = (clockwise ? 1 : -1) * (144.0 - 120.0) * M_PI / 180.0;
     QVERIFY2(near(p[2], polarPoint(40, turned)), qPrintable(show(p[2])));
     // The first point (0 s, 30 dB) turned by the same bearing the other way.
@@ -257,25 +374,128 @@ void TestAntennaPattern::beamUp()
     QVERIFY2(near(p[0], polarPoint(30, first)), qPrintable(show(p[0])));
 }
 
-void TestAntennaPattern::measureNeedsLevelMonitor()
+// Measure opens the level monitor, whose per-sweep step gives the samples.
+void TestAntennaPattern::measureOpensTheLevelMonitor()
 {
     AnalysisFixture a;
     PopUpRecorder popups;
-    a.m(1).sweeptime = {0, 5};
-    a.m(1).amplitude = {-40, -41};
-    a.progress->setValue(42);
-    a.measure->click();  // the level monitor window is closed
-    QCOMPARE(popups.requests.size(), 1);
-    QCOMPARE(popups.requests.first().message,
-             QStringLiteral("Measurement requires Signal Level Monitor window to be open"));
-    QCOMPARE(popups.requests.first().button, QStringLiteral("Ok"));
-    QCOMPARE(popups.requests.first().icon, QStringLiteral("Critical"));
-    QCOMPARE(popups.requests.first().window, &a.fx.window);
-    for (int n = 1; n <= 4; ++n)
-        QVERIFY(!a.m(n).runTimer.isValid());
-    QCOMPARE(a.m(1).sweeptime, (QVector<double>{0, 5}));
+    onlyMarker1(a);
+    a.antenna.refreshMeasureButton();
+    QCOMPARE(a.measure->text(), QStringLiteral("Measure"));
+    QVERIFY(!a.fading.isVisible());
+    a.measure->click();
+    QVERIFY(a.fading.isVisible());
+    QVERIFY(a.m(1).runTimer.isValid());
+    QVERIFY(popups.requests.isEmpty());
+    a.elapsed = 0;
+    a.sweep(1, {-40, 0, 0, 0});
+    QCOMPARE(a.m(1).amplitude, QVector<double>{-40});
+}
+
+// The button reads Stop while measuring; Stop ends the measurement and keeps
+// the points; a measurement that ends by itself turns it back to Measure.
+void TestAntennaPattern::measureTurnsIntoStop()
+{
+    AnalysisFixture a;
+    onlyMarker1(a);
+    openMonitor(a);
+    a.measure->click();
+    QCOMPARE(a.measure->text(), QStringLiteral("Stop"));
+    a.elapsed = 0;
+    a.sweep(1, {-40, 0, 0, 0});
+    a.elapsed = 5;
+    a.sweep(2, {-41, 0, 0, 0});
+    a.measure->click();
+    QCOMPARE(a.measure->text(), QStringLiteral("Measure"));
+    QVERIFY(!a.m(1).runTimer.isValid());
+    a.elapsed = 10;
+    a.sweep(3, {-42, 0, 0, 0});
     QCOMPARE(a.m(1).amplitude, (QVector<double>{-40, -41}));
-    QCOMPARE(a.progress->value(), 42);
+    QCOMPARE(points(a.m(1).polar).size(), 2);
+
+    // A manual heading ends after its samples.
+    a.manual->setChecked(true);
+    a.scanCount->setValue(1);
+    a.measure->click();
+    QCOMPARE(a.measure->text(), QStringLiteral("Stop"));
+    a.sweep(4, {-40, 0, 0, 0});
+    a.sweep(5, {-40, 0, 0, 0});
+    QCOMPARE(a.measure->text(), QStringLiteral("Measure"));
+
+    // A marker switched Off ends its measurement at the next step.
+    a.measure->click();
+    a.fx.setType(0, "Off");
+    a.sweep(6, {-40, 0, 0, 0});
+    QCOMPARE(a.measure->text(), QStringLiteral("Measure"));
+}
+
+void TestAntennaPattern::clearForgetsEveryPoint()
+{
+    AnalysisFixture a;
+    openMonitor(a);
+    a.measure->click();
+    a.elapsed = 0;
+    a.sweep(1, {-40, -40, -40, -40});
+    a.elapsed = 5;
+    a.sweep(2, {-41, -41, -41, -41});
+    a.progress->setValue(30);
+    a.antenna.widgets.clear = new QPushButton(&a.pattern);
+    a.antenna.connectPassive();
+    a.antenna.widgets.clear->click();
+    for (int n = 1; n <= 4; ++n) {
+        QVERIFY(a.m(n).amplitude.isEmpty() && a.m(n).sweeptime.isEmpty());
+        QVERIFY(points(a.m(n).polar).isEmpty());
+        QVERIFY(!a.m(n).runTimer.isValid());
+    }
+    QCOMPARE(a.progress->value(), 0);
+    QCOMPARE(a.measure->text(), QStringLiteral("Measure"));
+    QVERIFY(a.antenna.patternPoints().isEmpty());
+}
+
+void TestAntennaPattern::pointsAsBearings_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<bool>("clockwise");
+    QTest::addColumn<QVector<double>>("bearings");
+    QTest::newRow("timed clockwise") << false << true << QVector<double>{0, 90, 180};
+    QTest::newRow("timed anticlockwise") << false << false << QVector<double>{0, 270, 180};
+    QTest::newRow("manual headings") << true << true << QVector<double>{0, 90, 180};
+}
+
+// What the pattern's CSV export writes: per point the bearing in degrees
+// (clockwise from the start) and the level.
+void TestAntennaPattern::pointsAsBearings()
+{
+    QFETCH(bool, manual);
+    QFETCH(bool, clockwise);
+    QFETCH(QVector<double>, bearings);
+    AnalysisFixture a;
+    onlyMarker1(a);
+    openMonitor(a);
+    a.manual->setChecked(manual);
+    a.clockwise->setChecked(clockwise);
+    a.scanCount->setValue(1);
+    a.rotateTime->setValue(60);
+    const double levels[] = {-40, -45, -50};
+    if (manual) {
+        for (int i = 0; i < 3; ++i) {
+            a.heading->setValue(int(bearings[i]));
+            a.measure->click();
+            a.sweep(2 * i, {levels[i], 0, 0, 0});
+            a.sweep(2 * i + 1, {0, 0, 0, 0});
+        }
+    } else {
+        a.measure->click();
+        for (int i = 0; i < 3; ++i) {
+            a.elapsed = 15.0 * i;
+            a.sweep(i, {levels[i], 0, 0, 0});
+        }
+    }
+    const QList<PatternPoints> got = a.antenna.patternPoints();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].marker, QStringLiteral("1"));
+    QCOMPARE(got[0].bearings, bearings);
+    QCOMPARE(got[0].levels, (QVector<double>{-40, -45, -50}));
 }
 
 void TestAntennaPattern::offMarkersNotStartedAndStopped()

@@ -1,5 +1,7 @@
 // The phase noise window with real traces: plot set-up, the two sideband
 // curves from T1 and T2, the frequency box, traces without data.
+#include <QApplication>
+#include <QWheelEvent>
 #include <QtTest>
 #include <cmath>
 #include <qcustomplot.h>
@@ -67,6 +69,8 @@ private slots:
     void carrierAtAnEnd_data();
     void carrierAtAnEnd();
     void unreadableRbwChangesNothing();
+    void cleanCarrierFitsTheLevelAxis();
+    void zoomKeepsTheAxesUntilDoubleClick();
 
 private:
     TempHome home_;
@@ -177,6 +181,72 @@ void TestPhaseNoise::unreadableRbwChangesNothing()
     w.noise.update(w.t1, w.t2);
     QVERIFY(w.t1.noise->data()->isEmpty());
     QVERIFY(!w.t1.box->isVisible());
+}
+
+// A clean carrier as the instrument streams it: 401 points of scanraw 99.5 to
+// 101.5 MHz (an integer step of 4987 Hz), levels in 1/32 dB, the floor 130 dB
+// below the carrier in 1 Hz (RBW 10 kHz: 90 dB below it in the filter).
+void TestPhaseNoise::cleanCarrierFitsTheLevelAxis()
+{
+    Window w;
+    const qint64 start = 99500000, stop = 101500000;
+    const int points = 401;
+    const qint64 step = (stop - start) / points;
+    QVector<double> f, l;
+    for (int i = 0; i < points; ++i) {
+        f.append(double(start + step * i));
+        const double dBm = i == 200 ? -20.0 : -110.0;
+        l.append(std::round(dBm * 32) / 32);
+    }
+    w.marker1 = f[200];
+    w.t1.update(f, l);
+    w.t2.update(f, l);
+    w.noise.update(w.t1, w.t2);
+
+    QCOMPARE(w.t1.noise->data()->constBegin()->value, -130.0);
+    const QCPRange levels = w.plot->yAxis->range();
+    QVERIFY2(levels.lower < -130 && levels.upper > -130 && levels.size() <= 40,
+             qPrintable(QString("%1 .. %2").arg(levels.lower).arg(levels.upper)));
+    // The values at the decade offsets in text: 100 kHz is the one decade
+    // between the guard (3 points, 14.961 kHz) and 200 points (997.4 kHz).
+    const QStringList lines = w.noise.valuesText().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].simplified(), QStringLiteral("Offset Lower Upper"));
+    QCOMPARE(lines[1].simplified(), QStringLiteral("100 kHz -130.0 -130.0"));
+    QVERIFY(lines[2].contains(QStringLiteral("dBc/Hz")));
+}
+
+void TestPhaseNoise::zoomKeepsTheAxesUntilDoubleClick()
+{
+    Window w;
+    w.phasenoise.resize(600, 400);
+    w.plot->setGeometry(0, 0, 600, 400);
+    w.phasenoise.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.phasenoise));
+    QVector<double> f, l;
+    carrier(f, l, -10, -70);
+    w.t1.update(f, l);
+    w.t2.update(f, l);
+    w.noise.update(w.t1, w.t2);
+    QCOMPARE(w.plot->yAxis->range(), QCPRange(-110, -90));  // -100 dBc/Hz, fitted
+
+    // The wheel zooms and the axes stay where the user put them.
+    QWheelEvent wheel(QPointF(300, 200), w.plot->mapToGlobal(QPoint(300, 200)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.plot, &wheel);
+    QVERIFY(!w.noise.autoRange());
+    const QCPRange zoomed = w.plot->yAxis->range();
+    QVERIFY(zoomed.size() < 20);
+    w.noise.update(w.t1, w.t2);
+    QCOMPARE(w.plot->yAxis->range(), zoomed);
+    // The values still follow the data.
+    QVERIFY(w.noise.valuesText().contains(QStringLiteral("-100.0")));
+
+    // A double click gives the axes back to the data.
+    QTest::mouseDClick(w.plot, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+    QVERIFY(w.noise.autoRange());
+    w.noise.update(w.t1, w.t2);
+    QCOMPARE(w.plot->yAxis->range(), QCPRange(-110, -90));
 }
 
 QTEST_MAIN(TestPhaseNoise)

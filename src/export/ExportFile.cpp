@@ -1,0 +1,50 @@
+#include "export/ExportFile.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSaveFile>
+
+#include "app/Log.h"
+
+namespace orvanta {
+
+namespace {
+std::function<void(const QString &)> &notifier() {
+    static std::function<void(const QString &)> n;
+    return n;
+}
+}  // namespace
+
+QString withCsvSuffix(const QString &fileName) {
+    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) return fileName;
+    return fileName + QStringLiteral(".csv");
+}
+
+bool writeExportFile(const QString &fileName, const QByteArray &bytes, QString *error) {
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
+    if (error) *error = file.errorString();
+    file.cancelWriting();
+    return false;
+}
+
+std::function<void(const QString &)> &exportErrorReporter() {
+    static std::function<void(const QString &)> report = [](const QString &message) {
+        QMessageBox::critical(nullptr, QStringLiteral("Error"), message);
+    };
+    return report;
+}
+
+void reportExportError(const QString &message) {
+    if (exportErrorReporter()) exportErrorReporter()(message);
+}
+
+void setExportNotifier(std::function<void(const QString &)> n) { notifier() = std::move(n); }
+
+void reportExported(const QString &fileName, int rows) {
+    const QString text = QStringLiteral("Wrote %1 rows to %2").arg(rows).arg(fileName);
+    logLine(text);
+    if (notifier()) notifier()(text);
+}
+
+}  // namespace orvanta
