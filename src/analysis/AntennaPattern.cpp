@@ -195,10 +195,14 @@ AntennaPattern::Run AntennaPattern::runOf(const Marker &marker) const
 
 void AntennaPattern::startPolarPlot()
 {
-    // The samples come from the level monitor's per-sweep step.
+    // The samples come from the level monitor's per-sweep step: open it, and
+    // keep the pattern in front, where the user is.
     if (!levelMonitorShown() && widgets.fading) {
         widgets.fading->show();
-        widgets.fading->raise();
+        if (widgets.plotwidget && widgets.plotwidget->window() != widgets.fading) {
+            widgets.plotwidget->window()->raise();
+            widgets.plotwidget->window()->activateWindow();
+        }
     }
     for (Marker *m : markers)
         if (m)
@@ -227,6 +231,7 @@ void AntennaPattern::clearPattern()
             m->polar->data()->clear();
     }
     runs_.clear();
+    turnStart_.clear();
     setProgress(0);
     refreshMeasureButton();
     updateReference();
@@ -292,8 +297,12 @@ void AntennaPattern::updatePolarPlot(Marker &marker)
         closed = marker.sweeptime.size() >= 3;
     } else {
         const double elapsed = elapsedSeconds ? elapsedSeconds(marker) : marker.runTimer.elapsed() / 1000.0;
-        // The first point is the start of the turn, whenever it arrives.
-        marker.sweeptime.append(marker.sweeptime.isEmpty() ? 0.0 : elapsed);
+        // The first point is the start of the turn, whenever it arrives, and
+        // the turn is timed from it: a point taken t seconds later lies t
+        // seconds into the turn (not t plus the wait for the first sweep).
+        if (marker.sweeptime.isEmpty())
+            turnStart_.insert(&marker, elapsed);
+        marker.sweeptime.append(elapsed - turnStart_.value(&marker, elapsed));
         marker.amplitude.append(marker.dBm);
         for (double t : marker.sweeptime)
             theta.append(timedAngle(t, run.rotateTime, run.clockwise));

@@ -5,8 +5,9 @@
 // arrive through the level monitor's per-sweep step, so Measure opens that
 // window. GUI thread only.
 //
-// A measurement keeps the way it was started (manual or timed, direction and
-// turn time) until it ends, and a marker's points are all of one kind: a
+// A timed turn is timed from its first sample (the first sweep after the
+// click), which lies at bearing 0. A measurement keeps the way it was started
+// (manual or timed, direction and turn time) until it ends, and a marker's points are all of one kind: a
 // manual start after a timed pattern (or the other way round) begins afresh.
 // Manual points are drawn in bearing order; a finished timed turn and three or
 // more headings are drawn as a closed curve. The rings carry their level
@@ -131,6 +132,7 @@ private:
     QVector<QCPAbstractItem *> grid_;
     QCPItemText *reference_ = nullptr;
     QHash<const Marker *, Run> runs_;  // the run that made each marker's points
+    QHash<const Marker *, double> turnStart_;  // s after the click when a timed turn's first point came
 };
 
 }  // namespace orvanta

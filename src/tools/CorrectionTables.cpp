@@ -273,7 +273,8 @@ void CorrectionTables::read_tables() {
                         else if (got < entries)
                             problems << QStringLiteral("%1: %2 of %3 entries").arg(r.mode).arg(got).arg(entries);
                     }
-                    for (int i = replies->size(); i < n; ++i) problems << QStringLiteral("%1: not read").arg(modes[i]);
+                    if (replies->size() < n)
+                        problems << QStringLiteral("not read: %1").arg(modes.mid(replies->size()).join(QStringLiteral(", ")));
                     table->resizeColumnsToContents();
                     if (!error.isEmpty()) {
                         logLine(QStringLiteral("Correction tables: %1").arg(error));
@@ -298,6 +299,7 @@ void CorrectionTables::read_tables() {
                         }
                         if (!transaction || db.commit()) {
                             summary += QStringLiteral("; stored in the configuration");
+                            w_.c_table->resizeColumnsToContents();
                         } else {
                             const QString why = db.lastError().text();
                             db.rollback();

@@ -12,6 +12,8 @@ namespace orvanta {
 namespace {
 
 constexpr double kSlice = 0.1;
+constexpr double kUnknownRestSeconds = 2.0;
+constexpr double kDrainBytesPerSecond = 100e3;  // well below the instrument's 400 kB/s
 const QByteArray kPrompt = QByteArrayLiteral("ch> ");
 
 struct TimeoutGuard {
@@ -45,7 +47,13 @@ SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, q
     using Outcome = SdTransferResult::Outcome;
     TimeoutGuard guard(port);
     SdTransferResult r;
-    auto tidy = [&] { discardUntilQuiet(port, 0.3, limits.drainSeconds, &stop); };
+    // What still comes is discarded: the rest of a known length takes about
+    // its size at the instrument's rate; an unknown or unbelievable rest is
+    // given a short while only.
+    auto tidy = [&](qint64 rest = -1) {
+        const double seconds = rest < 0 ? kUnknownRestSeconds : 1.0 + double(rest) / kDrainBytesPerSecond;
+        discardUntilQuiet(port, 0.3, std::min(limits.drainSeconds, seconds), &stop);
+    };
     auto stoppedOr = [&](Outcome otherwise) { return stop.load() > 0 ? Outcome::Cancelled : otherwise; };
 
     dropLeftovers(port);
@@ -83,7 +91,7 @@ SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, q
     while (r.received < r.announced) {
         if (stop.load() > 0) {
             r.outcome = Outcome::Cancelled;
-            tidy();
+            tidy(r.announced - r.received);
             return r;
         }
         port.setTimeout(kSlice);
@@ -101,7 +109,7 @@ SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, q
         if (sink.write(part) != part.size()) {
             r.outcome = Outcome::WriteFailed;
             r.detail = sink.errorString();
-            tidy();
+            tidy(r.announced - r.received - part.size());
             return r;
         }
         r.received += part.size();

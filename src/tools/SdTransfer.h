@@ -22,7 +22,7 @@ class SerialStream;
 struct SdTransferLimits {
     double startSeconds = 5.0;   // from the command to the length
     double stallSeconds = 5.0;   // longest silence inside the content
-    double drainSeconds = 10.0;  // longest discard of what follows a failure
+    double drainSeconds = 30.0;  // longest discard of what follows a failure
     int chunk = 64 * 1024;       // bytes read and written at a time
 };
 

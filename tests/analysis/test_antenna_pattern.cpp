@@ -304,12 +304,14 @@ void TestAntennaPattern::timedRotation()
     QCOMPARE(a.heading->value(), startHeading);
     QCOMPARE(a.progress->value(), 0);
 
-    a.elapsed = 15.0;
+    // The turn is timed from that first point: 15 s into it, 19 s after the click.
+    a.elapsed = 19.0;
     a.sweep(2, {-20, 0, 0, 0});
     QCOMPARE(a.heading->value(), heading);
     QCOMPARE(a.progress->value(), 25);
     const QVector<QPointF> p = points(a.m(1).polar);
     QCOMPARE(p.size(), 2);
+    QCOMPARE(a.m(1).sweeptime, (QVector<double>{0, 15}));
     QVERIFY2(near(p[0], {0, 0}), qPrintable(show(p[0])));  // -60 dBm: 40 dB below, at the centre
     QVERIFY2(near(p[1], {x, 0}), qPrintable(show(p[1])));
     QVERIFY(a.m(1).runTimer.isValid());
