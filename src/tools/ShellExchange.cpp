@@ -81,9 +81,9 @@ QByteArray readBounded(SerialStream &port, const QByteArray &terminator, int max
         }
         port.setTimeout(std::min(left, kReadSlice));
         from = std::max(0, text.size() - int(terminator.size()) + 1);
-        // Up to the terminator, never past it: what follows belongs to the
-        // next read. A slice's bytes are bounded by the line's rate.
-        text += port.readUntil(terminator);
+        // Up to the terminator, never past it (what follows belongs to the
+        // next read), and never more than the bound leaves room for.
+        text += port.readUntilAtMost(terminator, std::max(1, maxBytes - text.size() + int(terminator.size())));
     }
 }
 

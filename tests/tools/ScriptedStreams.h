@@ -44,14 +44,15 @@ public:
         input.remove(0, more.size());
         return out + more;
     }
-    QByteArray readUntil(const QByteArray &t) override {
+    QByteArray readUntil(const QByteArray &t) override { return readUntilAtMost(t, 4096); }
+    QByteArray readUntilAtMost(const QByteArray &t, int maxBytes) override {
         const int at = input.indexOf(t);
-        if (at >= 0) {
+        if (at >= 0 && at + t.size() <= maxBytes) {
             const QByteArray out = input.left(at + t.size());
             input.remove(0, out.size());
             return out;
         }
-        return read(4096);
+        return read(std::min(maxBytes, 4096));
     }
     qint64 bytesWaiting() override {
         if (!started) return input.size();
