@@ -115,6 +115,11 @@ void TestToolsText::localFileNames_data() {
     QTest::newRow("characters file systems refuse") << "a<b>c|d?e*f\"g.txt" << "a_b_c_d_e_f_g.txt";
     QTest::newRow("control character") << "a\rb" << "a_b";
     QTest::newRow("trailing dot and blank") << "name. " << "name";
+    // 300 letters: too long for the file systems' 255 bytes; the suffix stays.
+    QTest::newRow("too long for the file system") << QString(300, QLatin1Char('a')) + ".csv"
+                                                   << QString(251, QLatin1Char('a')) + ".csv";
+    QTest::newRow("too long, counted in bytes") << QString(200, QChar(0x0417)) + ".csv"
+                                                 << QString(125, QChar(0x0417)) + ".csv";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("dot") << "." << "";
     QTest::newRow("dot dot") << ".." << "";
