@@ -215,7 +215,10 @@ void SdCardBrowser::showEntries() {
 }
 
 const SdEntry *SdCardBrowser::selectedEntry() const {
-    const QListWidgetItem *item = w_.listWidget->currentItem();
+    // The selection, not the current item: a list that takes the focus makes
+    // its first row current without selecting it, and that is no choice.
+    const QList<QListWidgetItem *> selected = w_.listWidget->selectedItems();
+    const QListWidgetItem *item = selected.isEmpty() ? nullptr : selected.first();
     if (!item) return nullptr;
     bool ok = false;
     const int i = item->data(Qt::UserRole).toInt(&ok);

@@ -294,8 +294,10 @@ void TestToolsSdCard::savingOneFileAndTheReplaceQuestion() {
     QTemporaryDir target;
     rig.answers = QStringList{target.path()};
 
-    // Nothing selected: nothing happens.
+    // Nothing selected: nothing happens, also when the list has made its
+    // first row current without selecting it (as it does when it takes the focus).
     sim.newCommands();
+    rig.w().listWidget->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     rig.browser->saveFile(true);
     QVERIFY(rig.idle());
     QVERIFY(rig.asks.isEmpty());
