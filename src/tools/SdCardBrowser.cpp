@@ -34,6 +34,12 @@ const QString kInfo = QStringLiteral("Info");
 const QString kCritical = QStringLiteral("Critical");
 const QString kFolderCaption = QStringLiteral("Select folder to save SD card file");
 
+QString stillSendingText(const QString &name) {
+    return QStringLiteral("The instrument is still sending %1: wait until it has finished, or reconnect it, "
+                          "before using the SD card again")
+        .arg(name);
+}
+
 constexpr int kPreviewTextBytes = 64 * 1024;
 constexpr int kPreviewTextLines = 200;
 constexpr double kProgressPeriod = 0.05;  // s between progress updates from a transfer
@@ -175,6 +181,13 @@ void SdCardBrowser::refreshList(std::function<void(bool ok)> then) {
                     tell(QStringLiteral("SD card listing failed: %1").arg(error));
                     return;
                 }
+                if (reply->lineBusy && !stillSending_.isEmpty()) {
+                    // What came is the rest of an earlier transfer, not a listing.
+                    tell(QStringLiteral("The SD card cannot be listed: the instrument is still sending data. "
+                                        "Wait until it has finished, or reconnect it, and try again"));
+                    return;
+                }
+                if (reply->end == ShellReply::End::Prompt) stillSending_.clear();
                 const SdListing listing = parseSdListing(reply->text);
                 entries_ = listing.entries;
                 showEntries();
@@ -290,6 +303,10 @@ void SdCardBrowser::showPreview(const SdEntry &entry, const SdTransferResult &re
             : entry.size >= 0 ? sdTransferProblem(result, entry.size, QStringLiteral("listed at"))
                               : sdTransferProblem(result, previewLimit, QStringLiteral("the preview takes at most"));
         tell(QStringLiteral("SD card file %1 could not be read: %2").arg(entry.name, why));
+        if (result.lineBusy) {
+            stillSending_ = entry.name;
+            tell(stillSendingText(entry.name));
+        }
         return;
     }
     w_.saveProgress->setValue(100);
@@ -411,6 +428,7 @@ void SdCardBrowser::saveFile(bool single) {
 void SdCardBrowser::startSaving(const QList<SaveItem> &items, const QString &folder) {
     auto outcomes = std::make_shared<QList<SaveOutcome>>();
     auto cancelled = std::make_shared<bool>(false);
+    auto stillSending = std::make_shared<QString>();  // the file the line still carries
     const SdTransferLimits bounds = limits;
     const int n = items.size();
     info(n == 1 ? QStringLiteral("Saving %1…").arg(items.first().entry.name)
@@ -453,18 +471,35 @@ void SdCardBrowser::startSaving(const QList<SaveItem> &items, const QString &fol
                                           : sdTransferProblem(r, limit, QStringLiteral("listed at"));
                             out.cancelled = r.outcome == SdTransferResult::Outcome::Cancelled;
                         }
+                        if (r.lineBusy) *stillSending = item.entry.name;
                     }
                 }
                 outcomes->append(out);
                 job.post([this, i, n] { w_.saveProgress->setValue(percent(i + 1, 0, 0, n)); });
+                if (!stillSending->isEmpty()) {
+                    // Every further read would get the rest of that file.
+                    for (int j = i + 1; j < n; ++j) {
+                        SaveOutcome rest;
+                        rest.name = items[j].entry.name;
+                        rest.why = QStringLiteral("not read: the instrument was still sending %1").arg(*stillSending);
+                        outcomes->append(rest);
+                    }
+                    break;
+                }
                 if (job.stopped()) {
                     *cancelled = true;
                     break;
                 }
             }
         },
-        [this, outcomes, cancelled, folder, n](const QString &error) {
-            guarded("saving", [&] { savingEnded(*outcomes, n, folder, *cancelled, error); });
+        [this, outcomes, cancelled, stillSending, folder, n](const QString &error) {
+            guarded("saving", [&] {
+                savingEnded(*outcomes, n, folder, *cancelled, error);
+                if (!stillSending->isEmpty()) {
+                    stillSending_ = *stillSending;
+                    tell(stillSendingText(*stillSending));
+                }
+            });
         });
     if (!started) info(QString());
 }

@@ -134,6 +134,9 @@ private:
     SdBrowserWidgets w_;
     PortJob job_;
     QList<SdEntry> entries_;
+    // The file a failed transfer left the instrument sending (the discard gave
+    // up), until a listing ends at its prompt again; empty when the line is clean.
+    QString stillSending_;
 };
 
 }  // namespace orvanta

@@ -52,7 +52,8 @@ SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, q
     // given a short while only.
     auto tidy = [&](qint64 rest = -1) {
         const double seconds = rest < 0 ? kUnknownRestSeconds : 1.0 + double(rest) / kDrainBytesPerSecond;
-        discardUntilQuiet(port, 0.3, std::min(limits.drainSeconds, seconds), &stop);
+        r.lineBusy = !discardUntilQuiet(port, 0.3, std::min(limits.drainSeconds, seconds), &stop) &&
+                     stop.load() < kAbandon;
     };
     auto stoppedOr = [&](Outcome otherwise) { return stop.load() > 0 ? Outcome::Cancelled : otherwise; };
 

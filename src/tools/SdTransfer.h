@@ -40,6 +40,10 @@ struct SdTransferResult {
     qint64 announced = -1;  // the length header, -1 before it arrived
     qint64 received = 0;    // content bytes written to the sink
     QString detail;         // the instrument's refusal text, or the sink's error
+    // The instrument was still sending when the discard after a failure gave
+    // up (a huge announced length): until it stops, every exchange on the line
+    // reads the rest of that file instead of its own reply.
+    bool lineBusy = false;
     bool complete() const { return outcome == Outcome::Complete; }
 };
 

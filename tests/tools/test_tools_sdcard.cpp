@@ -46,7 +46,9 @@ struct BrowserRig {
         };
         browser->report = [this](const QString &text) { reports << text; };
         browser->limits.stallSeconds = 1.0;
-        browser->limits.drainSeconds = 1.0;
+        // Long enough to discard the rest of a cancelled card file at the
+        // simulator's pace; the 2 GB file still outlasts it.
+        browser->limits.drainSeconds = 5.0;
     }
     const SdBrowserWidgets &w() const { return browser->widgets(); }
     bool idle() const { return !browser->busy(); }
@@ -392,8 +394,23 @@ void TestToolsSdCard::saveAllGoesPastFailingFiles() {
                                              .arg(target.path(), broken, huge));
     QCOMPARE(popups.requests[0].icon, QStringLiteral("Critical"));
     QVERIFY(log.contains(QStringLiteral("SD card file broken.csv not saved: the transfer ended after 1000 of 5000 bytes")));
-    QVERIFY(rig.reports.last().startsWith(QStringLiteral("Saved %1 of %2 files").arg(good.size()).arg(good.size() + 2)));
+    QVERIFY(rig.reports.size() >= 2);
+    QVERIFY(rig.reports.at(rig.reports.size() - 2)
+                .startsWith(QStringLiteral("Saved %1 of %2 files").arg(good.size()).arg(good.size() + 2)));
     QCOMPARE(rig.w().downloadInfo->text(), target.path());
+
+    // The instrument goes on sending the 2 GB: the user is told, and a new
+    // listing shows that instead of the file's bytes as names.
+    const QString stillSending = QStringLiteral(
+        "The instrument is still sending huge.bin: wait until it has finished, or reconnect it, "
+        "before using the SD card again");
+    QCOMPARE(rig.reports.last(), stillSending);
+    const QList<SdEntry> listed = rig.browser->entries();
+    rig.browser->refreshList();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), 60000);
+    QCOMPARE(rig.reports.last(), QStringLiteral("The SD card cannot be listed: the instrument is still sending data. "
+                                                "Wait until it has finished, or reconnect it, and try again"));
+    QCOMPARE(rig.browser->entries().size(), listed.size());
 }
 
 void TestToolsSdCard::cancelDuringATransfer() {

@@ -238,6 +238,7 @@ void TestToolsTransfer::announcementAboveTheLimitReadsNoContent() {
     QCOMPARE(r.outcome, SdTransferResult::Outcome::TooLarge);
     QCOMPARE(r.received, qint64(0));
     QVERIFY(content.isEmpty());
+    QVERIFY(r.lineBusy);  // the caller must know the line still carries that file
 }
 
 QTEST_GUILESS_MAIN(TestToolsTransfer)
