@@ -27,6 +27,7 @@
 #include "app/AppInfo.h"
 #include "app/CustomDialogue.h"
 #include "app/FormLoader.h"
+#include "app/GuardedApplication.h"
 #include "app/Log.h"
 #include "app/Look.h"
 #include "app/PopUp.h"
@@ -133,6 +134,9 @@ void Application::start() {
     status->setConnection(tinySA->connectionText());
     connect(tinySA, &Analyser::connectionChanged, status, &StatusPanel::setConnection);
     connect(tinySA, &Analyser::notice, status, &StatusPanel::report);
+    // A handler that failed ends with its words there; the window goes on.
+    if (auto *guard = qobject_cast<GuardedApplication *>(QCoreApplication::instance()))
+        connect(guard, &GuardedApplication::failed, status, &StatusPanel::report);
     // Closing the main window ends the program, tool windows open or not.
     main->installEventFilter(this);
 
@@ -553,7 +557,7 @@ int runApplication(int argc, char **argv, AppOptions options) {
     QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);  // step 2
     installLogHandler();                                      // step 3
     Application shell(std::move(options));                    // steps 4 to 7
-    QApplication app(argc, argv);                             // step 8
+    GuardedApplication app(argc, argv);                       // step 8
     QApplication::setApplicationName(QString::fromLatin1(kAppName));
     QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
     // Ties the windows to the menu entry (Wayland's application id).

@@ -120,18 +120,28 @@ void SweepRecorder::startNextLocked() {
         return;
     }
     writing_ = true;
-    pool_->start(new Worker(QStringLiteral("writeSweep"), [this, job = queue_.dequeue()]() mutable {
-        {
-            // Released here, before the save counts as done, not when the pool
-            // deletes the job later.
-            const Job j = std::move(job);
-            QString error;
-            if (writeSweep(j.stamp, j.frequencies, j.sweeps, j.rbw, j.descending, j.directory, &error).isEmpty())
-                emit notWritten(error);
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        startNextLocked();  // the next save only after this one: names and order stay deterministic
-    }));
+    const QString directory = queue_.head().directory;
+    pool_->start(new Worker(
+        QStringLiteral("writeSweep"),
+        [this, job = queue_.dequeue()]() mutable {
+            {
+                // Released here, before the save counts as done, not when the pool
+                // deletes the job later.
+                const Job j = std::move(job);
+                QString error;
+                if (writeSweep(j.stamp, j.frequencies, j.sweeps, j.rbw, j.descending, j.directory, &error).isEmpty())
+                    emit notWritten(error);
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            startNextLocked();  // the next save only after this one: names and order stay deterministic
+        },
+        [this, directory](const QString &error) {
+            // A save that threw (out of memory) is a file not written like any
+            // other, and the saves after it go ahead: nobody waits forever.
+            emit notWritten(QStringLiteral("Sweep recording not written to %1: %2").arg(directory, error));
+            std::lock_guard<std::mutex> lock(mutex_);
+            startNextLocked();
+        }));
 }
 
 void SweepRecorder::waitForDone() {

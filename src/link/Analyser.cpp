@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <mutex>
 
+#include "app/Guard.h"
 #include "app/Log.h"
 #include "app/PopUp.h"
 #include "link/Commands.h"
@@ -41,7 +42,7 @@ constexpr int kMissingTicks = 6;
 class TestRunnable : public QRunnable {
 public:
     explicit TestRunnable(std::function<void()> fn) : fn_(std::move(fn)) {}
-    void run() override { fn_(); }
+    void run() override { guarded(QStringLiteral("port test"), fn_); }
 
 private:
     std::function<void()> fn_;
@@ -194,7 +195,22 @@ void Analyser::startTest(const PortInfo &port) {
     const int retryMs = versionRetryMs;
     QThreadPool *threads = pool ? pool : QThreadPool::globalInstance();
     threads->start(new TestRunnable([job, port, factory, retryMs] {
-        auto result = std::make_shared<PortTestResult>(runPortTest(port, factory, retryMs, &job->cancel));
+        // Done whatever happens below, last: cancelTest() waits for it.
+        struct DoneAtExit {
+            std::atomic<bool> &done;
+            ~DoneAtExit() { done = true; }
+        } doneAtExit{job->done};
+        std::shared_ptr<PortTestResult> result;
+        if (!guarded(QStringLiteral("port test"), [&] {
+                result = std::make_shared<PortTestResult>(runPortTest(port, factory, retryMs, &job->cancel));
+            })) {
+            // A test that threw (out of memory) ends like a port lost during
+            // the exchanges: the port is forgotten and the search goes on.
+            result = std::make_shared<PortTestResult>();
+            result->port = port;
+            result->opened = true;
+            result->lineLost = true;
+        }
         {
             std::lock_guard<std::mutex> lock(job->mutex);
             if (job->target) {
@@ -206,7 +222,6 @@ void Analyser::startTest(const PortInfo &port) {
         }
         // A result nobody wants closes its port here, before the job counts as done.
         result.reset();
-        job->done = true;
     }));
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/Guard.h"
 #include "app/Log.h"
 #include "link/Analyser.h"
 #include "link/Firmware.h"
@@ -313,7 +314,18 @@ void Measurement::measurement(SweepBuffers buffers) {
     a_.threadRunning = true;
     const double timeoutBefore = a_.usb ? a_.usb->timeout() : 0;
     RunEnd end = RunEnd::Failed;
-    {
+    // Anything else than a port error (out of memory for a huge configuration,
+    // while setting up, sweeping or handing over the last sweeps) ends the run
+    // the same clean way instead of leaving the buttons at "Stopping".
+    const auto failed = [&] {
+        a_.sweeping = false;
+        end = RunEnd::Failed;
+        try {
+            logLine(QStringLiteral("measurement ended: ") + caughtErrorText());
+        } catch (...) {
+        }
+    };
+    try {
         Run run(a_, settings_, signals_, abandon_, std::move(buffers));
         try {
             end = run.run();
@@ -322,14 +334,12 @@ void Measurement::measurement(SweepBuffers buffers) {
             a_.sweeping = false;
             end = RunEnd::Lost;
             run.dropPartialSweep();
-        } catch (const std::exception &e) {
-            // Anything else (out of memory for a huge configuration) ends the run
-            // the same clean way instead of leaving the buttons at "Stopping".
-            logLine(QStringLiteral("measurement ended: ") + QString::fromLocal8Bit(e.what()));
-            a_.sweeping = false;
-            end = RunEnd::Failed;
+        } catch (...) {
+            failed();
         }
         run.flushBatch();  // the sweeps finished since the last batch, whatever ended the run
+    } catch (...) {
+        failed();
     }
     // The GUI thread uses the port next: with its own time-out, not the job's.
     if (a_.usb) a_.usb->setTimeout(timeoutBefore);

@@ -324,10 +324,13 @@ void SweepControls::startMeasurement() {
     // Set here as well as by the job: from this moment the port belongs to the
     // job, even while it still waits for a pool thread.
     a_.threadRunning = true;
-    pool_->start(new Worker(QStringLiteral("measurement"), [this, buffers]() mutable {
-        measurement_.measurement(std::move(buffers));
-        jobActive_ = false;
-    }));
+    pool_->start(new Worker(
+        QStringLiteral("measurement"),
+        [this, buffers]() mutable {
+            measurement_.measurement(std::move(buffers));
+            jobActive_ = false;
+        },
+        [this](const QString &) { jobActive_ = false; }));  // nobody waits for a job that failed
 }
 
 void SweepControls::threadEnds(RunEnd why) {

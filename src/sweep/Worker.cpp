@@ -1,26 +1,26 @@
 #include "sweep/Worker.h"
 
-#include <exception>
-
+#include "app/Guard.h"
 #include "app/Log.h"
 #include "sweep/ThreadHandOff.h"
 
 namespace orvanta {
 
-Worker::Worker(QString job, std::function<void()> fn) : job_(std::move(job)), fn_(std::move(fn)) {
+Worker::Worker(QString job, std::function<void()> fn, Failure onFailure)
+    : job_(std::move(job)), fn_(std::move(fn)), onFailure_(std::move(onFailure)) {
     handoff::release(this);  // what fn captured is handed to a pool thread
 }
 
 void Worker::run() {
     handoff::acquire(this);
-    logLine(job_ + QStringLiteral(" thread running"));
-    try {
-        if (fn_) fn_();
-    } catch (const std::exception &e) {
-        // A job must never take the pool thread (and the process) down with it.
-        logLine(job_ + QStringLiteral(" failed: ") + QString::fromLocal8Bit(e.what()));
-    }
-    logLine(job_ + QStringLiteral(" thread stopped"));
+    // A job must never take the pool thread (and the process) down with it.
+    guarded(job_, [this] {
+        logLine(job_ + QStringLiteral(" thread running"));
+        QString error;
+        if (!guarded(job_, [this] { if (fn_) fn_(); }, &error) && onFailure_)
+            guarded(job_, [&] { onFailure_(error); });
+        logLine(job_ + QStringLiteral(" thread stopped"));
+    });
 }
 
 }  // namespace orvanta

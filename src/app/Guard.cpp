@@ -1,0 +1,35 @@
+#include "app/Guard.h"
+
+#include <exception>
+#include <new>
+
+#include "app/Log.h"
+
+namespace orvanta {
+
+QString caughtErrorText() noexcept {
+    try {
+        try {
+            throw;
+        } catch (const std::bad_alloc &) {
+            return QStringLiteral("out of memory");
+        } catch (const std::exception &e) {
+            return QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            return QStringLiteral("an unknown error");
+        }
+    } catch (...) {
+        return QString();  // making the text itself ran out of memory
+    }
+}
+
+QString logCaughtError(const QString &action) noexcept {
+    const QString text = caughtErrorText();
+    try {
+        logLine(action + QStringLiteral(" failed: ") + text);
+    } catch (...) {
+    }
+    return text;
+}
+
+}  // namespace orvanta
