@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "FakeInstrument.h"
@@ -518,6 +520,36 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(last, qint64(19999));
         QVERIFY(delivered <= 20000);
+    }
+
+    // Whatever the reading throws besides a port error (out of memory, a throw
+    // of no exception class) ends the run as Failed with its words logged, and
+    // the sweeps finished before it are still handed over for recording.
+    void unexpectedFailureEndsTheRun_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("error") << 0 << "the parser broke";
+        QTest::newRow("out of memory") << 1 << "out of memory";
+        QTest::newRow("no exception class") << 2 << "an unknown error";
+    }
+    void unexpectedFailureEndsTheRun() {
+        QFETCH(int, kind);
+        QFETCH(QString, words);
+        test::LogCapture log;
+        Rig rig(240, 5, 3);
+        rig.dev->raw = [kind](int sweep, int point, qint64) {
+            if (sweep == 4 && point == 2) {
+                if (kind == 0) throw std::runtime_error("the parser broke");
+                if (kind == 1) throw std::bad_alloc();
+                throw 42;
+            }
+            return quint16((100 + sweep) * 32 + point);
+        };
+        QVERIFY(rig.run());
+        QCOMPARE(rig.finished.first(), RunEnd::Failed);
+        QVERIFY2(log.contains(QStringLiteral("measurement ended: ") + words), qPrintable(log.lines().join('|')));
+        QVERIFY(!rig.a.sweeping);
+        QCOMPARE(rig.recorded(), sweepsUpTo(4, 5));
     }
 
     void workerLogsItsJob() {
