@@ -158,9 +158,11 @@ void BM_worker(benchmark::State &state) {
         // The GUI side: takes every notification and touches its data.
         double sink = 0;
         int ends = 0;
-        QObject::connect(&sig, &WorkerSignals::result,
-                         [&](const QVector<qint64> &, const SweepHistory &h, const QVector<double> &mx,
-                             const QVector<double> &, double) { sink += h.at(0, 0) + mx.at(0); });
+        // (A display reads every row: the depth shows in what a frame costs here.)
+        QObject::connect(&sig, &WorkerSignals::result, [&](const SweepFrame &f) {
+            for (int r = 0; r < f.rows; ++r) sink += f.at(r, 0);
+            sink += f.maxima.at(0);
+        });
         QObject::connect(&sig, &WorkerSignals::sweepEnds, [&](const QVector<qint64> &f) { ends += f.size() > 0; });
         QEventLoop loop;  // blocks between notifications, as the GUI thread does
         QObject::connect(&sig, &WorkerSignals::finished, &loop, &QEventLoop::quit);
@@ -275,13 +277,15 @@ void BM_bookkeeping(benchmark::State &state) {
     }
 }
 
-// What one display update costs the worker: the copy of the history it carries.
+// What one display update costs the worker: the frame it hands over, with a
+// full history of M rows.
 void BM_handOff(benchmark::State &state) {
     const int m = int(state.range(0));
     SweepBuffers b(QVector<qint64>(30000, 0), m);
+    for (int s = 0; s < m; ++s) b.completeSweep();
     for (auto _ : state) {
-        SweepHistory h = b.history();
-        benchmark::DoNotOptimize(h.values.constData());
+        SweepFrame f = b.frame();
+        benchmark::DoNotOptimize(f.current.constData());
     }
 }
 

@@ -48,7 +48,9 @@ QVector<double> asDoubles(const QVector<qint64> &f) {
     for (int i = 0; i < f.size(); ++i) out[i] = double(f[i]);
     return out;
 }
-HistoryView view(const SweepHistory &h) { return HistoryView(h.values, h.rows, h.points); }
+// The history of a frame as the display reads it: the frame's shared rows,
+// referenced, not copied.
+HistoryView view(const SweepFrame &f) { return HistoryView(f.rowList()); }
 }  // namespace
 
 void Application::createTracesAndLimits() {
@@ -175,20 +177,18 @@ void Application::wireDisplay() {
         limits->highF.line->setPosition(high);
     };
     h.visibleRange = [graph] { return std::make_pair(graph->xAxis->range().lower, graph->xAxis->range().upper); };
-    h.createWaterfall = [this](const QVector<qint64> &f, const SweepHistory &hist) {
-        waterfall->createWaterfall(asDoubles(f), view(hist));
-    };
-    h.createTimeSpectrum = [this](const QVector<qint64> &f, const SweepHistory &hist) {
-        timeSpectrum->createTimeSpectrum(asDoubles(f), view(hist));
+    h.createWaterfall = [this](const SweepFrame &f) { waterfall->createWaterfall(asDoubles(f.frequencies), view(f)); };
+    h.createTimeSpectrum = [this](const SweepFrame &f) {
+        timeSpectrum->createTimeSpectrum(asDoubles(f.frequencies), view(f));
     };
     h.reset3D = [this] { timeSpectrum->reset3D(); };
 
     WorkerSignals &ws = sweep->workerSignals();
-    connect(&ws, &WorkerSignals::result, spectrum,
-            [this](const QVector<qint64> &f, const SweepHistory &hist, const QVector<double> &mx,
-                   const QVector<double> &mn, double ns) { spectrum->updateGUI(f, view(hist), mx, mn, ns); });
+    connect(&ws, &WorkerSignals::result, spectrum, [this](const SweepFrame &f) {
+        spectrum->updateGUI(f.frequencies, view(f), f.maxima, f.minima, f.elapsedNs);
+    });
     connect(&ws, &WorkerSignals::resetGUI, spectrum,
-            [this](const QVector<qint64> &f, const SweepHistory &hist) { spectrum->resetGUI(f, view(hist)); });
+            [this](const SweepFrame &f) { spectrum->resetGUI(f.frequencies, view(f)); });
 
     recorder = new SweepRecorder(&threadpool, control<QAbstractButton>(windows.settings, "saveSweep"),
                                  control<QComboBox>(windows.main, "rbw_box"),

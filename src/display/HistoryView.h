@@ -21,10 +21,13 @@ public:
     HistoryView(const QVector<double> &rowMajor, int rows, int cols) : keep_(rowMajor), cols_(cols) {
         for (int r = 0; r < rows; ++r) rows_.append(keep_.constData() + qsizetype(r) * cols);
     }
-    // One vector per row; rows shorter than the first are not expected.
-    explicit HistoryView(const QVector<QVector<double>> &rowList) {
-        cols_ = rowList.isEmpty() ? 0 : rowList.first().size();
-        for (const auto &r : rowList) rows_.append(r.constData());
+    // One vector per row; rows shorter than the first are not expected. Keeps
+    // (cheap, implicitly shared) references to the rows, so the view stays
+    // valid after the caller's list goes: the sweep engine's shared rows are
+    // handed over this way without a copy of their levels.
+    explicit HistoryView(const QVector<QVector<double>> &rowList) : keepRows_(rowList) {
+        cols_ = keepRows_.isEmpty() ? 0 : keepRows_.first().size();
+        for (const auto &r : keepRows_) rows_.append(r.constData());
     }
     explicit HistoryView(const std::vector<std::vector<double>> &rowList) {
         cols_ = rowList.empty() ? 0 : int(rowList.front().size());
@@ -45,7 +48,7 @@ public:
     // A view that may be kept beyond the call: this one when it holds its
     // data, otherwise a copy of the levels.
     HistoryView retained() const {
-        if (!keep_.isEmpty() || isEmpty()) return *this;
+        if (!keep_.isEmpty() || !keepRows_.isEmpty() || isEmpty()) return *this;
         QVector<double> flat(rows() * cols_);
         for (int r = 0; r < rows(); ++r) std::copy(row(r), row(r) + cols_, flat.begin() + qsizetype(r) * cols_);
         return HistoryView(flat, rows(), cols_);
@@ -53,6 +56,7 @@ public:
 
 private:
     QVector<double> keep_;
+    QVector<QVector<double>> keepRows_;
     QVarLengthArray<const double *, 64> rows_;
     int cols_ = 0;
 };

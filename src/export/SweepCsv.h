@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVector>
 
-#include "sweep/SweepHistory.h"
+#include "sweep/SweepFrame.h"
 
 // Text of the sweep recording files. Plain functions, no I/O.
 namespace orvanta::sweepcsv {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-#include "sweep/SweepHistory.h"
+#include "sweep/SweepFrame.h"
 
 class QAbstractButton;
 class QComboBox;

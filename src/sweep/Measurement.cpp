@@ -163,7 +163,7 @@ void Run::restart(bool abortFirst) {
     flushBatch();
     a_.fifo.put(settings_.rbwCommand());
     buffers_ = settings_.set_arrays();
-    signals_.giveResetGUI(buffers_.frequencies(), buffers_.history());
+    signals_.giveResetGUI(buffers_.frame());
     if (!abandon_) {
         SerialStream &usb = port();
         usb.setTimeout(Measurement::kExchangeSeconds);
@@ -195,8 +195,9 @@ void Run::startScan() {
 }
 
 void Run::giveResult(qint64 elapsedNs) {
-    signals_.giveResult(buffers_.frequencies(), buffers_.history(), buffers_.maxima(), buffers_.minima(),
-                        double(elapsedNs));
+    SweepFrame f = buffers_.frame();
+    f.elapsedNs = double(elapsedNs);
+    signals_.giveResult(f);
 }
 
 void Run::sweepDone() {

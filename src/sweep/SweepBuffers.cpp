@@ -21,11 +21,11 @@ int SweepBuffers::fittingRows(int points, int memory) {
 
 const double *SweepBuffers::row(int r) const {
     if (r <= 0) return row0_.data();
-    return size_t(r - 1) < finished_.size() ? finished_[size_t(r - 1)].constData() : noData_.constData();
+    return r - 1 < finished_.size() ? finished_[r - 1].constData() : noData_.constData();
 }
 
 SweepRow SweepBuffers::sharedRow(int r) const {
-    return r >= 1 && size_t(r - 1) < finished_.size() ? finished_[size_t(r - 1)] : noData_;
+    return r >= 1 && r - 1 < finished_.size() ? finished_[r - 1] : noData_;
 }
 
 SweepRow SweepBuffers::completeSweep() {
@@ -43,8 +43,8 @@ SweepRow SweepBuffers::completeSweep() {
     }
     newest_ = SweepRow(row0_.begin(), row0_.end());
     if (m_ > 1) {
-        finished_.push_front(newest_);
-        if (finished_.size() > size_t(m_ - 1)) finished_.pop_back();
+        if (finished_.size() == m_ - 1) finished_.removeLast();
+        finished_.prepend(newest_);
     }
     ++completed_;
     return newest_;
@@ -55,14 +55,17 @@ void SweepBuffers::discardSweep() {
     else std::copy(newest_.constBegin(), newest_.constEnd(), row0_.begin());
 }
 
-SweepHistory SweepBuffers::history() const {
-    SweepHistory h;
-    h.rows = m_;
-    h.points = n_;
-    h.values.resize(m_ * n_);
-    double *dst = h.values.data();
-    for (int r = 0; r < m_; ++r) dst = std::copy_n(row(r), n_, dst);
-    return h;
+SweepFrame SweepBuffers::frame() const {
+    SweepFrame f;
+    f.frequencies = freqs_;
+    f.current = SweepRow(row0_.begin(), row0_.end());
+    f.finished = finished_;
+    f.noData = noData_;
+    f.rows = m_;
+    f.maxima = maxima();
+    f.minima = minima();
+    f.completed = completed_;
+    return f;
 }
 
 }  // namespace orvanta

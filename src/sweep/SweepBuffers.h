@@ -1,10 +1,9 @@
 #pragma once
 #include <QVector>
 #include <QtGlobal>
-#include <deque>
 #include <vector>
 
-#include "sweep/SweepHistory.h"
+#include "sweep/SweepFrame.h"
 
 namespace orvanta {
 
@@ -19,8 +18,9 @@ namespace orvanta {
 // once into a new SweepRow (O(N)); nothing is ever copied per row of history.
 //
 // Threads: owned by one thread at a time (the measurement worker during a
-// run). What it hands out are copies or shared immutable rows, never views of
-// row 0, so the owner may keep writing while the receiver reads.
+// run). What it hands out (frame(), the rows completeSweep() returns) are
+// copies or shared immutable rows, never views of row 0, so the owner may
+// keep writing while the receiver reads.
 class SweepBuffers {
 public:
     // Initial values of a fresh configuration.
@@ -61,8 +61,9 @@ public:
     // Sweeps completed in this configuration.
     qint64 completed() const { return completed_; }
 
-    // Copies for notifications.
-    SweepHistory history() const;
+    // The history for the window: row 0 and the holds copied, the finished
+    // rows shared. O(N) whatever the depth.
+    SweepFrame frame() const;
     QVector<double> maxima() const { return QVector<double>(maxima_.begin(), maxima_.end()); }
     QVector<double> minima() const { return QVector<double>(minima_.begin(), minima_.end()); }
 
@@ -71,7 +72,7 @@ private:
     int n_ = 1;
     int m_ = 1;
     std::vector<double> row0_;
-    std::deque<SweepRow> finished_;  // newest first, at most m_ - 1
+    QVector<SweepRow> finished_;     // newest first, at most m_ - 1 (shared with frames)
     SweepRow newest_;                // the newest finished sweep (also with m_ == 1); empty before the first
     SweepRow noData_;                // N NaN, the row of every history row without data
     std::vector<double> maxima_;

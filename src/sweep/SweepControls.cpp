@@ -52,7 +52,7 @@ SweepControls::SweepControls(const SweepWidgets &widgets, Analyser &analyser, Sw
             if (jobActive_) measurement_.abandon();
         });
     connect(&signals_, &WorkerSignals::resetGUI, this,
-            [this](const QVector<qint64> &, const SweepHistory &) { timeSeries_.reset(settings_.get().timePoints); });
+            [this](const SweepFrame &) { timeSeries_.reset(settings_.get().timePoints); });
     connect(&signals_, &WorkerSignals::offsetError, this,
             [this](const QString &message) { popUp(w_.mainWindow, message, QStringLiteral("Ok"), QStringLiteral("Critical")); });
 }
@@ -311,11 +311,10 @@ void SweepControls::startMeasurement() {
     SweepBuffers buffers = settings_.set_arrays();
     timeSeries_.reset(settings_.get().timePoints);
     a_.sweeping = true;
-    const QVector<qint64> freqs = buffers.frequencies();
     if (hooks.createTimeSpectrum || hooks.createWaterfall) {
-        const SweepHistory h = buffers.history();
-        if (hooks.createTimeSpectrum) hooks.createTimeSpectrum(freqs, h);
-        if (hooks.createWaterfall) hooks.createWaterfall(freqs, h);
+        const SweepFrame empty = buffers.frame();  // O(N): no history to copy yet
+        if (hooks.createTimeSpectrum) hooks.createTimeSpectrum(empty);
+        if (hooks.createWaterfall) hooks.createWaterfall(empty);
     }
     if (hooks.reset3D) hooks.reset3D();
     jobActive_ = true;

@@ -10,7 +10,7 @@
 
 #include "sweep/Measurement.h"
 #include "sweep/MarkerTimeSeries.h"
-#include "sweep/SweepHistory.h"
+#include "sweep/SweepFrame.h"
 #include "sweep/WorkerSignals.h"
 
 class QAbstractButton;
@@ -66,8 +66,8 @@ struct SweepHooks {
     // The graph's visible x range in Hz, as left by zooming and panning.
     std::function<std::pair<double, double>()> visibleRange;
     // Views of a run, made at run start for the new buffers.
-    std::function<void(const QVector<qint64> &, const SweepHistory &)> createTimeSpectrum;
-    std::function<void(const QVector<qint64> &, const SweepHistory &)> createWaterfall;
+    std::function<void(const SweepFrame &)> createTimeSpectrum;
+    std::function<void(const SweepFrame &)> createWaterfall;
     std::function<void()> reset3D;
     // End-of-sweep steps.
     std::function<void()> updateMarkers;                 // M1..M4

@@ -34,19 +34,17 @@ bool WorkerSignals::event(QEvent *e) {
 }
 
 WorkerSignals::WorkerSignals(QObject *parent) : QObject(parent) {
-    qRegisterMetaType<orvanta::SweepHistory>("orvanta::SweepHistory");
+    qRegisterMetaType<orvanta::SweepFrame>("orvanta::SweepFrame");
     qRegisterMetaType<QVector<qint64>>("QVector<qint64>");
     qRegisterMetaType<QVector<QVector<double>>>("QVector<QVector<double>>");
     qRegisterMetaType<orvanta::RunEnd>("orvanta::RunEnd");
 }
 
-void WorkerSignals::giveResult(const QVector<qint64> &frequencies, const SweepHistory &history,
-                               const QVector<double> &maxima, const QVector<double> &minima,
-                               double elapsedNs) {
+void WorkerSignals::giveResult(const SweepFrame &frame) {
     resultPending_.store(true, std::memory_order_release);
-    post([this, frequencies, history, maxima, minima, elapsedNs] {
+    post([this, frame] {
         resultPending_.store(false, std::memory_order_release);
-        emit result(frequencies, history, maxima, minima, elapsedNs);
+        emit result(frame);
     });
 }
 
@@ -83,9 +81,9 @@ void WorkerSignals::giveSaveResults(const QVector<qint64> &frequencies, const QV
     post([this, frequencies, sweeps] { emit saveResults(frequencies, sweeps); });
 }
 
-void WorkerSignals::giveResetGUI(const QVector<qint64> &frequencies, const SweepHistory &history) {
+void WorkerSignals::giveResetGUI(const SweepFrame &frame) {
     sealSweepEnds();
-    post([this, frequencies, history] { emit resetGUI(frequencies, history); });
+    post([this, frame] { emit resetGUI(frame); });
 }
 
 void WorkerSignals::giveFinished(RunEnd why) {

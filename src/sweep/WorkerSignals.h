@@ -8,15 +8,16 @@
 #include <mutex>
 
 #include "sweep/RunEnd.h"
-#include "sweep/SweepHistory.h"
+#include "sweep/SweepFrame.h"
 
 namespace orvanta {
 
 // The notifications of the measurement job. The object lives on the GUI
 // thread; the job calls the give...() functions from its own thread, and each
 // signal is then emitted on the GUI thread, in the order given, so handlers
-// connected with the default connection run on the GUI thread. Every array is
-// a copy taken when the notification is given.
+// connected with the default connection run on the GUI thread. What a
+// notification carries is never written by the job afterwards: copies, or the
+// shared immutable rows of SweepFrame.
 //
 // Load rules (the GUI thread must never fall behind without bound):
 // - sweepEnds: given while the previous one has not yet been handled, it
@@ -32,23 +33,23 @@ public:
     explicit WorkerSignals(QObject *parent = nullptr);
 
     // ---- any thread (the job) ----
-    void giveResult(const QVector<qint64> &frequencies, const SweepHistory &history,
-                    const QVector<double> &maxima, const QVector<double> &minima, double elapsedNs);
+    void giveResult(const SweepFrame &frame);
     bool resultPending() const { return resultPending_.load(std::memory_order_acquire); }
     void giveSweepEnds(const QVector<qint64> &frequencies);
     // sweeps: finished sweeps of one configuration, oldest first.
     void giveSaveResults(const QVector<qint64> &frequencies, const QVector<SweepRow> &sweeps);
-    void giveResetGUI(const QVector<qint64> &frequencies, const SweepHistory &history);
+    void giveResetGUI(const SweepFrame &frame);
     void giveFinished(RunEnd why);
     void giveOffsetError(const QString &message);
 
 signals:
-    void result(const QVector<qint64> &frequencies, const orvanta::SweepHistory &history,
-                const QVector<double> &maxima, const QVector<double> &minima, double elapsedNs);
+    // A display update: the history as it stands, elapsedNs since the last one.
+    void result(const orvanta::SweepFrame &frame);
     void sweepEnds(const QVector<qint64> &frequencies);
     // Sweeps to record, oldest first; each finished sweep comes in exactly one.
     void saveResults(const QVector<qint64> &frequencies, const QVector<QVector<double>> &sweeps);
-    void resetGUI(const QVector<qint64> &frequencies, const orvanta::SweepHistory &history);
+    // The restart: new buffers (their frequencies, an empty history).
+    void resetGUI(const orvanta::SweepFrame &frame);
     // The job has ended (threadRunning is false) and why.
     void finished(orvanta::RunEnd why);
     // The job's message box ("LO frequency offset error, check settings"),

@@ -21,7 +21,7 @@ void sweep(SweepBuffers &b, const QVector<double> &values) {
     b.completeSweep();
 }
 
-QVector<double> row(const SweepHistory &h, int r) { return QVector<double>(h.row(r), h.row(r) + h.points); }
+QVector<double> row(const SweepFrame &h, int r) { return QVector<double>(h.row(r), h.row(r) + h.points()); }
 
 bool sameWithNaN(const QVector<double> &a, const QVector<double> &b) {
     if (a.size() != b.size()) return false;
@@ -38,9 +38,9 @@ private slots:
         SweepBuffers b(QVector<qint64>{1, 2, 3}, 4);
         QCOMPARE(b.points(), 3);
         QCOMPARE(b.rows(), 4);
-        const SweepHistory h = b.history();
+        const SweepFrame h = b.frame();
         QCOMPARE(h.rows, 4);
-        QCOMPARE(h.points, 3);
+        QCOMPARE(h.points(), 3);
         QCOMPARE(row(h, 0), (QVector<double>{-200, -200, -200}));
         for (int r = 1; r < 4; ++r) QVERIFY(sameWithNaN(row(h, r), {NaN, NaN, NaN}));
         QCOMPARE(b.maxima(), (QVector<double>{-200, -200, -200}));
@@ -62,12 +62,12 @@ private slots:
         SweepBuffers b(QVector<qint64>{10, 20}, 3);
         sweep(b, {-10, -11});
         sweep(b, {-20, -21});
-        SweepHistory h = b.history();
+        SweepFrame h = b.frame();
         QCOMPARE(row(h, 0), (QVector<double>{-20, -21}));
         QCOMPARE(row(h, 1), (QVector<double>{-20, -21}));
         QCOMPARE(row(h, 2), (QVector<double>{-10, -11}));
         sweep(b, {-30, -31});
-        h = b.history();
+        h = b.frame();
         QCOMPARE(row(h, 0), (QVector<double>{-30, -31}));
         QCOMPARE(row(h, 1), (QVector<double>{-30, -31}));
         QCOMPARE(row(h, 2), (QVector<double>{-20, -21}));  // -10 is gone
@@ -77,7 +77,7 @@ private slots:
         SweepBuffers b(QVector<qint64>{10, 20}, 2);
         sweep(b, {-10, -11});
         b.row0()[0] = -99;  // next sweep in progress
-        const SweepHistory h = b.history();
+        const SweepFrame h = b.frame();
         QCOMPARE(row(h, 0), (QVector<double>{-99, -11}));
         QCOMPARE(row(h, 1), (QVector<double>{-10, -11}));
     }
@@ -85,9 +85,9 @@ private slots:
     void depthOneHoldsLastSweep() {
         SweepBuffers b(QVector<qint64>{10, 20}, 1);
         sweep(b, {-10, -11});
-        QCOMPARE(row(b.history(), 0), (QVector<double>{-10, -11}));
+        QCOMPARE(row(b.frame(), 0), (QVector<double>{-10, -11}));
         sweep(b, {-20, -21});
-        QCOMPARE(row(b.history(), 0), (QVector<double>{-20, -21}));
+        QCOMPARE(row(b.frame(), 0), (QVector<double>{-20, -21}));
     }
 
     void maxMinHold_data() {
@@ -122,17 +122,33 @@ private slots:
         for (int i = 0; i < 5; ++i) sweep(b, {-80});
         QCOMPARE(b.maxima(), QVector<double>{-10});
         QCOMPARE(b.minima(), QVector<double>{-80});
-        QCOMPARE(row(b.history(), 1), QVector<double>{-80});
+        QCOMPARE(row(b.frame(), 1), QVector<double>{-80});
     }
 
-    void copiesAreIndependent() {
-        SweepBuffers b(QVector<qint64>{1, 2}, 2);
-        const SweepHistory h = b.history();
-        const QVector<double> mx = b.maxima();
+    // A frame never changes after it is made, whatever the job does next;
+    // and it shares the finished rows instead of copying them.
+    void framesAreSnapshots() {
+        SweepBuffers b(QVector<qint64>{1, 2}, 3);
+        const SweepFrame before = b.frame();
         b.row0()[0] = 5;
+        b.row0()[1] = 6;
         b.completeSweep();
-        QCOMPARE(h.at(0, 0), -200.0);
-        QCOMPARE(mx.at(0), -200.0);
+        const SweepFrame after = b.frame();
+        b.row0()[0] = 7;
+        b.completeSweep();
+        QCOMPARE(before.at(0, 0), -200.0);
+        QCOMPARE(before.maxima.at(0), -200.0);
+        QCOMPARE(before.completed, qint64(0));
+        QVERIFY(std::isnan(before.at(1, 0)));
+        QCOMPARE(after.at(0, 0), 5.0);
+        QCOMPARE(after.at(1, 0), 5.0);
+        QVERIFY(std::isnan(after.at(2, 0)));
+        QCOMPARE(after.completed, qint64(1));
+        QCOMPARE(after.maxima, (QVector<double>{5, 6}));
+        const SweepFrame now = b.frame();
+        QCOMPARE(now.at(2, 0), 5.0);
+        QCOMPARE(now.row(2), after.row(1));  // the same row, not a copy
+        QCOMPARE(now.rowList().size(), 3);
     }
 
     void failedSweepLeavesNoTrace_data() {
@@ -146,12 +162,12 @@ private slots:
         // Before any finished sweep: row 0 goes back to its initial value.
         b.row0()[0] = 1800;
         b.discardSweep();
-        QCOMPARE(row(b.history(), 0), (QVector<double>{-200, -200}));
+        QCOMPARE(row(b.frame(), 0), (QVector<double>{-200, -200}));
         sweep(b, {-10, -11});
-        const SweepHistory before = b.history();
+        const SweepFrame before = b.frame();
         b.row0()[1] = 1859;  // garbage of a sweep that then fails
         b.discardSweep();
-        QVERIFY(sameWithNaN(b.history().values, before.values));
+        for (int r = 0; r < memory; ++r) QVERIFY(sameWithNaN(row(b.frame(), r), row(before, r)));
         QCOMPARE(b.maxima(), (QVector<double>{-10, -11}));
         QCOMPARE(b.completed(), qint64(1));
     }
@@ -169,7 +185,7 @@ private slots:
         QCOMPARE(b.sharedRow(2).constData(), first.constData());
         b.completeSweep();
         QCOMPARE(first, (SweepRow{-10, -11}));  // out of the history, intact for whoever holds it
-        QCOMPARE(b.history().at(2, 0), -20.0);
+        QCOMPARE(b.frame().at(2, 0), -20.0);
     }
 
     void settingsBuildBuffers_data() {

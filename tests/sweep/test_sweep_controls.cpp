@@ -389,11 +389,10 @@ private slots:
         FakeInstrument *dev = f.attach(177);
         int resets = 0;
         int lastResetPoints = 0;
-        connect(&f.sc->workerSignals(), &WorkerSignals::resetGUI,
-                [&](const QVector<qint64> &fr, const SweepHistory &) {
-                    ++resets;
-                    lastResetPoints = fr.size();
-                });
+        connect(&f.sc->workerSignals(), &WorkerSignals::resetGUI, [&](const SweepFrame &fr) {
+            ++resets;
+            lastResetPoints = fr.points();
+        });
         f.form.scanButton->click();
         QTRY_VERIFY(dev->pointsProduced() > 100);
         f.form.points->setValue(600);

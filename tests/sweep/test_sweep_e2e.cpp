@@ -60,7 +60,7 @@ struct Live {
     int lastResetPoints = 0;
     int results = 0;
     bool allPlausible = true;  // every level of every display update
-    SweepHistory lastHistory;
+    SweepFrame lastHistory;
     QVector<qint64> lastFreqs;
     QVector<double> lastMax, lastMin;
     QList<RunEnd> runEnds;
@@ -74,21 +74,20 @@ struct Live {
         sc->connectActive();
         WorkerSignals &s = sc->workerSignals();
         QObject::connect(&s, &WorkerSignals::sweepEnds, [this] { ++ends; });
-        QObject::connect(&s, &WorkerSignals::resetGUI, [this](const QVector<qint64> &f, const SweepHistory &) {
+        QObject::connect(&s, &WorkerSignals::resetGUI, [this](const SweepFrame &f) {
             ++resets;
-            lastResetPoints = f.size();
+            lastResetPoints = f.points();
         });
-        QObject::connect(&s, &WorkerSignals::result,
-                         [this](const QVector<qint64> &f, const SweepHistory &h, const QVector<double> &mx,
-                                const QVector<double> &mn, double) {
-                             ++results;
-                             lastFreqs = f;
-                             lastHistory = h;
-                             lastMax = mx;
-                             lastMin = mn;
-                             for (double v : h.values) allPlausible = allPlausible && plausible(v, a.scale);
-                             for (double v : mx) allPlausible = allPlausible && plausible(v, a.scale);
-                         });
+        QObject::connect(&s, &WorkerSignals::result, [this](const SweepFrame &f) {
+            ++results;
+            lastFreqs = f.frequencies;
+            lastHistory = f;
+            lastMax = f.maxima;
+            lastMin = f.minima;
+            for (int r = 0; r < f.rows; ++r)
+                for (int p = 0; p < f.points(); ++p) allPlausible = allPlausible && plausible(f.at(r, p), a.scale);
+            for (double v : f.maxima) allPlausible = allPlausible && plausible(v, a.scale);
+        });
         QObject::connect(sc.get(), &SweepControls::runEnded, [this](RunEnd why) { runEnds << why; });
     }
     bool connectInstrument() {
@@ -207,9 +206,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
 
         // The newest finished sweep as the display shows it, and the peak search of a Max marker.
-        const SweepHistory h = live.lastHistory;
-        QCOMPARE(h.points, 615);
-        const QVector<double> levels(h.row(1), h.row(1) + h.points);
+        const SweepFrame h = live.lastHistory;
+        QCOMPARE(h.points(), 615);
+        const QVector<double> levels(h.row(1), h.row(1) + h.points());
         QVector<double> freqs;
         for (qint64 f : live.lastFreqs) freqs << double(f);
         // The display pairs its (mirrored) axis with the levels in scan order.
@@ -242,10 +241,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(live.ends >= 3 && live.results >= 2, 15000);
 
         // Levels are dBm from the instrument's raw values; holds enclose the newest sweep.
-        const SweepHistory h = live.lastHistory;
-        QCOMPARE(h.points, 450);
+        const SweepFrame h = live.lastHistory;
+        QCOMPARE(h.points(), 450);
         QCOMPARE(h.rows, 50);
-        for (int p = 0; p < h.points; ++p) {
+        for (int p = 0; p < h.points(); ++p) {
             const double v = h.at(1, p);
             QVERIFY2(std::isfinite(v) && v > -174 && v < 30, qPrintable(QString::number(v)));
             QVERIFY(live.lastMin.at(p) <= v && v <= live.lastMax.at(p));
@@ -301,7 +300,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
         QVERIFY(live.allPlausible);
         QCOMPARE(live.runEnds, QList<RunEnd>{RunEnd::Stopped});
-        QCOMPARE(live.lastHistory.points, 200);
+        QCOMPARE(live.lastHistory.points(), 200);
         const QStringList t = live.host.transcript();
         QVERIFY(!t.contains(QStringLiteral("abort?")));
         QCOMPARE(t.contains(QStringLiteral("abort")), build >= 166);
@@ -375,8 +374,8 @@ private slots:
                 QVERIFY2(std::abs(live.lastMax.at(p) - most) <= 0.005 + 1e-9,
                          qPrintable(QString("%1 vs %2").arg(live.lastMax.at(p)).arg(most)));
             }
-            const SweepHistory h = live.lastHistory;
-            for (int p = 0; p < h.points; ++p) QCOMPARE(h.at(0, p), h.at(1, p));  // no partial sweep in row 0
+            const SweepFrame h = live.lastHistory;
+            for (int p = 0; p < h.points(); ++p) QCOMPARE(h.at(0, p), h.at(1, p));  // no partial sweep in row 0
         } else {
             QVERIFY(cols.isEmpty());
         }

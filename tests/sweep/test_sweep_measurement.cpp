@@ -38,10 +38,9 @@ struct Rig {
 
     QList<QVector<qint64>> ends;
     QList<QVector<QVector<double>>> saves;
-    QList<QPair<QVector<qint64>, SweepHistory>> resets;
+    QList<SweepFrame> resets;
     QStringList offsetErrors;
-    QList<SweepHistory> results;
-    QList<QVector<double>> maxima;
+    QList<SweepFrame> results;
     QList<RunEnd> finished;
 
     // The instrument as its version text says: "tinySA4_v1.4-{build}-g..." or another text.
@@ -75,15 +74,9 @@ struct Rig {
         QObject::connect(&sig, &WorkerSignals::sweepEnds, [this](const QVector<qint64> &f) { ends << f; });
         QObject::connect(&sig, &WorkerSignals::saveResults,
                          [this](const QVector<qint64> &, const QVector<QVector<double>> &s) { saves << s; });
-        QObject::connect(&sig, &WorkerSignals::resetGUI,
-                         [this](const QVector<qint64> &f, const SweepHistory &h) { resets << qMakePair(f, h); });
+        QObject::connect(&sig, &WorkerSignals::resetGUI, [this](const SweepFrame &f) { resets << f; });
         QObject::connect(&sig, &WorkerSignals::offsetError, [this](const QString &t) { offsetErrors << t; });
-        QObject::connect(&sig, &WorkerSignals::result,
-                         [this](const QVector<qint64> &, const SweepHistory &h, const QVector<double> &mx,
-                                const QVector<double> &, double) {
-                             results << h;
-                             maxima << mx;
-                         });
+        QObject::connect(&sig, &WorkerSignals::result, [this](const SweepFrame &f) { results << f; });
         QObject::connect(&sig, &WorkerSignals::finished, [this](RunEnd why) { finished << why; });
     }
 
@@ -111,7 +104,7 @@ struct Rig {
     }
 };
 
-QVector<double> row(const SweepHistory &h, int r) { return QVector<double>(h.row(r), h.row(r) + h.points); }
+QVector<double> row(const SweepFrame &h, int r) { return QVector<double>(h.row(r), h.row(r) + h.points()); }
 QVector<double> sweepLevels(int sweep, int n) {
     QVector<double> v;
     for (int p = 0; p < n; ++p) v << expectedLevel(sweep, p);
@@ -234,8 +227,8 @@ private slots:
         // The stop goes through the restart: the RBW command, fresh buffers.
         QCOMPARE(rig.dev->commands().last(), QStringLiteral("rbw 100"));
         QCOMPARE(rig.resets.size(), 1);
-        QCOMPARE(row(rig.resets.first().second, 0), QVector<double>(5, -200));
-        QVERIFY(allNaN(row(rig.resets.first().second, 1)));
+        QCOMPARE(row(rig.resets.first(), 0), QVector<double>(5, -200));
+        QVERIFY(allNaN(row(rig.resets.first(), 1)));
         QVERIFY(!rig.a.threadRunning);
         QVERIFY(!rig.a.sweeping);
         QVERIFY(!log.contains(QStringLiteral("data error")));
@@ -275,9 +268,9 @@ private slots:
         QCOMPARE(rig.ends.first().size(), 5);
         QCOMPARE(rig.ends.last().size(), 8);
         QVERIFY(rig.resets.size() >= 1);
-        const auto &[f, h] = rig.resets.first();
-        QCOMPARE(f.size(), 8);
-        QCOMPARE(h.points, 8);
+        const SweepFrame &h = rig.resets.first();
+        QCOMPARE(h.frequencies.size(), 8);
+        QCOMPARE(h.points(), 8);
         QCOMPARE(h.rows, 4);
         QCOMPARE(row(h, 0), QVector<double>(8, -200));
         for (int r = 1; r < 4; ++r) QVERIFY(allNaN(row(h, r)));
@@ -329,12 +322,13 @@ private slots:
         QCOMPARE(!rig.ends.isEmpty(), goodSweeps > 0);
         // The display's last update: the bad sweep is gone from row 0 and the holds.
         QVERIFY(!rig.results.isEmpty());
-        const SweepHistory last = rig.results.last();
+        const SweepFrame last = rig.results.last();
         const QVector<double> good = goodSweeps ? sweepLevels(goodSweeps - 1, 5) : QVector<double>(5, -200);
         QCOMPARE(row(last, 0), good);
-        QCOMPARE(rig.maxima.last(), goodSweeps ? good : QVector<double>(5, -200));
+        QCOMPARE(last.maxima, goodSweeps ? good : QVector<double>(5, -200));
+        QCOMPARE(last.completed, qint64(goodSweeps));
         for (int r = 0; r < last.rows; ++r)
-            for (int p = 0; p < last.points; ++p) QVERIFY(std::isnan(last.at(r, p)) || last.at(r, p) < 0);
+            for (int p = 0; p < last.points(); ++p) QVERIFY(std::isnan(last.at(r, p)) || last.at(r, p) < 0);
         // Recording: on streaming firmware exactly the good sweeps.
         QCOMPARE(rig.recorded(), build >= 177 ? sweepsUpTo(goodSweeps, 5) : QVector<QVector<double>>{});
         // An instrument that may still be streaming is stopped; a touch ends the stream itself.
@@ -473,15 +467,16 @@ private slots:
         connect(&sig, &WorkerSignals::saveResults, [&](const QVector<qint64> &f, const QVector<QVector<double>> &) {
             got << QString("save%1").arg(f.first());
         });
-        connect(&sig, &WorkerSignals::resetGUI, [&](const QVector<qint64> &f, const SweepHistory &) {
-            got << QString("reset%1").arg(f.first());
-        });
+        connect(&sig, &WorkerSignals::resetGUI,
+                [&](const SweepFrame &f) { got << QString("reset%1").arg(f.frequencies.first()); });
         connect(&sig, &WorkerSignals::finished, [&](RunEnd why) { got << QString("finished%1").arg(int(why)); });
         sig.giveSweepEnds({1});
         sig.giveSweepEnds({2});
         sig.giveSaveResults({3}, {});
         sig.giveSaveResults({4}, {});
-        sig.giveResetGUI({5}, {});
+        SweepFrame reset;
+        reset.frequencies = {5};
+        sig.giveResetGUI(reset);
         sig.giveSweepEnds({6});
         sig.giveSweepEnds({7});
         sig.giveFinished(RunEnd::Lost);
@@ -495,7 +490,7 @@ private slots:
         int got = 0;
         connect(&sig, &WorkerSignals::result, [&] { ++got; });
         QVERIFY(!sig.resultPending());
-        sig.giveResult({1}, {}, {}, {}, 5);
+        sig.giveResult(SweepFrame{});
         QVERIFY(sig.resultPending());
         QCoreApplication::processEvents();
         QVERIFY(!sig.resultPending());
