@@ -1,10 +1,46 @@
 #include "sweep/SweepBuffers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
+#include "sweep/ThreadHandOff.h"
+
 namespace orvanta {
+
+namespace {
+
+// True when `row` may be written: nobody else holds it. The reference count
+// drop of the last other holder (on any thread) is an ordered atomic
+// operation; the fence after reading the count orders its reads of the levels
+// before our writes. Never under ThreadSanitizer, which cannot see Qt's
+// reference counts and would take every reuse for a race.
+bool solelyHeld(const SweepRow &row) {
+#ifdef ORVANTA_TSAN_ANNOTATE
+    Q_UNUSED(row);
+    return false;
+#else
+    if (!row.isDetached()) return false;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
+#endif
+}
+
+// n levels from `from`, written into `spare` when it may be written and has
+// the size, otherwise into a new row. (QVector's iterator constructor appends
+// element by element; this is one plain copy.)
+SweepRow filledRow(SweepRow spare, const double *from, int n) {
+    SweepRow row = std::move(spare);
+    if (row.size() != n || !solelyHeld(row)) {
+        row = SweepRow();
+        row.resize(n);
+    }
+    std::copy_n(from, n, row.data());
+    return row;
+}
+
+}  // namespace
 
 SweepBuffers::SweepBuffers(QVector<qint64> frequencies, int memory)
     : freqs_(frequencies.isEmpty() ? QVector<qint64>{0} : std::move(frequencies)),
@@ -41,11 +77,17 @@ SweepRow SweepBuffers::completeSweep() {
         if (std::isnan(mx) || v > mx) mx = v;
         if (std::isnan(mn) || v < mn) mn = v;
     }
-    newest_ = SweepRow(row0_.begin(), row0_.end());
-    if (m_ > 1) {
-        if (finished_.size() == m_ - 1) finished_.removeLast();
-        finished_.prepend(newest_);
+    // The row that leaves the history (with M == 1 the previous newest) is
+    // the candidate for the new one.
+    SweepRow spare;
+    if (m_ == 1) {
+        spare = std::move(newest_);
+    } else {
+        newest_ = SweepRow();  // with M == 2 it is also the oldest kept
+        if (finished_.size() == m_ - 1) spare = finished_.takeLast();
     }
+    newest_ = filledRow(std::move(spare), row0_.data(), n_);
+    if (m_ > 1) finished_.prepend(newest_);
     ++completed_;
     return newest_;
 }
@@ -55,15 +97,21 @@ void SweepBuffers::discardSweep() {
     else std::copy(newest_.constBegin(), newest_.constEnd(), row0_.begin());
 }
 
-SweepFrame SweepBuffers::frame() const {
+QVector<double> SweepBuffers::maxima() const { return filledRow(SweepRow(), maxima_.data(), n_); }
+QVector<double> SweepBuffers::minima() const { return filledRow(SweepRow(), minima_.data(), n_); }
+
+SweepFrame SweepBuffers::frame() {
+    frameCurrent_ = filledRow(std::move(frameCurrent_), row0_.data(), n_);
+    frameMaxima_ = filledRow(std::move(frameMaxima_), maxima_.data(), n_);
+    frameMinima_ = filledRow(std::move(frameMinima_), minima_.data(), n_);
     SweepFrame f;
     f.frequencies = freqs_;
-    f.current = SweepRow(row0_.begin(), row0_.end());
+    f.current = frameCurrent_;
     f.finished = finished_;
     f.noData = noData_;
     f.rows = m_;
-    f.maxima = maxima();
-    f.minima = minima();
+    f.maxima = frameMaxima_;
+    f.minima = frameMinima_;
     f.completed = completed_;
     return f;
 }

@@ -15,7 +15,12 @@ namespace orvanta {
 // Storage: row 0 is the job's own array, written point by point; every finished
 // sweep is an immutable SweepRow, and rows 1..M-1 are the newest M-1 of them
 // (rows without data all share one row of NaN). The end of a sweep copies row 0
-// once into a new SweepRow (O(N)); nothing is ever copied per row of history.
+// once into a SweepRow (O(N)); nothing is ever copied per row of history.
+//
+// Allocation: a row that has left the history, or a frame's copy, is written
+// again only when this object holds the last reference to it (every receiver
+// has dropped it); then the end of a sweep and a frame allocate nothing. A row
+// that someone still holds is never touched: a new one is made instead.
 //
 // Threads: owned by one thread at a time (the measurement worker during a
 // run). What it hands out (frame(), the rows completeSweep() returns) are
@@ -63,9 +68,9 @@ public:
 
     // The history for the window: row 0 and the holds copied, the finished
     // rows shared. O(N) whatever the depth.
-    SweepFrame frame() const;
-    QVector<double> maxima() const { return QVector<double>(maxima_.begin(), maxima_.end()); }
-    QVector<double> minima() const { return QVector<double>(minima_.begin(), minima_.end()); }
+    SweepFrame frame();
+    QVector<double> maxima() const;
+    QVector<double> minima() const;
 
 private:
     QVector<qint64> freqs_;  // never written after construction: shared freely
@@ -78,6 +83,9 @@ private:
     std::vector<double> maxima_;
     std::vector<double> minima_;
     qint64 completed_ = 0;
+    // The copies in the latest frame, written again for the next frame when
+    // the receiver has let go of them.
+    SweepRow frameCurrent_, frameMaxima_, frameMinima_;
 };
 
 }  // namespace orvanta

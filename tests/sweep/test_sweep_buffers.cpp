@@ -188,6 +188,57 @@ private slots:
         QCOMPARE(b.frame().at(2, 0), -20.0);
     }
 
+    // Storage of rows nobody holds any more is written again; whatever a
+    // receiver still holds (a frame, a finished row, the holds) never changes,
+    // at every depth, including the ones where the newest and the oldest kept
+    // row are the same.
+    void heldRowsAreNeverReused_data() {
+        QTest::addColumn<int>("memory");
+        QTest::newRow("depth 1") << 1;
+        QTest::newRow("depth 2") << 2;
+        QTest::newRow("depth 3") << 3;
+    }
+    void heldRowsAreNeverReused() {
+        QFETCH(int, memory);
+        SweepBuffers b(QVector<qint64>{10, 20}, memory);
+        QList<SweepRow> heldRows;
+        QList<SweepFrame> heldFrames;
+        for (int s = 0; s < 12; ++s) {
+            const double v = -10.0 * (s + 1);
+            b.row0()[0] = v;
+            b.row0()[1] = v - 1;
+            const SweepRow done = b.completeSweep();
+            if (s % 3 == 0) heldRows << done;  // some rows outlive the history, some are let go
+            b.row0()[0] = v - 5;               // the next sweep under way
+            const SweepFrame f = b.frame();
+            if (s % 4 == 1) heldFrames << f;
+        }
+        for (int i = 0; i < heldRows.size(); ++i) {
+            const double v = -10.0 * (3 * i + 1);
+            QCOMPARE(heldRows[i], (SweepRow{v, v - 1}));
+        }
+        for (int i = 0; i < heldFrames.size(); ++i) {
+            const int s = 4 * i + 1;
+            const double v = -10.0 * (s + 1);
+            const SweepFrame &f = heldFrames[i];
+            QCOMPARE(f.completed, qint64(s + 1));
+            QCOMPARE(row(f, 0), (QVector<double>{v - 5, v - 1}));
+            for (int r = 1; r < memory; ++r) {
+                const double w = -10.0 * (s + 2 - r);
+                QCOMPARE(row(f, r), (QVector<double>{w, w - 1}));
+            }
+            QCOMPARE(f.maxima, (QVector<double>{-10, -11}));
+            QCOMPARE(f.minima, (QVector<double>{v, v - 1}));
+        }
+        // And the buffers themselves after all that reuse.
+        const SweepFrame last = b.frame();
+        for (int r = 1; r < memory; ++r) {
+            const double w = -10.0 * (13 - r);
+            QCOMPARE(row(last, r), (QVector<double>{w, w - 1}));
+        }
+        QCOMPARE(b.minima(), (QVector<double>{-120, -121}));
+    }
+
     void settingsBuildBuffers_data() {
         QTest::addColumn<bool>("pointsAuto");
         QTest::addColumn<int>("pointsBox");
