@@ -13,6 +13,11 @@
 //             starts sending random bytes in the middle of the first sweep:
 //             time until the run has ended, and the longest GUI-thread stall
 //             from the start of the run until 5 s after its end
+//   start     30 000 points, history depths 50 and 1 000, the simulator flat
+//             out: time from Run to the first display update handled and to
+//             the first finished sweep on screen, the longest GUI-thread
+//             stall meanwhile, and the resident memory idle and after 5 s of
+//             streaming against the history's own size (M x N levels)
 //
 // A timed program, not a test: it prints the figures and exits 0. Needs a
 // display (the main window is shown): run it under xvfb-run.
@@ -23,6 +28,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMainWindow>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -37,6 +43,8 @@
 #include "app/Windows.h"
 #include "link/Analyser.h"
 #include "sim/lib/PtyHost.h"
+#include "sweep/SweepControls.h"
+#include "sweep/WorkerSignals.h"
 
 using namespace orvanta;
 
@@ -213,11 +221,69 @@ void garbageCase(int reps) {
     }
 }
 
+// Resident memory of this process, MiB.
+double residentMiB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+void startCase(int reps) {
+    for (int depth : {50, 1000}) {
+        for (int i = 0; i < reps; ++i) {
+            sim::Options o;
+            o.speed = sim::Speed::Max;
+            Session s(o);
+            if (!s.start()) {
+                std::printf("start: no instrument\n");
+                return;
+            }
+            auto *points = s.find<QSpinBox>("points_box");
+            s.find<QCheckBox>("points_auto")->setChecked(false);
+            points->setValue(30000);
+            emit points->editingFinished();
+            auto *memory = s.find<QSpinBox>("memBox");
+            memory->setValue(depth);
+            emit memory->editingFinished();
+            turnFor(1500);
+            const double idle = residentMiB();
+
+            QElapsedTimer t;
+            qint64 firstUpdate = -1, firstSweep = -1;
+            // Connected after the display's own handler: runs once the update is applied.
+            const QMetaObject::Connection c = QObject::connect(
+                &s.app.sweep->workerSignals(), &WorkerSignals::result, [&](const SweepFrame &f) {
+                    if (firstUpdate < 0) firstUpdate = t.elapsed();
+                    if (firstSweep < 0 && f.completed > 0) firstSweep = t.elapsed();
+                });
+            StallMeter stall;
+            stall.start();
+            t.start();
+            s.runButton()->click();
+            turnUntil([&] { return firstSweep >= 0; }, 30000);
+            const qint64 stallMs = stall.worstMs();
+            turnFor(5000);
+            const double streaming = residentMiB();
+            QObject::disconnect(c);
+            s.runButton()->click();
+            turnUntil([&] { return s.stopped(); }, 10000);
+            const double historyMiB = 30000.0 * depth * 8 / (1 << 20);
+            std::printf("start   30000 points, M = %4d: first update %lld ms, first sweep %lld ms, GUI stall at most "
+                        "%lld ms; RSS idle %.0f MiB, streaming %.0f MiB (history %.0f MiB)\n",
+                        depth, firstUpdate, firstSweep, stallMs, idle, streaming, historyMiB);
+            std::fflush(stdout);
+            s.app.exit_handler();
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     int reps = 3;
-    QStringList cases{"stop", "quit", "garbage"};
+    QStringList cases{"stop", "quit", "garbage", "start"};
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--reps") && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--case") && i + 1 < argc) cases = QStringList{QString::fromLatin1(argv[++i])};
@@ -229,5 +295,6 @@ int main(int argc, char **argv) {
     if (cases.contains("stop")) stopCase(reps);
     if (cases.contains("quit")) quitCase(reps);
     if (cases.contains("garbage")) garbageCase(reps);
+    if (cases.contains("start")) startCase(reps);
     return 0;
 }

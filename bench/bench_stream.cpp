@@ -63,6 +63,7 @@ struct Rate {
     double cpuMsPerMillion = 0;
 };
 std::map<int, double> plainRate;            // by N
+std::map<int, double> plainCpu;             // by N: ms of CPU per million points
 std::map<std::pair<int, int>, Rate> worker;  // by (N, M)
 
 double threadCpuSeconds() {
@@ -215,7 +216,7 @@ int openRaw(const QString &path) {
 void BM_plain(benchmark::State &state) {
     const int n = int(state.range(0));
     const qint64 target = bytesFor(pointsPerRun(n), n);
-    double points = 0, seconds = 0;
+    double points = 0, seconds = 0, cpu = 0;
     static char buf[65536];
     for (auto _ : state) {
         StreamGenerator gen;
@@ -236,6 +237,7 @@ void BM_plain(benchmark::State &state) {
         qint64 got = 0;
         QElapsedTimer clock;
         bool started = false;
+        const double c0 = threadCpuSeconds();
         while (got < header + target) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 2000) <= 0) break;
@@ -248,6 +250,7 @@ void BM_plain(benchmark::State &state) {
             got += r;
         }
         const qint64 ns = started ? clock.nsecsElapsed() : 0;
+        cpu += threadCpuSeconds() - c0;
         ::close(fd);
         gen.stop();
         if (got < header + target || ns <= 0) {
@@ -259,7 +262,9 @@ void BM_plain(benchmark::State &state) {
         seconds += ns / 1e9;
     }
     plainRate[n] = points / seconds;
+    plainCpu[n] = cpu * 1e3 / (points / 1e6);
     state.counters["points_per_s"] = plainRate[n];
+    state.counters["cpu_ms_per_Mpt"] = plainCpu[n];
 }
 
 void BM_bookkeeping(benchmark::State &state) {
@@ -314,16 +319,23 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
 
     if (!worker.empty()) {
-        std::printf("\n%8s %6s %16s %16s %8s %14s\n", "N", "M", "worker pts/s", "plain read pts/s", "ratio",
-                    "CPU ms/Mpt");
+        // "ratio": worker over plain read in points per second; "CPU ratio":
+        // plain read's CPU per point over the worker's, the same comparison
+        // with the machine's load taken out (what each would manage on a
+        // core of its own).
+        std::printf("\n%8s %6s %14s %14s %7s %12s %12s %9s\n", "N", "M", "worker pts/s", "plain pts/s", "ratio",
+                    "worker CPU", "plain CPU", "CPU ratio");
+        std::printf("%8s %6s %14s %14s %7s %12s %12s %9s\n", "", "", "", "", "", "ms/Mpt", "ms/Mpt", "");
         bool met = true;
         for (const auto &[key, w] : worker) {
             const auto p = plainRate.find(key.first);
             const double plain = p == plainRate.end() ? 0 : p->second;
+            const double pcpu = plainCpu.count(key.first) ? plainCpu[key.first] : 0;
             const double ratio = plain > 0 ? w.pointsPerSecond / plain : 0;
+            const double cpuRatio = w.cpuMsPerMillion > 0 ? pcpu / w.cpuMsPerMillion : 0;
             if (key.second == 50 && plain > 0) met = met && ratio >= 0.5;
-            std::printf("%8d %6d %16.0f %16.0f %8.2f %14.1f\n", key.first, key.second, w.pointsPerSecond, plain,
-                        ratio, w.cpuMsPerMillion);
+            std::printf("%8d %6d %14.0f %14.0f %7.2f %12.1f %12.1f %9.2f\n", key.first, key.second,
+                        w.pointsPerSecond, plain, ratio, w.cpuMsPerMillion, pcpu, cpuRatio);
         }
         std::printf("target (worker >= 0.5 x plain read at every N, M = 50): %s\n", met ? "met" : "NOT met");
         const auto m50 = worker.find({30000, 50}), m1000 = worker.find({30000, 1000});
