@@ -59,7 +59,11 @@ Waterfall::Waterfall(const WaterfallWidgets &w, QObject *parent) : QObject(paren
     connect(h, &QCustomPlot::mouseRelease, this, &Waterfall::onHistogramRelease);
 }
 
-Waterfall::~Waterfall() = default;
+// The plot (and its picture item) may outlive this object and still repaint
+// (a queued replot after the views are gone): the item must not call back.
+Waterfall::~Waterfall() {
+    if (image_) image_->paint = nullptr;
+}
 
 void Waterfall::linkTo(QCustomPlot *graph) {
     QCustomPlot *wf = w_.waterfall;

@@ -258,7 +258,10 @@ private slots:
         const QStringList t = live.host.transcript();
         const int at = t.indexOf(live.scans().last());  // the first scan of the new configuration
         QCOMPARE(t.mid(at - 2, 2), (QStringList{"resume", "rbw 100"}));
-        QCOMPARE(t.contains(QStringLiteral("abort")), build >= 166);
+        // A stream is cut short with "abort"; with a command per sweep the
+        // change may also fall between two sweeps, where there is nothing to abort.
+        if (build >= 177) QVERIFY(t.contains(QStringLiteral("abort")));
+        if (build < 166) QVERIFY(!t.contains(QStringLiteral("abort")));
         const int endsBefore = live.ends;
         QTRY_VERIFY_WITH_TIMEOUT(live.ends >= endsBefore + 2, 10000);
 
