@@ -39,6 +39,7 @@
 #include "config/CustomTableModel.h"
 #include "config/Database.h"
 #include "config/ModelView.h"
+#include "display/FrameGate.h"
 #include "display/Limit.h"
 #include "display/SpectrumView.h"
 #include "display/TimeSpectrum.h"
@@ -245,7 +246,10 @@ void Application::createSweepEngine() {
     wireReconnect();
     markerContext.centreChanged = [this] { sweep->freq_changed(true); };
     SweepHooks &h = sweep->hooks;
-    h.updateMarkers = [this] { refreshMarkers(markers); };
+    // Sweep ends can come far faster than a screen shows them: the markers
+    // follow at most once a frame, the last sweep end always included.
+    auto *markerGate = new FrameGate([this] { refreshMarkers(markers); }, FrameGate::screenFrameMs(), this);
+    h.updateMarkers = [markerGate] { markerGate->request(); };
     h.levelMonitorShown = [this] { return levelMonitor->shown(); };
     h.updateMarkerTimePlot = [this](double t) {
         levelMonitor->updateMarkerTimePlots(markers, t, sweep->timeMarkVals());

@@ -127,7 +127,18 @@ TimeSpectrum::TimeSpectrum(const TimeSpectrumWidgets &w, QObject *parent) : QObj
                 whenChanged(spin, swatch_, [this] { swatch_->update(); });
         }
     }
-    if (!w_.openGLWidget) return;
+    // The 3D view (and the OpenGL check, which loads the renderer) is made
+    // when its page is first shown: most sessions never show it.
+    if (w_.stackedWidget)
+        connect(w_.stackedWidget, &QStackedWidget::currentChanged, this, [this] {
+            if (view3DShown()) makeView();
+        });
+    if (view3DShown()) makeView();
+}
+
+void TimeSpectrum::makeView() {
+    if (made_ || !w_.openGLWidget) return;
+    made_ = true;
     QLayout *layout = w_.openGLWidget->layout();
     if (!layout) {
         layout = new QVBoxLayout(w_.openGLWidget);
@@ -191,6 +202,14 @@ TimeSpectrum::TimeSpectrum(const TimeSpectrumWidgets &w, QObject *parent) : QObj
     container_->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(container_);
     applyCamera();
+    if (surfaceDue_) {
+        // A run started before the page was first shown: its surface, empty
+        // until the next display update fills it (as on a hidden page).
+        surfaceDue_ = false;
+        const QVector<QVector<double>> empty(dueRows_, QVector<double>(duePoints_, std::nan("")));  // one shared row
+        createTimeSpectrum(dueFrequencies_, HistoryView(empty));
+        dueFrequencies_.clear();
+    }
 }
 
 TimeSpectrum::~TimeSpectrum() = default;
@@ -220,6 +239,13 @@ SurfaceColourMap TimeSpectrum::colourMap() const {
 }
 
 void TimeSpectrum::createTimeSpectrum(const QVector<double> &frequencies, const HistoryView &history) {
+    if (!made_) {
+        surfaceDue_ = !history.isEmpty();
+        dueFrequencies_ = frequencies;
+        dueRows_ = history.rows();
+        duePoints_ = history.cols();
+        return;
+    }
     if (!graph_) return;
     pendingTimer_.stop();
     hasPending_ = false;

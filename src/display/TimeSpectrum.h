@@ -66,7 +66,12 @@ public:
     explicit TimeSpectrum(const TimeSpectrumWidgets &w, QObject *parent = nullptr);
     ~TimeSpectrum() override;
 
+    // Whether the 3D view exists and has OpenGL. The view is made when the
+    // View3D page is first shown (showView3D or any other way): before that
+    // this is false and the operations only keep their state (camera, the
+    // run's surface size), which the view takes on when it is made.
     bool available() const { return graph_ != nullptr; }
+    bool made() const { return made_; }
 
     // Run start and restart: a new surface (plain dBm heights) and grid plane.
     void createTimeSpectrum(const QVector<double> &frequencies, const HistoryView &history);
@@ -109,6 +114,7 @@ public:
     void setMinimumInterval(int ms) { minInterval_ = ms; }
 
 private:
+    void makeView();
     void push(const HistoryView &history, double offset);
     void pushPending();
     void applyCamera();
@@ -117,6 +123,11 @@ private:
     double value(QWidget *spin, double fallback) const;
 
     TimeSpectrumWidgets w_;
+    bool made_ = false;
+    // A run's surface asked for before the view was made.
+    bool surfaceDue_ = false;
+    QVector<double> dueFrequencies_;
+    int dueRows_ = 0, duePoints_ = 0;
     SurfaceWindow *graph_ = nullptr;  // owned by its window container
     QPointer<QWidget> container_;
     QPointer<QLabel> message_;

@@ -44,9 +44,45 @@ private slots:
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
         f_ = std::make_unique<DisplayFixture>(true);
         QVERIFY(f_->show());
+        // The view is made when its page is first shown.
+        ts().showView3D();
+        ts().showViewNormal();
         if (!ts().available()) QSKIP("no OpenGL on this display");
     }
     void cleanup() { f_.reset(); }
+
+    // Nothing of the 3D view (nor the OpenGL renderer) is made until its page
+    // is first shown; a run started before then gets its surface at that
+    // moment, the camera as the buttons left it, and the next update fills it.
+    void viewMadeWhenItsPageIsFirstShown() {
+        DisplayFixture g(true);
+        QVERIFY(g.show());
+        TimeSpectrum &t = *g.timeSpectrum;
+        QVERIFY(!t.made());
+        QVERIFY(!t.graph());
+        QVERIFY(!g.openGLWidget->findChild<QWidget *>("openGLView"));
+        const int n = 100, m = 10;
+        SweepData d(88'000'000, 108'000'000, n, m, -50);
+        g.runStart(d);
+        g.update(d);
+        t.orbit3D(1, true);
+        QVERIFY(!t.made());
+        QCOMPARE(t.pushes(), 0);
+
+        t.showView3D();
+        QVERIFY(t.made());
+        QVERIFY(t.graph());
+        QVERIFY(g.openGLWidget->findChild<QWidget *>("openGLView"));
+        QVERIFY(t.series());
+        QVERIFY(t.gridPlane());
+        const QSurfaceDataProxy *p = t.series()->dataProxy();
+        QCOMPARE(p->rowCount(), m);
+        QCOMPARE(p->columnCount(), n);
+        QCOMPARE(double(t.graph()->scene()->activeCamera()->xRotation()), TimeSpectrum::q3dRotation(t.camera().azimuth));
+        g.update(d);
+        QTRY_VERIFY_WITH_TIMEOUT(t.pushes() >= 2, 5000);  // the empty surface, then the data
+        QCOMPARE(p->itemAt(0, n / 2)->y(), float(surfacePlacement(0, 0, -50 + 120, n).z()));
+    }
 
     void noSurfaceBeforeTheFirstRun() {
         QVERIFY(!ts().series());
@@ -422,6 +458,8 @@ private slots:
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
             DisplayFixture f(true);
             f.main.show();
+            QVERIFY(!f.timeSpectrum->available());
+            f.timeSpectrum->showView3D();  // the view, or here the message, comes with the page
             QVERIFY(!f.timeSpectrum->available());
             auto *label = f.openGLWidget->findChild<QLabel *>("openGLMessage");
             QVERIFY(label);
