@@ -1,0 +1,124 @@
+// The texts of the level-correction tables: the instrument's listing reply
+// read into entries, and the upload commands made from stored values.
+//
+// Input: 1 byte that chooses the case, then the bytes under test.
+//   byte 0: 0 the bytes are a listing reply; 1 they are entries to list and
+//           upload: per entry 1 byte of table, 8 bytes of frequency (Hz) and
+//           2 bytes of level (tenths of a dB), as the instrument keeps them
+// Properties:
+//   - from any reply: at most the limit of entries, one per line after the
+//     header; an entry holds the line's words 1 to 4, none with a blank;
+//   - a listing printed as the instrument prints it ("correction <table> <i>
+//     <Hz> <dB>", the level with one decimal) reads back as those entries;
+//   - the values as stored (integer Hz, real dB) are written as words the
+//     shell reads as one each, that read back as the same numbers, and the
+//     upload command splits, as the shell splits it, into exactly those words.
+#include <QString>
+#include <QStringList>
+#include <QRegularExpression>
+#include <QVariant>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "FuzzCheck.h"
+#include "tools/CorrectionText.h"
+
+using namespace orvanta;
+using orvanta::fuzz::printable;
+using orvanta::fuzz::text;
+
+namespace {
+
+const char *const kTables[] = {"low", "lna", "ultra", "ultra_lna", "direct", "direct_lna", "harm",
+                               "harm_lna", "out", "out_direct", "out_adf", "out_ultra", "high"};
+
+void checkReply(const QString &reply, int limit) {
+    const auto entries = correctionEntries(reply, limit);
+    const QStringList lines = reply.split(QLatin1Char('\n'));
+    FUZZ_CHECK(entries.size() <= limit && entries.size() <= std::max(0, int(lines.size()) - 1));
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!entries[i]) continue;
+        const CorrectionEntry &e = *entries[i];
+        QString line = lines[i + 1];
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        const QStringList words = line.split(QLatin1Char(' '));
+        FUZZ_CHECK(words.size() >= 5 && words[1] == e.mode && words[2] == e.entry && words[3] == e.frequency &&
+                   words[4] == e.dB, "entry %d of line [%s]", i, text(printable(line)));
+    }
+}
+
+// A word as the shell reads it back: what QString gives for a number text.
+void checkWord(const QVariant &stored) {
+    const QString w = correctionValueText(stored);
+    FUZZ_CHECK(isCorrectionWord(w), "[%s] is not one word", text(printable(w)));
+    FUZZ_CHECK(!w.contains(QLatin1Char('e')) && !w.contains(QLatin1Char('E')), "%s has an exponent", text(w.toUtf8()));
+    bool ok = false;
+    if (stored.userType() == QMetaType::Double) {
+        FUZZ_CHECK(w.toDouble(&ok) == stored.toDouble() && ok, "%.17g written as %s", stored.toDouble(), text(w.toUtf8()));
+        FUZZ_CHECK(w.contains(QLatin1Char('.')));
+    } else {
+        FUZZ_CHECK(w.toLongLong(&ok) == stored.toLongLong() && ok, "%lld written as %s", stored.toLongLong(), text(w.toUtf8()));
+    }
+}
+
+void checkTables(const QByteArray &bytes) {
+    constexpr int kRecord = 11;
+    QString reply = QStringLiteral("index frequency value\r\n");
+    QList<CorrectionEntry> printed;
+    for (int i = 0; (i + 1) * kRecord <= bytes.size(); ++i) {
+        const char *r = bytes.constData() + i * kRecord;
+        const QString table = QLatin1String(kTables[uint8_t(r[0]) % 13]);
+        qint64 hz;
+        std::memcpy(&hz, r + 1, 8);
+        qint16 tenths;
+        std::memcpy(&tenths, r + 9, 2);
+        // The instrument prints the level with one decimal, also for 0 and -0.x.
+        const QString dB = QString::asprintf("%s%d.%d", tenths < 0 ? "-" : "", std::abs(tenths) / 10, std::abs(tenths) % 10);
+        const CorrectionEntry e{table, QString::number(i), QString::number(hz), dB};
+        reply += QStringLiteral("correction %1 %2 %3 %4\r\n").arg(e.mode, e.entry, e.frequency, e.dB);
+        printed << e;
+
+        // The row as stored, then uploaded.
+        const double level = tenths / 10.0;
+        checkWord(QVariant(hz));
+        checkWord(QVariant(level));
+        const CorrectionEntry up{table, QString::number(i), correctionValueText(QVariant(hz)), correctionValueText(QVariant(level))};
+        const QString command = correctionCommand(up);
+        FUZZ_CHECK(command.endsWith(QLatin1Char('\r')) && command.count(QLatin1Char('\r')) == 1);
+        static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
+        const QStringList words = command.chopped(1).split(blanks);
+        FUZZ_CHECK(words == (QStringList{QStringLiteral("correction"), up.mode, up.entry, up.frequency, up.dB}),
+                   "command [%s]", text(printable(command)));
+    }
+    reply += QStringLiteral("ch> ");
+    const auto entries = correctionEntries(reply, printed.size());
+    FUZZ_CHECK(entries.size() == printed.size());
+    for (int i = 0; i < printed.size(); ++i) {
+        FUZZ_CHECK(entries[i].has_value());
+        const CorrectionEntry &e = *entries[i];
+        FUZZ_CHECK(e.mode == printed[i].mode && e.entry == printed[i].entry && e.frequency == printed[i].frequency &&
+                   e.dB == printed[i].dB, "entry %d", i);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    orvanta::fuzz::Head head(data, size);
+    const uint8_t mode = head.byte();
+    const QByteArray bytes = head.rest();
+    if (mode % 2 == 0) {
+        checkReply(QString::fromUtf8(bytes), 20);
+        checkReply(QString::fromUtf8(bytes), 10);
+    } else {
+        checkTables(bytes);
+        // Any stored real, not only the instrument's tenths.
+        if (bytes.size() >= 8) {
+            double v;
+            std::memcpy(&v, bytes.constData(), 8);
+            if (std::isfinite(v)) checkWord(QVariant(v));
+        }
+    }
+    return 0;
+}
