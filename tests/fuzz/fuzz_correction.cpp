@@ -11,8 +11,12 @@
 //   - a listing printed as the instrument prints it ("correction <table> <i>
 //     <Hz> <dB>", the level with one decimal) reads back as those entries;
 //   - the values as stored (integer Hz, real dB) are written as words the
-//     shell reads as one each, that read back as the same numbers, and the
-//     upload command splits, as the shell splits it, into exactly those words.
+//     shell reads as one each, that read back as the same numbers; a row is
+//     uploaded exactly when the instrument has its table and entry and the
+//     frequency is whole hertz from 0; the upload command fits the shell's line
+//     and splits, as the shell splits it, into exactly those values; the
+//     instrument's answer (the level read as a float, printed with one
+//     decimal) confirms it, a different level does not.
 #include <QString>
 #include <QStringList>
 #include <QRegularExpression>
@@ -79,17 +83,29 @@ void checkTables(const QByteArray &bytes) {
         reply += QStringLiteral("correction %1 %2 %3 %4\r\n").arg(e.mode, e.entry, e.frequency, e.dB);
         printed << e;
 
-        // The row as stored, then uploaded.
+        // The row as stored, then uploaded to an Ultra of today.
         const double level = tenths / 10.0;
         checkWord(QVariant(hz));
         checkWord(QVariant(level));
-        const CorrectionEntry up{table, QString::number(i), correctionValueText(QVariant(hz)), correctionValueText(QVariant(level))};
-        const QString command = correctionCommand(up);
-        FUZZ_CHECK(command.endsWith(QLatin1Char('\r')) && command.count(QLatin1Char('\r')) == 1);
+        QString why;
+        const auto up = correctionUpload(QVariant(table), QVariant(i % 25), QVariant(hz), QVariant(level),
+                                         correctionModes(true), correctionEntriesPerTable(true), &why);
+        const bool fits = correctionModes(true).contains(table) && i % 25 < 20 && hz >= 0 && hz <= 1e15;
+        FUZZ_CHECK(up.has_value() == fits, "upload of %s %d %lld %.1f: %s", text(table.toUtf8()), i % 25, hz, level,
+                   text(why.toUtf8()));
+        if (!up) continue;
+        const QString command = correctionCommand(*up);
+        FUZZ_CHECK(command.endsWith(QLatin1Char('\r')) && command.count(QLatin1Char('\r')) == 1 &&
+                   command.size() - 1 <= 47, "command [%s]", text(printable(command)));
         static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
         const QStringList words = command.chopped(1).split(blanks);
-        FUZZ_CHECK(words == (QStringList{QStringLiteral("correction"), up.mode, up.entry, up.frequency, up.dB}),
+        FUZZ_CHECK(words.size() == 5 && words[0] == QLatin1String("correction") && words[1] == table &&
+                       words[2].toInt() == i % 25 && words[3].toLongLong() == hz && words[4].toDouble() == level,
                    "command [%s]", text(printable(command)));
+        // The instrument reads the level into a float and answers with one decimal.
+        const QString answer = QString::asprintf("updated %d to %lld %.1f", i % 25, hz, double(float(words[4].toDouble())));
+        FUZZ_CHECK(correctionConfirmed(answer, *up), "answer [%s] not taken", text(printable(answer)));
+        FUZZ_CHECK(!correctionConfirmed(QString::asprintf("updated %d to %lld %.1f", i % 25, hz, level + 0.2), *up));
     }
     reply += QStringLiteral("ch> ");
     const auto entries = correctionEntries(reply, printed.size());
