@@ -12,8 +12,8 @@
 //     <Hz> <dB>", the level with one decimal) reads back as those entries;
 //   - the values as stored (integer Hz, real dB) are written as words the
 //     shell reads as one each, that read back as the same numbers; a row is
-//     uploaded exactly when the instrument has its table and entry and the
-//     frequency is whole hertz from 0; the upload command fits the shell's line
+//     uploaded exactly when the instrument has its table and entry, the
+//     frequency is whole hertz from 0 and the level within 1000 dB; the upload command fits the shell's line
 //     and splits, as the shell splits it, into exactly those values; the
 //     instrument's answer (the level read as a float, printed with one
 //     decimal) confirms it, a different level does not.
@@ -90,7 +90,8 @@ void checkTables(const QByteArray &bytes) {
         QString why;
         const auto up = correctionUpload(QVariant(table), QVariant(i % 25), QVariant(hz), QVariant(level),
                                          correctionModes(true), correctionEntriesPerTable(true), &why);
-        const bool fits = correctionModes(true).contains(table) && i % 25 < 20 && hz >= 0 && hz <= 1e15;
+        const bool fits = correctionModes(true).contains(table) && i % 25 < 20 && hz >= 0 && hz <= 1e15 &&
+                          std::abs(level) <= 1000;
         FUZZ_CHECK(up.has_value() == fits, "upload of %s %d %lld %.1f: %s", text(table.toUtf8()), i % 25, hz, level,
                    text(why.toUtf8()));
         if (!up) continue;

@@ -85,7 +85,11 @@ void checkListing(const QByteArray &reply) {
         FUZZ_CHECK(e.size >= -1 && (lines.contains(line) || e.size >= 0), "entry %s", text(e.raw.toPercentEncoding()));
         checkName(e.raw);
     }
-    FUZZ_CHECK(l.error.isEmpty() || (l.error.startsWith(QLatin1String("err:")) && lines.contains(l.error.toLatin1())));
+    // (A line's text up to a NUL byte, if it holds one.)
+    bool errorLine = l.error.isEmpty();
+    for (const QByteArray &line : lines) errorLine |= line.startsWith("err:") && line.startsWith(l.error.toLatin1());
+    FUZZ_CHECK(l.error.startsWith(QLatin1String("err:")) || l.error.isEmpty());
+    FUZZ_CHECK(errorLine, "error %s", text(l.error.toUtf8().toPercentEncoding()));
 }
 
 void checkPrinted(const QByteArray &bytes) {
