@@ -14,6 +14,9 @@ QString field(const QString &text, QChar delimiter) {
 }
 
 QString line(const QStringList &fields, QChar delimiter) {
+    // A record of one empty field would be an empty line, which readers skip:
+    // its quotes keep the row (a one-column table with an empty value).
+    if (fields.size() == 1 && fields.first().isEmpty()) return QStringLiteral("\"\"\r\n");
     QStringList out;
     out.reserve(fields.size());
     for (const QString &f : fields) out << field(f, delimiter);

@@ -12,7 +12,8 @@ namespace orvanta::csv {
 // it holds the delimiter, a double quote, CR or LF; otherwise unchanged.
 QString field(const QString &text, QChar delimiter = QLatin1Char(','));
 
-// One record: the fields joined by the delimiter, ended by CR LF.
+// One record: the fields joined by the delimiter, ended by CR LF. A record of
+// a single empty field is written as "" so that it is not a blank line.
 QString line(const QStringList &fields, QChar delimiter = QLatin1Char(','));
 
 // All records of a text. Records end with CR LF or LF alone; a quoted field

@@ -10,8 +10,10 @@ namespace orvanta::scanformat {
 
 QString fixed(double v, int decimals) {
     // glibc's printf converts the exact binary value and breaks ties to even.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    // A large value takes up to 309 digits before the point.
+    const int n = std::snprintf(nullptr, 0, "%.*f", decimals, v);
+    QByteArray buf(n, '\0');
+    std::snprintf(buf.data(), size_t(n) + 1, "%.*f", decimals, v);
     return QString::fromLatin1(buf);
 }
 

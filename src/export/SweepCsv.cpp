@@ -9,9 +9,11 @@ namespace orvanta::sweepcsv {
 QByteArray value(double v) {
     if (std::isnan(v)) return QByteArrayLiteral("nan");
     if (std::isinf(v)) return v > 0 ? QByteArrayLiteral("inf") : QByteArrayLiteral("-inf");
-    // nearbyint rounds halves to even in the default rounding mode.
-    const double r = std::nearbyint(v * 100.0) / 100.0;
-    char buf[64];
+    // nearbyint rounds halves to even in the default rounding mode. From 2^52
+    // on every double is whole: nothing to round, and v * 100 could overflow.
+    const double r = std::abs(v) < 4503599627370496.0 ? std::nearbyint(v * 100.0) / 100.0 : v;
+    // The largest double takes 309 digits in fixed notation.
+    char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed);
     QByteArray out(buf, int(res.ptr - buf));
     if (!out.contains('.')) out += ".0";

@@ -62,6 +62,15 @@ private slots:
         for (int i = 0; i < names.size(); ++i) QCOMPARE(records.at(i), (QStringList{names.at(i), "1"}));
     }
 
+    void oneColumnTableKeepsEmptyValues() {
+        // A lone empty field must not become a blank line, which the reader skips.
+        const QList<QStringList> table{{"colour"}, {""}, {"gold"}, {""}};
+        QString text;
+        for (const QStringList &r : table) text += csv::line(r);
+        QCOMPARE(text, QStringLiteral("colour\r\n\"\"\r\ngold\r\n\"\"\r\n"));
+        QCOMPARE(csv::parse(text), table);
+    }
+
     void numbersArePlainDecimals_data() {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("text");

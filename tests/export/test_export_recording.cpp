@@ -63,6 +63,25 @@ private slots:
         QCOMPARE(sweepcsv::value(v), text);
     }
 
+    // Values no instrument gives, but a number written must still read back
+    // as itself: beyond 2^52 there is nothing to round, and the text is long.
+    void valueOfHugeNumbersReadsBack_data() {
+        QTest::addColumn<double>("v");
+        QTest::newRow("2^53 + 2") << 9007199254740994.0;
+        QTest::newRow("1e20 Hz") << 1e20;
+        QTest::newRow("-1e64") << -1e64;
+        QTest::newRow("1e300") << 1e300;
+        QTest::newRow("largest double") << std::numeric_limits<double>::max();
+    }
+    void valueOfHugeNumbersReadsBack() {
+        QFETCH(double, v);
+        const QByteArray text = sweepcsv::value(v);
+        QVERIFY2(text.endsWith(".0") && !text.contains('e'), text.constData());
+        bool ok = false;
+        QCOMPARE(text.toDouble(&ok), v);
+        QVERIFY(ok);
+    }
+
     void table_data() {
         QTest::addColumn<bool>("descending");
         QTest::addColumn<QByteArray>("expected");

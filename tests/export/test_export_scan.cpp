@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QtTest>
 #include <cmath>
+#include <limits>
 #include <qcustomplot.h>
 
 #include "display/FullDataGraph.h"
@@ -99,6 +100,24 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(text, expected);
+    }
+
+    // A level no instrument gives is still written in full, never cut at
+    // the length of a fixed text buffer.
+    void hugeLevelsReadBack_data() {
+        QTest::addColumn<double>("level");
+        QTest::newRow("1e64 dBm") << 1e64;
+        QTest::newRow("-1e300 dBm") << -1e300;
+        QTest::newRow("largest double") << std::numeric_limits<double>::max();
+    }
+    void hugeLevelsReadBack() {
+        QFETCH(double, level);
+        const QString wwbLevel = QString::fromLatin1(sf::wwb({{980000, level}}).trimmed().split(',').last());
+        QVERIFY2(wwbLevel.endsWith(QLatin1String(".0000")), qPrintable(wwbLevel));
+        QCOMPARE(wwbLevel.toDouble(), level);
+        const QString wsmLevel = QString::fromLatin1(sf::wsm({{980000, level}}).trimmed().split(';').last());
+        QVERIFY2(wsmLevel.endsWith(QLatin1Char('.')) && !wsmLevel.contains(QLatin1Char('e')), qPrintable(wsmLevel));
+        QCOMPARE(wsmLevel.toDouble(), level);
     }
 
     void quoting() {
