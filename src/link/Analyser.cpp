@@ -448,6 +448,12 @@ bool Analyser::refuseRun(const QString &notFound) {
     case LinkState::Choosing:
         chooseDevice();
         return true;
+    case LinkState::Searching:
+        if (!reconnecting_) break;
+        // Lost a moment ago: the run starts once it is back, no box needed.
+        if (runWish_ == RunWish::None) runWish_ = RunWish::WhenReady;
+        emit notice(QStringLiteral("The run starts once the tinySA is back"));
+        return true;
     case LinkState::NotTinySA:
         popUp(controls.mainWindow,
               QStringLiteral("The instrument on %1 is not a tinySA: it answered \"%2\"")
@@ -455,9 +461,10 @@ bool Analyser::refuseRun(const QString &notFound) {
               QStringLiteral("Ok"), QStringLiteral("Critical"));
         return true;
     default:
-        popUp(controls.mainWindow, notFound, QStringLiteral("Ok"), QStringLiteral("Critical"));
-        return true;
+        break;
     }
+    popUp(controls.mainWindow, notFound, QStringLiteral("Ok"), QStringLiteral("Critical"));
+    return true;
 }
 
 QString Analyser::choiceEntry(const PortInfo &port) const {

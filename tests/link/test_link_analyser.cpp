@@ -445,6 +445,26 @@ private slots:
         QVERIFY(pops.requests.isEmpty());
     }
 
+    // Run while the instrument is lost: no box; the run starts once it is back.
+    void runWhileLost() {
+        test::PopUpRecorder pops;
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        r.stream->vanished = true;
+        r.system.clear();
+        r.a.checkLine();  // idle: no run was going
+        QSignalSpy notices(&r.a, &Analyser::notice);
+        QSignalSpy run(&r.a, &Analyser::runRequested);
+        QVERIFY(r.a.refuseRun(QStringLiteral("TinySA not found")));
+        QVERIFY(pops.requests.isEmpty());
+        QCOMPARE(notices.count(), 1);
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        QCOMPARE(run.count(), 1);
+        QCOMPARE(run.first().first().toBool(), false);
+    }
+
     // Unplugged while idle: noticed at the queue timer's tick; no run follows.
     void lostWhileIdle() {
         Rig r;
