@@ -181,8 +181,8 @@ bool Application::eventFilter(QObject *watched, QEvent *event) {
 
 void Application::wireReconnect() {
     // A run that ended because the instrument went away resumes when it is
-    // back; the worker's end is handled by the sweep engine first.
-    connect(&sweep->workerSignals(), &WorkerSignals::finished, tinySA, &Analyser::runEnded);
+    // back; the sweep engine has handled the end of the run by then.
+    connect(sweep, &SweepControls::runEnded, tinySA, [this](RunEnd why) { tinySA->runEnded(why == RunEnd::Lost); });
     connect(tinySA, &Analyser::runRequested, this, [this](bool afterLoss) {
         if (tinySA->sweeping || sweep->runOpen() || tinySA->threadRunning) return;
         sweep->scan();

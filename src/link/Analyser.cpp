@@ -430,9 +430,9 @@ void Analyser::checkLine() {
     if (!isOpen() || !usb->lineUp()) instrumentLost(false);
 }
 
-void Analyser::runEnded() {
+void Analyser::runEnded(bool lost) {
     if (status_.state != LinkState::Ready) return;
-    if (!isOpen() || !usb->lineUp()) instrumentLost(true);
+    if (lost || !isOpen() || !usb->lineUp()) instrumentLost(true);
 }
 
 // ---------------------------------------------------------------- Run

@@ -121,9 +121,10 @@ public:
     // Queue-timer tick outside runs: an identified instrument whose port has
     // closed or whose line is down is lost.
     void checkLine();
-    // The measurement job has ended (finished): when the line is down, the
-    // instrument is lost and the run resumes once it is back.
-    void runEnded();
+    // A run has ended; lost: the measurement lost the port (a serial error or
+    // an unplug). Then, or when the line is down, the instrument is lost and
+    // the run resumes once it is back.
+    void runEnded(bool lost);
 
     // ---- Run ----
     // True when Run cannot start now, after telling the user why: the choice

@@ -5,6 +5,7 @@
 
 #include "app/Log.h"
 #include "link/Commands.h"
+#include "link/Firmware.h"
 #include "link/ShellExchange.h"
 
 namespace orvanta {
@@ -70,7 +71,9 @@ PortTestResult runPortTest(const PortInfo &port, const PortFactory &newPort, int
             // Still streaming sweeps for an earlier session ("version" is
             // answered in the middle of a stream): end the stream first, or
             // its closing "}" lands in the next reply.
-            if (stale > 0 || stream->bytesWaiting() > 0) {
+            // (Firmware without "abort" has no "abort on" either: its shell
+            // answers only once a scan is over.)
+            if ((stale > 0 || stream->bytesWaiting() > 0) && firmware::hasAbort(firmware::parse(r.versionText))) {
                 shell::write(*stream, "abort\r");
                 pause(kStreamEndMs, cancel);
                 shell::clearBuffer(*stream, kStreamEndMs * 4);

@@ -394,13 +394,13 @@ private slots:
         QSignalSpy poll(&r.a, &Analyser::startPolling);
         QSignalSpy run(&r.a, &Analyser::runRequested);
 
-        r.a.runEnded();  // the line is up: the user stopped, or a fault ended it
+        r.a.runEnded(false);  // the line is up: the user stopped, or a fault ended it
         QVERIFY(r.a.isOpen());
         QCOMPARE(poll.count(), 0);
 
         r.stream->vanished = true;  // unplugged
         r.system.clear();
-        r.a.runEnded();
+        r.a.runEnded(false);  // whatever the run saw, the line is down
         QVERIFY(!r.a.isOpen());
         QVERIFY(log.contains("Serial port open: False"));
         QVERIFY(r.a.ports.isEmpty());
@@ -422,6 +422,22 @@ private slots:
         QCOMPARE(r.c.entries(), QStringList{"tinySA4 on /dev/ttyACM3"});
     }
 
+    // The run lost the port (a serial error) while the line looks up: the
+    // port is closed, the instrument identified again, and the run resumes.
+    void serialErrorInARunSearchesAgain() {
+        test::LogCapture log;
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        QSignalSpy run(&r.a, &Analyser::runRequested);
+        r.a.runEnded(true);
+        QVERIFY(log.contains("Serial port open: False"));
+        QVERIFY(r.a.linkStatus().lost);
+        QVERIFY(r.discover());
+        QVERIFY(r.a.isOpen());
+        QCOMPARE(run.count(), 1);
+    }
+
     // After a loss, a port still listed but whose device has gone is no
     // cause for a box: it is tried again a few ticks later.
     void portListedWhileGoingAway() {
@@ -430,7 +446,7 @@ private slots:
         r.system = {tinySA("/dev/ttyACM0")};
         QVERIFY(r.discover());
         r.stream->vanished = true;
-        r.a.runEnded();
+        r.a.runEnded(true);
         r.failOpen = true;
         r.missing = true;
         QVERIFY(r.discover());

@@ -78,32 +78,49 @@ private slots:
         QCOMPARE(a.linkStatus().state, LinkState::Identifying);  // no result applied
     }
 
-    // An earlier session left the Ultra streaming sweeps ("abort on" set, the
-    // port closed without a word): the next session still reads a clean
-    // version text and battery voltage.
+    // An earlier session left the Ultra streaming sweeps (the port closed
+    // without a word): the next session still reads a clean version text and
+    // battery voltage. Where the firmware has "abort" the stream is ended with
+    // it; older firmware knows no such command and answers once the scan is
+    // over, so none is sent.
+    void streamLeftRunningByAnEarlierSession_data() {
+        QTest::addColumn<int>("build");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("abortSent");
+        QTest::newRow("continuous stream, abort on") << 240 << "tinySA4 v1.4 240" << true;
+        QTest::newRow("no abort command") << 143 << "tinySA4 v1.4 143" << false;
+    }
     void streamLeftRunningByAnEarlierSession() {
-        sim::PtyHost host{sim::Options{}};
+        QFETCH(int, build);
+        QFETCH(QString, version);
+        QFETCH(bool, abortSent);
+        sim::Options options;
+        options.build = build;
+        sim::PtyHost host{options};
         const QString path = host.start();
         {
             PosixSerialPort earlier;
             QVERIFY(earlier.open(path, 576000, nullptr));
             earlier.write("abort on\r");
             earlier.readUntil("ch> ");
-            earlier.write("scanraw 100000000 200000000 450 3\r");
+            earlier.write("scanraw 100000000 200000000 8000 3\r");
+            // Closed at the start of the sweep: the rest of it is still to come.
             QVERIFY(earlier.readUntil("{").endsWith("{"));
-            QVERIFY(earlier.read(3000).size() > 0);
         }
+        const int earlierCommands = host.transcript().size();
         QThreadPool pool;
-        QLabel battery, version;
+        QLabel battery, vlabel;
         Analyser a;
         a.controls.battery = &battery;
-        a.controls.version = &version;
+        a.controls.version = &vlabel;
         a.pool = &pool;
         a.startTest(port(path));
         QTRY_VERIFY_WITH_TIMEOUT(!a.testing(), 20000);
         QCOMPARE(a.linkStatus().state, LinkState::Ready);
-        QCOMPARE(version.text(), QString("tinySA4 v1.4 240"));
+        QCOMPARE(vlabel.text(), version);
         QCOMPARE(battery.text(), QString("4143 mV"));
+        const QStringList session = host.transcript().mid(earlierCommands);
+        QCOMPARE(session.contains(QStringLiteral("abort")), abortSent);
         a.closePort();
         host.stop();
     }
