@@ -11,8 +11,12 @@
 namespace orvanta {
 
 namespace {
-// Time for an aborted stream's last bytes to come in, ms.
-constexpr int kStreamEndMs = 50;
+// An aborted stream has ended once the line is this long silent, ms. The
+// firmware's "}" comes from the sweep thread and may follow the prompt of
+// "abort" by a USB frame or more.
+constexpr int kStreamEndQuietMs = 150;
+// Longest wait for an aborted stream to end, ms (on the worker pool).
+constexpr int kStreamEndBudgetMs = 1000;
 
 bool isCancelled(const std::atomic<bool> *cancel) { return cancel && cancel->load(); }
 
@@ -75,8 +79,7 @@ PortTestResult runPortTest(const PortInfo &port, const PortFactory &newPort, int
             // answers only once a scan is over.)
             if ((stale > 0 || stream->bytesWaiting() > 0) && firmware::hasAbort(firmware::parse(r.versionText))) {
                 shell::write(*stream, "abort\r");
-                pause(kStreamEndMs, cancel);
-                shell::clearBuffer(*stream, kStreamEndMs * 4);
+                shell::drainUntilQuiet(*stream, kStreamEndQuietMs, kStreamEndBudgetMs);
             }
             r.batteryText = ask(*stream, "vbat\r");
         }

@@ -66,6 +66,30 @@ void clearBuffer(SerialStream &port, int budgetMs) {
     }
 }
 
+qint64 drainUntilQuiet(SerialStream &port, int quietMs, int budgetMs) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastByteAt = 0;
+    qint64 dropped = 0;
+    for (;;) {
+        qint64 n = 0;
+        {
+            TimeoutGuard guard(port);
+            port.setTimeout(0);
+            n = dropWaiting(port);
+        }
+        const qint64 now = clock.elapsed();
+        if (n > 0) {
+            dropped += n;
+            lastByteAt = now;
+        } else if (now - lastByteAt >= quietMs) {
+            return dropped;
+        }
+        if (now >= budgetMs) return dropped;
+        QThread::msleep(10);
+    }
+}
+
 void write(SerialStream &port, const QByteArray &command) {
     dropStale(port);
     port.write(command);

@@ -40,6 +40,12 @@ qint64 dropStale(SerialStream &port, int budgetMs = kDropBudgetMs);
 // at most budgetMs in all.
 void clearBuffer(SerialStream &port, int budgetMs);
 
+// Drops input until the line has been silent for quietMs (polling every 10
+// ms), at most budgetMs in all; returns the bytes dropped. For the end of a
+// stream the firmware closes on its own time, such as the "}" that may follow
+// an abort's prompt. Blocks the caller: worker threads only.
+qint64 drainUntilQuiet(SerialStream &port, int quietMs, int budgetMs);
+
 // Writes a command (ended by CR) and reads through the prompt; the reply is
 // discarded. Throws SerialError (ReplyTooLong past kMaxDiscarded bytes).
 void write(SerialStream &port, const QByteArray &command);

@@ -9,8 +9,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "FakeStream.h"
 #include "TestSupport.h"
 #include "link/Analyser.h"
+#include "link/PortTest.h"
 #include "link/PosixSerialPort.h"
 #include "sim/lib/PtyHost.h"
 
@@ -30,6 +32,45 @@ struct SilentDevice {
         path = QString::fromLocal8Bit(ptsname(master));
     }
     ~SilentDevice() { ::close(master); }
+};
+
+// Firmware v1.4-240 in the middle of a stream left by an earlier session. Its
+// sweep thread closes the stream with "}" endMs after "abort" was answered;
+// a command written before then gets the "}" inside its own reply, as the
+// firmware's two threads share the line.
+struct LateEndOfStream : test::FakeStream {
+    QElapsedTimer sinceAbort;
+    int endMs = 0;
+    bool ended = false;
+    explicit LateEndOfStream(int endAfterMs) : endMs(endAfterMs) {
+        input = "x\x10\x20x\x11\x21";
+        responder = [this](const QByteArray &w, QByteArray &in) {
+            deliverEnd();
+            if (w == "version\r") {
+                in += "x\x12\x22version\r\ntinySA4_v1.4-240\r\nHW Version:V0.4.5.1\r\nch> x\x13\x23";
+            } else if (w == "abort\r") {
+                in += "abort\r\nch> ";
+                sinceAbort.start();
+            } else if (w == "vbat\r") {
+                in += "vbat\r\n";
+                if (sinceAbort.isValid() && !ended) {
+                    in += "}";
+                    ended = true;
+                }
+                in += "4143 mV\r\nch> ";
+            }
+        };
+    }
+    void deliverEnd() {
+        if (sinceAbort.isValid() && !ended && sinceAbort.elapsed() >= endMs) {
+            input += "}";
+            ended = true;
+        }
+    }
+    qint64 bytesWaiting() override {
+        deliverEnd();
+        return FakeStream::bytesWaiting();
+    }
 };
 }  // namespace
 
@@ -123,6 +164,31 @@ private slots:
         QCOMPARE(session.contains(QStringLiteral("abort")), abortSent);
         a.closePort();
         host.stop();
+    }
+
+    // The stream's closing "}" may come well after the prompt of "abort":
+    // the first real reply must still be the battery's own.
+    void lateEndOfAnAbortedStream_data() {
+        QTest::addColumn<int>("endMs");
+        QTest::newRow("with the prompt") << 0;
+        QTest::newRow("one USB frame later") << 20;
+        QTest::newRow("a scheduler slice later") << 120;
+    }
+    void lateEndOfAnAbortedStream() {
+        QFETCH(int, endMs);
+        LateEndOfStream *device = nullptr;
+        const PortTestResult r = runPortTest(
+            port("/dev/ttyACM0"),
+            [&]() {
+                auto s = std::make_unique<LateEndOfStream>(endMs);
+                device = s.get();
+                return s;
+            },
+            10, nullptr);
+        QVERIFY(device);
+        QVERIFY(r.versionText.startsWith("tinySA4_v1.4-240"));
+        QVERIFY(device->writes.contains("abort\r"));
+        QCOMPARE(r.batteryText, QString("4143 mV"));
     }
 };
 
