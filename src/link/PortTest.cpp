@@ -81,7 +81,13 @@ PortTestResult runPortTest(const PortInfo &port, const PortFactory &newPort, int
                 shell::write(*stream, "abort\r");
                 shell::drainUntilQuiet(*stream, kStreamEndQuietMs, kStreamEndBudgetMs);
             }
+            // "vbat" runs in the sweep thread: a stream that was silent when
+            // looked for (a slow sweep, or one whose port was closed by the
+            // earlier session) ends when vbat stops it, and its last points and
+            // "}" come between the echo and the battery's own line.
             r.batteryText = ask(*stream, "vbat\r");
+            const int streamEnd = r.batteryText.lastIndexOf(QLatin1Char('}'));
+            if (streamEnd >= 0) r.batteryText = r.batteryText.mid(streamEnd + 1).trimmed();
         }
     } catch (const SerialError &) {
         r.lineLost = true;
