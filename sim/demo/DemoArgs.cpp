@@ -14,8 +14,7 @@ bool seconds(const QString &text, double *out) {
     return true;
 }
 
-// What each fault does, for the help text (a fault not listed here is still
-// accepted and shown by name).
+// What each fault does, for the help text.
 QString faultMeaning(const QString &name) {
     static const QMap<QString, QString> meaning{
         {QStringLiteral("touch"), QStringLiteral("the screen is touched during a sweep: the run ends")},
@@ -26,6 +25,7 @@ QString faultMeaning(const QString &name) {
         {QStringLiteral("utf8"), QStringLiteral("version and battery replies carry bytes that are not UTF-8")},
         {QStringLiteral("version"), QStringLiteral("\"version\" is answered with another product's text")},
         {QStringLiteral("correction"), QStringLiteral("correction-table updates are refused")},
+        {QStringLiteral("sdcard"), QStringLiteral("two extra SD-card files: one ends short, one announces 2 GB")},
     };
     return meaning.value(name);
 }

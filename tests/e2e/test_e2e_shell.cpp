@@ -134,9 +134,20 @@ private slots:
         const QString out = QString::fromUtf8(status == 0 ? demo.readAllStandardOutput() : demo.readAllStandardError());
         QVERIFY2(out.contains(says), qPrintable(out));
         if (status == 0) {
-            for (const QString &fault : {"touch", "stall", "garbage", "separator", "disconnect", "utf8", "version",
-                                         "correction"})
-                QVERIFY2(out.contains(QString("  %1 ").arg(fault)), qPrintable(fault));
+            // Every fault the demo accepts (as its refusal of an unknown one
+            // lists them) is in the help, each with what it does.
+            QProcess refusal;
+            refusal.start(orvanta::test::resourceDir() + "/orvanta-demo", {"--fault", "?"});
+            QVERIFY(refusal.waitForFinished(15000));
+            const QString refused = QString::fromUtf8(refusal.readAllStandardError());
+            const QRegularExpressionMatch list = QRegularExpression("\\(faults: ([^)]*)\\)").match(refused);
+            QVERIFY2(list.hasMatch(), qPrintable(refused));
+            const QStringList faults = list.captured(1).split(", ");
+            QVERIFY(!faults.isEmpty());
+            for (const QString &fault : faults) {
+                const QRegularExpression line(QString("\\n {4,}%1 +\\S[^\\n]*\\n").arg(QRegularExpression::escape(fault)));
+                QVERIFY2(line.match(out).hasMatch(), qPrintable(fault));
+            }
         }
     }
 };
