@@ -56,4 +56,19 @@ public:
     virtual double timeout() const = 0;
 };
 
+// Puts a port's read time-out back however an exchange ends (return or throw).
+class TimeoutGuard {
+public:
+    explicit TimeoutGuard(SerialStream &port) : port_(port), saved_(port.timeout()) {}
+    ~TimeoutGuard() { port_.setTimeout(saved_); }
+    TimeoutGuard(const TimeoutGuard &) = delete;
+    TimeoutGuard &operator=(const TimeoutGuard &) = delete;
+    // The time-out in force when the guard was made, seconds.
+    double saved() const { return saved_; }
+
+private:
+    SerialStream &port_;
+    double saved_;
+};
+
 }  // namespace orvanta

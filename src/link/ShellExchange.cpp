@@ -1,27 +1,15 @@
 #include "link/ShellExchange.h"
 
+#include "link/Commands.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 
 namespace orvanta::shell {
 
 namespace {
-const QByteArray kPrompt = QByteArrayLiteral("ch> ");
+using commands::kPrompt;
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
-
-// Restores a port's read time-out when the exchange ends, however it ends.
-class TimeoutGuard {
-public:
-    explicit TimeoutGuard(SerialStream &port) : port_(port), saved_(port.timeout()) {}
-    ~TimeoutGuard() { port_.setTimeout(saved_); }
-    TimeoutGuard(const TimeoutGuard &) = delete;
-    TimeoutGuard &operator=(const TimeoutGuard &) = delete;
-    double saved() const { return saved_; }
-
-private:
-    SerialStream &port_;
-    double saved_;
-};
 
 // Reads what waits now, without waiting; returns how much that was.
 qint64 dropWaiting(SerialStream &port) {

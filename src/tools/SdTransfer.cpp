@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <algorithm>
 
+#include "link/Commands.h"
 #include "link/SerialStream.h"
 #include "tools/SdListing.h"
 
@@ -14,16 +15,7 @@ namespace {
 constexpr double kSlice = 0.1;
 constexpr double kUnknownRestSeconds = 2.0;
 constexpr double kDrainBytesPerSecond = 100e3;  // well below the instrument's 400 kB/s
-const QByteArray kPrompt = QByteArrayLiteral("ch> ");
-
-struct TimeoutGuard {
-    SerialStream &port;
-    double saved;
-    explicit TimeoutGuard(SerialStream &p) : port(p), saved(p.timeout()) {}
-    ~TimeoutGuard() { port.setTimeout(saved); }
-};
-
-double secondsSince(const QElapsedTimer &clock) { return clock.nsecsElapsed() / 1e9; }
+using commands::kPrompt;
 
 // Exactly n bytes unless `seconds` pass or a stop request comes first.
 QByteArray readExact(SerialStream &port, int n, double seconds, const StopFlag &stop) {

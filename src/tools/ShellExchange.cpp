@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 
+#include "link/Commands.h"
 #include "link/SerialStream.h"
 
 namespace orvanta {
@@ -11,17 +12,7 @@ namespace {
 
 constexpr double kSlice = 0.1;      // longest single wait, so that stop requests are seen
 constexpr double kReadSlice = 0.05;  // one read of a text reply
-const QByteArray kPrompt = QByteArrayLiteral("ch> ");
-
-// Puts the port's read time-out back however the exchange ends.
-struct TimeoutGuard {
-    SerialStream &port;
-    double saved;
-    explicit TimeoutGuard(SerialStream &p) : port(p), saved(p.timeout()) {}
-    ~TimeoutGuard() { port.setTimeout(saved); }
-};
-
-double secondsSince(const QElapsedTimer &clock) { return clock.nsecsElapsed() / 1e9; }
+using commands::kPrompt;
 
 }  // namespace
 

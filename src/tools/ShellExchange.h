@@ -5,6 +5,7 @@
 // thread that holds the port (a PortJob's work); they restore the port's read
 // time-out before they return or throw.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <atomic>
 
 namespace orvanta {
@@ -16,6 +17,9 @@ class SerialStream;
 constexpr int kCancel = 1;
 constexpr int kAbandon = 2;
 using StopFlag = std::atomic<int>;
+
+// Seconds on a clock, to the nanosecond the clock keeps.
+inline double secondsSince(const QElapsedTimer &clock) { return clock.nsecsElapsed() / 1e9; }
 
 struct ReplyBounds {
     int maxBytes = 16 * 1024;  // reply text, echo included
