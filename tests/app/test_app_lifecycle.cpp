@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <QAbstractButton>
 
+#include "AppTestSupport.h"
 #include "TestSupport.h"
 #include "app/Application.h"
 #include "app/Windows.h"
@@ -22,16 +23,8 @@
 #include "sim/lib/PtyHost.h"
 
 using namespace orvanta;
-
-namespace {
-AppOptions withPorts(QList<PortInfo> ports) {
-    AppOptions o;
-    o.extraPorts = [ports] { return ports; };
-    o.replaceSystemPorts = true;
-    return o;
-}
-PortInfo simPort(const QString &path) { return PortInfo{path, 0x0483, 0x5740, true, QStringLiteral("tinySA4")}; }
-}  // namespace
+using test::simPort;
+using test::withPorts;
 
 class TestAppLifecycle : public QObject {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QSpinBox>
 
+#include "AppTestSupport.h"
 #include "TestSupport.h"
 #include "app/Application.h"
 #include "app/Windows.h"
@@ -17,14 +18,9 @@
 #include "sim/lib/PtyHost.h"
 
 using namespace orvanta;
+using test::withPorts;
 
 namespace {
-AppOptions withPorts(QList<PortInfo> ports) {
-    AppOptions o;
-    o.extraPorts = [ports] { return ports; };
-    o.replaceSystemPorts = true;
-    return o;
-}
 
 QStringList items(const QComboBox *box) {
     QStringList out;

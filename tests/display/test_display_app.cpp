@@ -9,6 +9,7 @@
 #include <QtDataVisualization/QSurfaceDataProxy>
 #include <QtTest>
 
+#include "AppTestSupport.h"
 #include "TestSupport.h"
 #include "app/Application.h"
 #include "app/Windows.h"
@@ -18,15 +19,10 @@
 #include "sim/lib/PtyHost.h"
 
 using namespace orvanta;
+using test::simPort;
+using test::withPorts;
 
 namespace {
-AppOptions withPorts(QList<PortInfo> ports) {
-    AppOptions o;
-    o.extraPorts = [ports] { return ports; };
-    o.replaceSystemPorts = true;
-    return o;
-}
-PortInfo simPort(const QString &path) { return PortInfo{path, 0x0483, 0x5740, true, QStringLiteral("tinySA4")}; }
 
 // Finished history rows of the waterfall that hold data.
 int rowsWithData(const Waterfall &w) {
