@@ -308,8 +308,8 @@ void Analyser::applyPortTest(PortTestResult r) {
     firmware = fields;
     const bool tinySAText = text.startsWith(QLatin1String("tinySA"));
     if (tinySAText) {
-        if (cmd::wantsFirmwareHint(fields))
-            logLine(QStringLiteral("for fastest possible scan speed, upgrade firmware to v1.4-177 or later"));
+        const bool hint = cmd::wantsFirmwareHint(fields);
+        if (hint) logLine(QStringLiteral("for fastest possible scan speed, upgrade firmware to v1.4-177 or later"));
         if (cmd::isUsableFirmware(fields)) {
             usb = std::move(r.stream);
             setForDevice(fields, r.batteryText);
@@ -320,6 +320,10 @@ void Analyser::applyPortTest(PortTestResult r) {
             s.model = fields.value(0);
             s.firmware = fields.value(1) + QLatin1Char('-') + fields.value(2);
             setStatus(s);
+            // After the connection text, which it would otherwise not outlive.
+            if (hint)
+                emit notice(QStringLiteral("This firmware sweeps one command at a time: for the fastest scan speed, "
+                                           "upgrade it to v1.4-177 or later"));
             reconnecting_ = false;
             lostDevice_.clear();
             const RunWish wish = runWish_;

@@ -323,13 +323,25 @@ private slots:
         QVERIFY(r.a.connectionText().startsWith("/dev/ttyACM0: tinySA firmware not understood"));
     }
 
-    void firmwareHintLogged() {
+    // Firmware that cannot stream: the hint is logged and told in the window.
+    void firmwareHint_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("v1.4-143") << "tinySA4_v1.4-143-g864bb27" << true;
+        QTest::newRow("v1.4-177") << "tinySA4_v1.4-177-g1234567" << false;
+    }
+    void firmwareHint() {
+        QFETCH(QString, version);
+        QFETCH(bool, hint);
         test::LogCapture log;
         Rig r;
-        r.versionText = QStringLiteral("tinySA4_v1.4-143-g864bb27");
+        QStringList notices;
+        connect(&r.a, &Analyser::notice, this, [&](const QString &t) { notices << t; });
+        r.versionText = version;
         r.system = {tinySA("/dev/ttyACM0")};
         QVERIFY(r.discover());
-        QVERIFY(log.contains("for fastest possible scan speed, upgrade firmware to v1.4-177 or later"));
+        QCOMPARE(log.contains("for fastest possible scan speed, upgrade firmware to v1.4-177 or later"), hint);
+        QCOMPARE(notices.join('\n').contains("upgrade it to v1.4-177 or later"), hint);
     }
 
     // An endless version text: the log line carries a bounded piece of it.
