@@ -37,6 +37,10 @@ constexpr int kVersionLabelMax = 48;
 constexpr int kClearBufferBudgetMs = 500;
 // Discovery ticks before a port listed without its device node is tried again.
 constexpr int kMissingTicks = 6;
+// Poll ticks before a device that said nothing is asked again (about 30 s):
+// a tinySA whose older firmware finishes a long sweep before it reads its
+// shell is silent for a while, not for good.
+constexpr int kSilentTicks = 60;
 
 // A port test on the pool.
 class TestRunnable : public QRunnable {
@@ -337,10 +341,12 @@ void Analyser::applyPortTest(PortTestResult r) {
                     .arg(shell::logText(text), identify(r.port), device));
     }
     // Not an instrument this program can drive: nothing more is sent to it,
-    // and the search goes on for other ports.
+    // and the search goes on for other ports. A silent one is asked again
+    // later.
     if (r.stream) r.stream->close();
     if (runWish_ == RunWish::WhenReady) runWish_ = RunWish::None;
-    if (!ignored_.contains(device)) ignored_.append(device);
+    if (text.trimmed().isEmpty()) missing_.insert(device, kSilentTicks);
+    else if (!ignored_.contains(device)) ignored_.append(device);
     LinkStatus s;
     s.state = LinkState::NotTinySA;
     s.device = device;

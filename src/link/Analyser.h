@@ -188,7 +188,7 @@ private:
     std::shared_ptr<TestJob> job_;
     std::unique_ptr<PortInfo> nextTest_;  // asked for while a test ran
     QStringList ignored_;                 // ports that failed; tried again only when chosen
-    QHash<QString, int> missing_;         // listed, but the device node was gone: ticks to wait
+    QHash<QString, int> missing_;         // listed, but gone or silent when tried: ticks to wait
     RunWish runWish_ = RunWish::None;
     bool reconnecting_ = false;           // searching again after a loss
     QString lostDevice_;

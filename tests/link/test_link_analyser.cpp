@@ -279,6 +279,36 @@ private slots:
 
     // A device that answers as another product: the search goes on, nothing
     // more is sent to it, and a tinySA plugged in later is found.
+    // A device with the tinySA's IDs that says nothing (older firmware busy
+    // with a long sweep) is not given up: it is asked again some ticks later,
+    // while a device that answered as another product never is.
+    void silentDeviceIsAskedAgainLater_data() {
+        QTest::addColumn<QString>("firstAnswer");
+        QTest::addColumn<bool>("askedAgain");
+        QTest::newRow("silent") << "" << true;
+        QTest::newRow("another product") << "NanoVNA-H 1.2" << false;
+    }
+    void silentDeviceIsAskedAgainLater() {
+        QFETCH(QString, firstAnswer);
+        QFETCH(bool, askedAgain);
+        test::PopUpRecorder pops;
+        Rig r;
+        r.versionOf["/dev/ttyACM0"] = firstAnswer;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        QVERIFY(!r.a.isOpen());
+        const int made = r.portsMade();
+        r.versionOf.remove("/dev/ttyACM0");  // the tinySA's shell reads again
+        r.a.isConnected();                   // the next poll tick: not yet
+        QVERIFY(!r.a.testing());
+        QCOMPARE(r.portsMade(), made);
+        for (int tick = 0; tick < 120 && !r.a.testing() && !r.a.isOpen(); ++tick) r.a.isConnected();
+        QVERIFY(r.settle());
+        QCOMPARE(r.a.isOpen(), askedAgain);
+        QCOMPARE(r.portsMade() > made, askedAgain);
+        if (askedAgain) QCOMPARE(r.a.linkStatus().state, LinkState::Ready);
+    }
+
     void notATinySAThenATinySAPluggedInLater() {
         test::LogCapture log;
         test::PopUpRecorder pops;
