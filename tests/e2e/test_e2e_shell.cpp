@@ -29,8 +29,10 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, signal);
         QFETCH(QString, firmware);
-        DemoProcess demo(args);
-        QVERIFY2(demo.waitForLine(QStringLiteral("/dev/pts/")), qPrintable(demo.lines().join('\n')));
+        DemoProcess demo(args << "--print-status");
+        // Identified: the test's log line comes before the battery query, the
+        // connection text after the port is taken over.
+        QVERIFY2(demo.waitForStatus(QStringLiteral("connection: Connected")), qPrintable(demo.lines().join('\n')));
         // Commands still queued ("abort on") go out at the shutdown, before "resume".
         QVERIFY(demo.terminate(signal));
         const QStringList log = demo.lines();
