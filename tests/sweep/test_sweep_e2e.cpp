@@ -370,7 +370,9 @@ private slots:
         // exactly what they make; the bad sweep is in neither.
         const QList<QList<QByteArray>> cols = Recording::columns(dir.path());
         if (build >= 177) {
-            QVERIFY(cols.size() >= 2);
+            // An unplug also loses what the kernel still held for the port, so
+            // a slow reader may have had only the first of the good sweeps.
+            QVERIFY2(cols.size() >= (fault == QLatin1String("disconnect") ? 1 : 2), qPrintable(QString::number(cols.size())));
             for (int p = 0; p < live.lastMax.size(); ++p) {
                 double most = -200;
                 for (const auto &c : cols) most = std::max(most, c.value(p).toDouble());
