@@ -19,7 +19,20 @@ TempHome::~TempHome() {
 
 QString TempHome::configHome() const { return dir_.path() + QStringLiteral("/.config"); }
 
+QMessageBox::StandardButton unexpectedPopUp(const PopUpRequest &request) {
+    qWarning("pop-up no test expected, answered Cancel: %s", qPrintable(request.message));
+    return QMessageBox::Cancel;
+}
+
 namespace {
+// A real message box would wait for a click that never comes (until the
+// test runner's time-out, 300 s): tests answer every pop-up, whether they
+// expect one or not.
+const bool popUpsAnswered = [] {
+    setPopUpHandler(unexpectedPopUp);
+    return true;
+}();
+
 std::mutex logMutex;  // not QMutex: ThreadSanitizer sees this one
 QStringList logLines;
 QtMessageHandler previousHandler = nullptr;
@@ -56,16 +69,24 @@ PopUpRecorder::PopUpRecorder(QMessageBox::StandardButton answer) : answer_(answe
         return answer_;
     });
 }
-PopUpRecorder::~PopUpRecorder() { setPopUpHandler({}); }
+PopUpRecorder::~PopUpRecorder() { setPopUpHandler(unexpectedPopUp); }
 QStringList PopUpRecorder::messages() const {
     QStringList out;
     for (const auto &r : requests) out << r.message;
     return out;
 }
 
-QString sourcePath(const QString &relative) {
-    return QString::fromLocal8Bit(qgetenv("ORVANTA_SOURCE_DIR")) + QLatin1Char('/') + relative;
+namespace {
+// The variable when set (CTest sets both), else the build tree this test was
+// built in, so that a test binary also runs on its own from a shell.
+QString directory(const char *variable, const char *builtIn) {
+    const QByteArray set = qgetenv(variable);
+    return set.isEmpty() ? QString::fromLocal8Bit(builtIn) : QString::fromLocal8Bit(set);
 }
-QString resourceDir() { return QString::fromLocal8Bit(qgetenv("ORVANTA_RESOURCE_DIR")); }
+}  // namespace
+
+QString sourceDir() { return directory("ORVANTA_SOURCE_DIR", ORVANTA_BUILT_SOURCE_DIR); }
+QString sourcePath(const QString &relative) { return sourceDir() + QLatin1Char('/') + relative; }
+QString resourceDir() { return directory("ORVANTA_RESOURCE_DIR", ORVANTA_BUILT_RESOURCE_DIR); }
 
 }  // namespace orvanta::test

@@ -34,6 +34,10 @@ public:
     void clear();
 };
 
+// Every test binary answers a pop-up that no PopUpRecorder expects with
+// Cancel, after a warning, instead of showing a box that waits for a click.
+QMessageBox::StandardButton unexpectedPopUp(const PopUpRequest &request);
+
 // Answers every popUp() with `answer` and records the requests while alive.
 class PopUpRecorder {
 public:
@@ -50,7 +54,10 @@ private:
     QList<QMessageBox::StandardButton> queued_;
 };
 
-// Path of a file under the source tree / the build's resource directory.
+// The source tree and the build's resource directory (forms, seed database,
+// tools): $ORVANTA_SOURCE_DIR and $ORVANTA_RESOURCE_DIR when set, else the
+// directories of the build the test belongs to.
+QString sourceDir();
 QString sourcePath(const QString &relative);
 QString resourceDir();
 

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "TestSupport.h"
 #include "sim/lib/PtyHost.h"
 
 namespace {
@@ -209,7 +210,7 @@ void TestSimPty::disconnectFailsReads() {
 }
 
 void TestSimPty::toolServesAndWritesTranscript() {
-    const QString tool = QString::fromLocal8Bit(qgetenv("ORVANTA_RESOURCE_DIR")) + "/tinysa-sim";
+    const QString tool = orvanta::test::resourceDir() + "/tinysa-sim";
     if (!QFileInfo::exists(tool)) QSKIP("tinysa-sim not built");
     QTemporaryDir dir;
     const QString transcript = dir.filePath("sent.txt");
