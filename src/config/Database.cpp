@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
@@ -119,7 +120,104 @@ QString readProblem(const QSqlDatabase &db) {
     if (!q.next()) return QStringLiteral("no answer to the integrity check");
     const QString result = q.value(0).toString();
     if (result != QLatin1String("ok")) return result;
+    // An empty file (a full disk, a failed copy) reads as a valid database of
+    // version 0 with nothing in it: it is damaged all the same.
+    if (tableNames(db).isEmpty()) return QStringLiteral("it holds no tables (an empty or unfinished file)");
     return QString();
+}
+
+QStringList tableNames(const QSqlDatabase &db) {
+    QStringList names;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+        return names;
+    while (q.next()) names << q.value(0).toString();
+    return names;
+}
+
+QString writeProblem(const QSqlDatabase &db) {
+    const std::optional<int> version = fetchVersion(db);
+    if (!version) return QStringLiteral("its version cannot be read");
+    QSqlDatabase conn = db;
+    // Rewrite the header's version with its own value and take it back: that
+    // needs the same rights as any change (a writable file, a folder that
+    // takes the rollback journal), and leaves the file as it was.
+    if (!conn.transaction()) return conn.lastError().text().trimmed();
+    QString problem;
+    {
+        QSqlQuery q(conn);
+        if (!q.exec(QStringLiteral("PRAGMA user_version = %1;").arg(*version)))  // our own integer
+            problem = q.lastError().text().trimmed();
+    }
+    conn.rollback();
+    return problem;
+}
+
+QString shippedCopy(const QString &dbName, const ConfigPaths &paths) {
+    QStringList dirs{paths.siteDir, paths.programDir};
+    if (!paths.programDir.isEmpty()) dirs << QFileInfo(paths.programDir).canonicalFilePath();
+    dirs << paths.workingDir;
+    for (const QString &d : dirs) {
+        if (d.isEmpty()) continue;
+        const QFileInfo f(QDir(d), dbName);
+        if (f.isFile() && f.absoluteFilePath() != QFileInfo(paths.perUserDir, dbName).absoluteFilePath())
+            return f.absoluteFilePath();
+    }
+    return QString();
+}
+
+QStringList repairTables(QSqlDatabase &db, const QString &shipped, QString *error) {
+    QStringList restored;
+    const QStringList have = tableNames(db);
+    QSqlDatabase conn = db;
+    {
+        QSqlQuery attach(conn);
+        attach.prepare(QStringLiteral("ATTACH DATABASE ? AS shipped"));
+        attach.addBindValue(shipped);
+        if (!attach.exec()) {
+            if (error) *error = attach.lastError().text().trimmed();
+            return restored;
+        }
+    }
+    // The shipped tables this copy lacks, with the statements that made them.
+    QList<QPair<QString, QString>> missing;
+    {
+        QSqlQuery q(conn);
+        if (q.exec(QStringLiteral("SELECT name, sql FROM shipped.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"))) {
+            while (q.next()) {
+                const QString name = q.value(0).toString();
+                const QString sql = q.value(1).toString();
+                if (!have.contains(name) && sql.startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
+                    missing << qMakePair(name, sql);
+            }
+        }
+    }
+    bool ok = true;
+    if (!missing.isEmpty()) {
+        ok = conn.transaction();
+        QSqlDriver *drv = conn.driver();
+        for (const auto &m : missing) {
+            if (!ok) break;
+            QSqlQuery q(conn);
+            // The schema is the one our own shipped file was built with.
+            ok = q.exec(m.second);
+            if (ok) {
+                const QString t = drv->escapeIdentifier(m.first, QSqlDriver::TableName);
+                ok = q.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM shipped.%1").arg(t));
+            }
+            if (!ok && error) *error = q.lastError().text().trimmed();
+            if (ok) restored << m.first;
+        }
+        if (ok) ok = conn.commit();
+        if (!ok) {
+            if (error && error->isEmpty()) *error = conn.lastError().text().trimmed();
+            conn.rollback();
+            restored.clear();
+        }
+    }
+    QSqlQuery detach(conn);
+    detach.exec(QStringLiteral("DETACH DATABASE shipped"));
+    return restored;
 }
 
 void disconnect(QSqlDatabase &db) {
@@ -177,7 +275,62 @@ std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, i
     }
     qDebug().noquote() << "tables available = " << db.tables();
     checkVersion(db, target, dbFile, paths, mainWindow);
+    // Another version has other tables: only a copy of ours is compared.
+    if (fetchVersion(db) == target) checkTables(db, dbFile, paths, mainWindow);
+    checkWritable(db, mainWindow);
     return db;
+}
+
+void checkTables(QSqlDatabase &db, const QString &dbFile, const ConfigPaths &paths, QWidget *mainWindow) {
+    const QString shipped = shippedCopy(dbFile, paths);
+    if (shipped.isEmpty()) return;
+    // Compare with the shipped copy without changing anything first.
+    QStringList lacking;
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shipped-tables"));
+        probe.setDatabaseName(shipped);
+        probe.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (probe.open()) {
+            const QStringList have = tableNames(db);
+            for (const QString &t : tableNames(probe))
+                if (!have.contains(t)) lacking << t;
+            probe.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("shipped-tables"));
+    if (lacking.isEmpty()) return;
+    const QString path = db.databaseName();
+    logLine(QStringLiteral("Database %1 lacks the tables %2").arg(path, lacking.join(QLatin1String(", "))));
+    QString error;
+    const QStringList restored = repairTables(db, shipped, &error);
+    if (restored.size() == lacking.size()) {
+        logLine(QStringLiteral("Tables %1 restored from %2").arg(restored.join(QLatin1String(", ")), shipped));
+        popUp(mainWindow,
+              QStringLiteral("The configuration database\n%1\nlacked the tables %2.\n"
+                             "They have been restored from the shipped copy with their shipped contents.")
+                  .arg(path, lacking.join(QLatin1String(", "))),
+              QStringLiteral("Ok"), QStringLiteral("Warn"));
+    } else {
+        logLine(QStringLiteral("Tables %1 could not be restored: %2").arg(lacking.join(QLatin1String(", ")), error));
+        popUp(mainWindow,
+              QStringLiteral("The configuration database\n%1\nlacks the tables %2, and they could not be restored:\n%3\n"
+                             "Settings kept in them will not work.")
+                  .arg(path, lacking.join(QLatin1String(", ")), error),
+              QStringLiteral("Ok"), QStringLiteral("Critical"));
+    }
+}
+
+void checkWritable(const QSqlDatabase &db, QWidget *mainWindow) {
+    const QString problem = writeProblem(db);
+    if (problem.isEmpty()) return;
+    const QString path = db.databaseName();
+    logLine(QStringLiteral("Database %1 cannot be written: %2; changes will not be kept").arg(path, problem));
+    popUp(mainWindow,
+          QStringLiteral("The configuration database\n%1\ncannot be written (%2).\n\n"
+                         "Orvanta works with the settings it holds, but changes (presets, "
+                         "preferences, control values) will not be kept.")
+              .arg(path, problem),
+          QStringLiteral("Ok"), QStringLiteral("Warn"));
 }
 
 }  // namespace orvanta

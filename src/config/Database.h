@@ -7,6 +7,7 @@
 // unqualified connect() means QObject::connect.
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <stdexcept>
 
@@ -34,9 +35,9 @@ public:
 QString getPath(const QString &dbName, const ConfigPaths &paths);
 
 // Registers (or reuses) the QSQLITE connection `con`, locates dbFile with
-// getPath, opens it, logs "{F} open: True  Connection = \"{con}\"" and runs the
-// version check (checkVersion) against `target`. Pop-ups go to mainWindow
-// (may be null).
+// getPath, opens it, logs "{F} open: True  Connection = \"{con}\"", runs the
+// version check (checkVersion) against `target`, then checkTables and
+// checkWritable. Pop-ups go to mainWindow (may be null).
 // Returns no connection, after a log line and a pop-up, when
 //  - the file vanished after locating ("Database file is missing"), or
 //  - it exists but cannot be opened or read (corrupt, no permission) and the
@@ -53,8 +54,31 @@ void disconnect(QSqlDatabase &db);
 std::optional<int> fetchVersion(const QSqlDatabase &db);
 
 // Why an open connection's database cannot be used (not open, not a database,
-// damaged), or an empty text when it reads cleanly.
+// damaged, or empty: no tables at all), or an empty text when it reads cleanly.
 QString readProblem(const QSqlDatabase &db);
+
+// Why the open database cannot be changed (a read-only or immutable file, a
+// folder where the rollback journal cannot be made), or an empty text.
+// Leaves the file as it was.
+QString writeProblem(const QSqlDatabase &db);
+
+// The database's own tables, by name.
+QStringList tableNames(const QSqlDatabase &db);
+
+// Full path of the shipped copy start-up would copy from (site-wide, then
+// program directory, then working directory), or an empty text.
+QString shippedCopy(const QString &dbName, const ConfigPaths &paths);
+
+// Creates every table of the shipped database at `shipped` that `db` lacks,
+// with its shipped rows, in one transaction. Returns the tables restored
+// (none when anything failed; `error` then says why).
+QStringList repairTables(QSqlDatabase &db, const QString &shipped, QString *error = nullptr);
+
+// Part of connect(): tables missing from the working copy are reported (log
+// line, pop-up) and restored from the shipped copy; a database that cannot
+// be written is reported once, so that the user knows changes are not kept.
+void checkTables(QSqlDatabase &db, const QString &dbFile, const ConfigPaths &paths, QWidget *mainWindow);
+void checkWritable(const QSqlDatabase &db, QWidget *mainWindow);
 
 // `wanted` when no file has that name, else the first free of wanted.1,
 // wanted.2, ... Used for set-aside files, which must never overwrite an

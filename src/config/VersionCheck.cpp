@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "app/AppInfo.h"
@@ -16,11 +17,63 @@ namespace {
 QString versionText(const std::optional<int> &v) { return v ? QString::number(*v) : QStringLiteral("unknown"); }
 }  // namespace
 
+namespace {
+
+// The upgrade has finished (presets restored or not): the upgrade file is
+// kept under another name, so that its presence alone means "interrupted".
+void finishUpgrade(const QString &upgradeFile) {
+    const QString done = freeFileName(upgradeFile + QStringLiteral(".done"));
+    if (!QFile::rename(upgradeFile, done)) logLine(QStringLiteral("Renaming file %1 failed").arg(upgradeFile));
+}
+
+// Steps 13 and 14: asks, and on Ok replaces the presets of `db` by those of
+// the upgrade file in one transaction. `preface` goes before the question.
+void restorePresets(QSqlDatabase &db, const QString &upgradeFile, const std::optional<int> &found,
+                    const QString &preface, QWidget *mainWindow) {
+    const QString question = preface + QStringLiteral("Restore your previous preset frequencies to the new database?");
+    if (popUp(mainWindow, question, QStringLiteral("OkC"), QStringLiteral("Question")) != QMessageBox::Ok) {
+        finishUpgrade(upgradeFile);
+        return;
+    }
+    // One transaction: the fresh presets are replaced by the old ones
+    // completely, or (after a failure or a crash) not at all.
+    ModelView fresh(QStringLiteral("frequencies"), db);
+    const bool own = db.transaction();
+    fresh.tm->select();
+    fresh.unlimited();
+    fresh.deleteRow(false);
+    logLine(QStringLiteral("Deleting records from frequencies table of database version %1").arg(versionText(found)));
+    fresh.tm->submitAll();
+    const bool ok = fresh.importData(upgradeFile);
+    if (own) {
+        if (ok) db.commit();
+        else db.rollback();
+    }
+    // A restore that failed keeps the upgrade file where it is: the next
+    // start offers it again, and the presets stay in the file meanwhile.
+    if (ok) finishUpgrade(upgradeFile);
+}
+
+}  // namespace
+
 void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const ConfigPaths &paths,
                   QWidget *mainWindow) {
     const std::optional<int> version = fetchVersion(db);
     logLine(QStringLiteral("Database version is %1, expected %2").arg(versionText(version)).arg(target));
-    if (version == target) return;
+    const QString upgradeFile = QDir(paths.perUserDir).filePath(QStringLiteral("frequencies_%1.csv").arg(target));
+    if (version == target) {
+        // An upgrade file left behind: an upgrade ended before the presets
+        // were restored (the program was killed at the question). Go on with it.
+        if (QFileInfo::exists(upgradeFile)) {
+            logLine(QStringLiteral("Resuming the interrupted upgrade from %1").arg(upgradeFile));
+            restorePresets(db, upgradeFile, version,
+                           QStringLiteral("An earlier upgrade of the configuration database did not finish.\n"
+                                          "Your previous presets are in %1.\n\n")
+                               .arg(upgradeFile),
+                           mainWindow);
+        }
+        return;
+    }
 
     const QString path = db.databaseName();
     const QString question =
@@ -31,7 +84,6 @@ void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const Con
             .arg(path, versionText(version));
     if (popUp(mainWindow, question, QStringLiteral("OkC"), QStringLiteral("Question")) != QMessageBox::Ok) return;
 
-    const QString upgradeFile = QDir(paths.perUserDir).filePath(QStringLiteral("frequencies_%1.csv").arg(target));
     ModelView raw(QStringLiteral("frequencies"), db);
     raw.tm->select();
     raw.unlimited();
@@ -66,24 +118,7 @@ void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const Con
         popUp(mainWindow, QStringLiteral("Found new database version %1\nbut expected version %2").arg(versionText(found)).arg(target),
               QStringLiteral("Ok"), QStringLiteral("Info"));
     }
-    if (popUp(mainWindow, QStringLiteral("Restore your previous preset frequencies to the new database?"),
-              QStringLiteral("OkC"), QStringLiteral("Question")) != QMessageBox::Ok)
-        return;
-
-    // One transaction: the fresh presets are replaced by the old ones
-    // completely, or (after a failure or a crash) not at all.
-    ModelView fresh(QStringLiteral("frequencies"), db);
-    const bool own = db.transaction();
-    fresh.tm->select();
-    fresh.unlimited();
-    fresh.deleteRow(false);
-    logLine(QStringLiteral("Deleting records from frequencies table of database version %1").arg(versionText(found)));
-    fresh.tm->submitAll();
-    const bool ok = fresh.importData(upgradeFile);
-    if (own) {
-        if (ok) db.commit();
-        else db.rollback();
-    }
+    restorePresets(db, upgradeFile, found, QString(), mainWindow);
 }
 
 }  // namespace orvanta

@@ -3,6 +3,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ConfigTestDb.h"
 #include "TestSupport.h"
@@ -118,6 +125,43 @@ void makeOldDatabase(const QString &path) {
         db.close();
     }
     QSqlDatabase::removeDatabase("old");
+}
+
+// Sets or clears the immutable attribute, which even root cannot write
+// through. False when the file system or the process cannot do it.
+bool setImmutable(const QString &path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Runs `undo` when the case ends, however it ends.
+struct Undo {
+    std::function<void()> undo;
+    ~Undo() {
+        if (undo) undo();
+    }
+};
+
+int rowsOf(const QString &path, const QString &table) {
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rows");
+        db.setDatabaseName(path);
+        db.open();
+        const QVariant v = scalar(db, "SELECT COUNT(*) FROM " + table);
+        n = v.isValid() ? v.toInt() : -1;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("rows");
+    return n;
 }
 
 }  // namespace
@@ -276,13 +320,13 @@ private slots:
             << QList<int>{B::Cancel} << false << QStringList{kDb} << "old" << 121;
         QTest::newRow("upgrade and restore accepted")
             << QList<int>{B::Ok, B::Ok} << false
-            << QStringList{kDb, kDb + ".121", "frequencies_122.csv"} << "old" << 122;
+            << QStringList{kDb, kDb + ".121", "frequencies_122.csv.done"} << "old" << 122;
         QTest::newRow("restore declined")
             << QList<int>{B::Ok, B::Cancel} << false
-            << QStringList{kDb, kDb + ".121", "frequencies_122.csv"} << "shipped" << 122;
+            << QStringList{kDb, kDb + ".121", "frequencies_122.csv.done"} << "shipped" << 122;
         QTest::newRow("earlier set-aside file is kept")
             << QList<int>{B::Ok, B::Ok} << true
-            << QStringList{kDb, kDb + ".121", kDb + ".121.1", "frequencies_122.csv"} << "old" << 122;
+            << QStringList{kDb, kDb + ".121", kDb + ".121.1", "frequencies_122.csv.done"} << "old" << 122;
     }
     void upgrade() {
         QFETCH(QList<int>, answers);
@@ -333,7 +377,8 @@ private slots:
         QVERIFY(log.contains("Found new database version 122"));
         const QString csv = paths.perUserDir + "/frequencies_122.csv";
         QVERIFY(log.contains("exporting data to " + csv));
-        QVERIFY(readFile(csv).startsWith("name,type,startF,stopF,visible,colour\r\n"));
+        // Kept under another name once the upgrade has finished.
+        QVERIFY(readFile(csv + ".done").startsWith("name,type,startF,stopF,visible,colour\r\n"));
         QCOMPARE(popUps.requests.at(1).message, QStringLiteral("Restore your previous preset frequencies to the new database?"));
         if (presetsFrom == "old") {
             QVERIFY(log.contains("importing data from " + csv));
@@ -364,6 +409,203 @@ private slots:
         QVERIFY(threw);
         QCOMPARE(presets(file), oldPresets);
         QCOMPARE(versionOf(file), 121);
+    }
+
+    // An empty file, or a database without a single table, is as damaged as
+    // an unreadable one: it is set aside (when the user agrees) and the
+    // shipped copy takes its place, presets and all.
+    void emptyDatabaseIsSetAside_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("zero bytes, ok") << "empty" << true;
+        QTest::newRow("no tables, ok") << "tableless" << true;
+        QTest::newRow("zero bytes, cancel") << "empty" << false;
+    }
+    void emptyDatabaseIsSetAside() {
+        QFETCH(QString, kind);
+        QFETCH(bool, agree);
+        Places places;
+        QVERIFY(QFile::copy(seedDatabase(), places.program() + "/" + kDb));
+        const ConfigPaths paths = places.paths();
+        const QString file = paths.perUserDir + "/" + kDb;
+        writeFile(file, QByteArray());
+        if (kind == "tableless") {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tableless");
+                db.setDatabaseName(file);
+                QVERIFY(db.open());
+                QVERIFY(exec(db, "PRAGMA user_version = 122;"));  // the right version changes nothing
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("tableless");
+        }
+        const QByteArray before = readFile(file);
+        LogCapture log;
+        PopUpRecorder popUps(agree ? QMessageBox::Ok : QMessageBox::Cancel);
+        {
+            auto db = orvanta::connect(kDb, "empty", 122, paths, nullptr);
+            QCOMPARE(popUps.requests.size(), 1);
+            QVERIFY(popUps.requests.first().message.contains("holds no tables"));
+            QVERIFY(!log.contains("Database version is 0, expected 122"));
+            if (!agree) {
+                QVERIFY(!db.has_value());
+                QCOMPARE(filesIn(paths.perUserDir), QStringList{kDb});
+                QCOMPARE(readFile(file), before);
+            } else {
+                QVERIFY(db.has_value());
+                QCOMPARE(fetchVersion(*db), std::optional<int>(122));
+                db->close();
+                QCOMPARE(filesIn(paths.perUserDir), (QStringList{kDb, kDb + ".unreadable"}));
+                QCOMPARE(presets(file), presets(seedDatabase()));
+            }
+        }
+        QSqlDatabase::removeDatabase("empty");
+    }
+
+    // The program killed at the restore question leaves the user's presets in
+    // the set-aside file and the upgrade file only; the next start goes on
+    // with the upgrade, once.
+    void interruptedUpgradeIsResumed_data() {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("restore accepted") << true;
+        QTest::newRow("restore declined") << false;
+    }
+    void interruptedUpgradeIsResumed() {
+        QFETCH(bool, restore);
+        Places places;
+        QVERIFY(QFile::copy(seedDatabase(), places.program() + "/" + kDb));
+        const ConfigPaths paths = places.paths();
+        const QString file = paths.perUserDir + "/" + kDb;
+        const QString csvFile = paths.perUserDir + "/frequencies_122.csv";
+        makeOldDatabase(file);
+        const QStringList oldPresets = presets(file);
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            setPopUpHandler([](const PopUpRequest &r) {
+                if (r.message.contains("Restore your previous preset frequencies")) ::kill(::getpid(), SIGKILL);
+                return QMessageBox::Ok;
+            });
+            orvanta::connect(kDb, "killed", 122, paths, nullptr);
+            ::_exit(3);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QCOMPARE(filesIn(paths.perUserDir), (QStringList{kDb, kDb + ".121", "frequencies_122.csv"}));
+        QCOMPARE(presets(file), presets(seedDatabase()));
+
+        LogCapture log;
+        PopUpRecorder popUps(restore ? QMessageBox::Ok : QMessageBox::Cancel);
+        {
+            auto db = orvanta::connect(kDb, "resumed", 122, paths, nullptr);
+            QVERIFY(db.has_value());
+            db->close();
+        }
+        QSqlDatabase::removeDatabase("resumed");
+        QCOMPARE(popUps.requests.size(), 1);
+        const QString question = popUps.requests.first().message;
+        QVERIFY2(question.contains("did not finish") && question.contains(csvFile), qPrintable(question));
+        QVERIFY(question.endsWith("Restore your previous preset frequencies to the new database?"));
+        QCOMPARE(presets(file), restore ? oldPresets : presets(seedDatabase()));
+        QCOMPARE(presets(file + ".121"), oldPresets);
+        QCOMPARE(filesIn(paths.perUserDir), (QStringList{kDb, kDb + ".121", "frequencies_122.csv.done"}));
+
+        popUps.requests.clear();
+        {
+            auto db = orvanta::connect(kDb, "after", 122, paths, nullptr);
+            QVERIFY(db.has_value());
+            db->close();
+        }
+        QSqlDatabase::removeDatabase("after");
+        QVERIFY(popUps.requests.isEmpty());
+    }
+
+    // A database that cannot be written is said once, in a pop-up and a log
+    // line, and still opens with what it holds.
+    void unwritableDatabaseIsSaidOnce_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("read-only file") << "chmod file";
+        QTest::newRow("read-only folder") << "chmod folder";
+        QTest::newRow("immutable file") << "immutable file";
+        QTest::newRow("immutable folder") << "immutable folder";
+    }
+    void unwritableDatabaseIsSaidOnce() {
+        QFETCH(QString, how);
+        Places places;
+        const ConfigPaths paths = places.paths();
+        const QString file = paths.perUserDir + "/" + kDb;
+        QDir().mkpath(paths.perUserDir);
+        QVERIFY(QFile::copy(seedDatabase(), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const QString target = how.endsWith("file") ? file : paths.perUserDir;
+        Undo undo;
+        if (how.startsWith("chmod")) {
+            if (::geteuid() == 0) QSKIP("permission bits do not stop root");
+            const auto perms = QFile::permissions(target);
+            QVERIFY(QFile::setPermissions(target, perms & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther)));
+            undo.undo = [target, perms] { QFile::setPermissions(target, perms); };
+        } else {
+            if (!setImmutable(target, true)) QSKIP("this file system or process cannot set the immutable attribute");
+            undo.undo = [target] { setImmutable(target, false); };
+        }
+        LogCapture log;
+        PopUpRecorder popUps;
+        {
+            auto db = orvanta::connect(kDb, "readonly", 122, paths, nullptr);
+            QVERIFY(db.has_value());
+            QCOMPARE(fetchVersion(*db), std::optional<int>(122));
+            QCOMPARE(popUps.requests.size(), 1);
+            QVERIFY2(popUps.requests.first().message.contains("cannot be written"), qPrintable(popUps.messages().join('|')));
+            QVERIFY(popUps.requests.first().message.contains(file));
+            QCOMPARE(log.lines().filter(QRegularExpression("^Database " + QRegularExpression::escape(file) + " cannot be written: .+; changes will not be kept$")).size(), 1);
+            db->close();
+        }
+        QSqlDatabase::removeDatabase("readonly");
+    }
+
+    // A table missing from the working copy is reported and restored, with
+    // its shipped rows, leaving the rest of the user's database alone.
+    void missingTableIsRestored_data() {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::newRow("numbers") << QStringList{"numbers"};
+        QTest::newRow("mapping and combo") << QStringList{"combo", "mapping"};
+    }
+    void missingTableIsRestored() {
+        QFETCH(QStringList, dropped);
+        Places places;
+        QVERIFY(QFile::copy(seedDatabase(), places.program() + "/" + kDb));
+        const ConfigPaths paths = places.paths();
+        const QString file = paths.perUserDir + "/" + kDb;
+        QDir().mkpath(paths.perUserDir);
+        QVERIFY(QFile::copy(seedDatabase(), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "drop");
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            for (const QString &t : dropped) QVERIFY(exec(db, "DROP TABLE " + t));
+            QVERIFY(exec(db, "INSERT INTO frequencies (name, type, startF) VALUES ('mine', 3, 1000)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("drop");
+        const QStringList userPresets = presets(file);
+        LogCapture log;
+        PopUpRecorder popUps;
+        {
+            auto db = orvanta::connect(kDb, "repair", 122, paths, nullptr);
+            QVERIFY(db.has_value());
+            db->close();
+        }
+        QSqlDatabase::removeDatabase("repair");
+        QCOMPARE(popUps.requests.size(), 1);
+        for (const QString &t : dropped) {
+            QVERIFY2(popUps.requests.first().message.contains(t), qPrintable(popUps.requests.first().message));
+            QCOMPARE(rowsOf(file, t), rowsOf(seedDatabase(), t));
+        }
+        QVERIFY(log.contains("Database " + file + " lacks the tables " + dropped.join(", ")));
+        QCOMPARE(presets(file), userPresets);
     }
 
     void freeNamesNeverOverwrite() {
