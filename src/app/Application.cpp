@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -51,6 +52,7 @@
 #include "markers/Marker.h"
 #include "markers/MarkerActions.h"
 #include "presets/BandSelection.h"
+#include "presets/PresetEditor.h"
 #include "sweep/SweepControls.h"
 #include "sweep/WorkerSignals.h"
 #include "tools/CorrectionTables.h"
@@ -310,40 +312,7 @@ void Application::createPresets() {
     p.zeroLine = control<QCheckBox>(windows.settings, "zeroLine");
     p.plus6Line = control<QCheckBox>(windows.settings, "plus6Line");
     presets = new BandSelection(p, *models, *tinySA, *sweep, markers, this);
-}
-
-void Application::dialogPrefs() {
-    windows.presetFreqs->show();
-    windows.presetFreqs->raise();
-    models->bands->unlimited();
-    control<QSpinBox>(windows.presetFreqs, "psCount")->setValue(models->bands->tm->rowCount());
-}
-
-void Application::connectPresetEditor() {
-    QWidget *ed = windows.presetFreqs;
-    ModelView &bands = *models->bands;
-    ModelView &types = *models->bandstype;
-    auto *psCount = control<QSpinBox>(ed, "psCount");
-    auto *freqTable = control<QTableView>(ed, "freqTable");
-    auto *typeTable = control<QTableView>(ed, "typeTable");
-    auto button = [ed](const char *name) { return control<QAbstractButton>(ed, name); };
-    connect(button("addPs"), &QAbstractButton::clicked, this, [&bands] { bands.addRow(); });
-    connect(button("deletePs"), &QAbstractButton::clicked, this, [&bands] { bands.deleteRow(true); });
-    connect(button("deleteAll"), &QAbstractButton::clicked, this, [&bands] { bands.deleteRow(false); });
-    connect(freqTable, &QTableView::clicked, this, [&bands, freqTable] { bands.tableClicked(freqTable); });
-    connect(typeTable, &QTableView::clicked, this,
-            [this, typeTable, psCount] { psCount->setValue(models->typeTableClicked(typeTable)); });
-    connect(button("addPsType"), &QAbstractButton::clicked, this, [&types] { types.addRow(); });
-    connect(button("deletePsType"), &QAbstractButton::clicked, this,
-            [&types, &bands, ed] { types.deletePsType(bands, ed); });
-    connect(button("clearFilter"), &QAbstractButton::clicked, this, [&bands, typeTable, psCount] {
-        typeTable->clearSelection();
-        psCount->setValue(bands.showAll());
-    });
-    connect(qobject_cast<QDialog *>(ed), &QDialog::finished, presets, &BandSelection::setPreferences);
-    // Export and import act when the mouse button goes down.
-    connect(button("exportPs"), &QAbstractButton::pressed, this, [&bands] { bands.exportData(); });
-    connect(button("importPs"), &QAbstractButton::pressed, this, [&bands] { bands.importData(); });
+    presetEditor = new PresetEditor(PresetEditorWidgets::find(windows.presetFreqs), *models, this);
 }
 
 void Application::onModelIdentified(bool ultra) {
@@ -403,6 +372,7 @@ void Application::setGUI() {
     setupMarkers(markers, QStringLiteral("yellow"));  // step 3
     presets->setPreferences();                                      // step 4
     presets->mainFilter(control<QComboBox>(windows.main, "filterBox")->currentText());  // step 5
+    presets->showBandOfSweep();  // the band list names the stored sweep's band, if it is one
     waterfall->setSize();   // step 6
     connectActive();        // step 7
     tinySA->fifoTimer = new QTimer(tinySA);  // step 8
@@ -422,7 +392,7 @@ void Application::connectPassive() {
         };
     };
     connect(action("actionSettings"), &QAction::triggered, this, showing(windows.settings));
-    connect(action("actionPresets"), &QAction::triggered, this, &Application::dialogPrefs);
+    connect(action("actionPresets"), &QAction::triggered, presetEditor, &PresetEditor::open);
     connect(action("actionCorrection"), &QAction::triggered, corrections, &CorrectionTables::correction_window);
     connect(action("actionPhNoise"), &QAction::triggered, this, showing(windows.phasenoise));
     connect(action("actionFading"), &QAction::triggered, this, showing(windows.fading));
@@ -439,7 +409,11 @@ void Application::connectPassive() {
             });
     sweep->connectPassive();
     presets->connectPassive();
-    connectPresetEditor();
+    presetEditor->connectPassive();
+    // Closing either dialog, in any way (OK, Close, Escape, the title bar),
+    // applies the preferences.
+    for (QWidget *w : {windows.presetFreqs, windows.settings})
+        connect(qobject_cast<QDialog *>(w), &QDialog::finished, presets, &BandSelection::setPreferences);
     corrections->connectPassive();
     pattern->connectPassive();
     connectDisplayPassive();

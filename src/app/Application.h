@@ -24,6 +24,7 @@ class StatusPanel;
 class Marker;
 class SweepControls;
 class BandSelection;
+class PresetEditor;
 class AntennaPattern;
 class LevelMonitor;
 class PhaseNoise;
@@ -95,6 +96,7 @@ public:
     SweepSettings sweepSettings;
     SweepControls *sweep = nullptr;
     BandSelection *presets = nullptr;
+    PresetEditor *presetEditor = nullptr;
     SdCardBrowser *sdBrowser = nullptr;
     LevelMonitor *levelMonitor = nullptr;   // holds `multiplot`, the level-monitor plots
     AntennaPattern *pattern = nullptr;
@@ -122,8 +124,6 @@ private:
     void connectDisplayPassive();
     void connectDisplayActive();
     void setUpTraces();
-    void connectPresetEditor();
-    void dialogPrefs();
     QString configPath() const;
 
     AppOptions options_;

@@ -90,8 +90,10 @@ std::unique_ptr<ConfigModels> ConfigModels::create(const QSqlDatabase &db, const
     comboOn(w.main, "band_box", *m->bandselect, 1);
     m->bandselect->tm->select();
 
-    // 8. main filterBox and the preset table
-    comboOn(w.main, "filterBox", *m->bandstype, 1);
+    // 8. main filterBox (on its own read-only model of the types) and the preset table
+    m->typeselect = make("freqtype", {0, 1, 2});
+    m->typeselect->tm->select();
+    comboOn(w.main, "filterBox", *m->typeselect, 1);
     if (freqTable) {
         freqTable->setModel(bands.tm);
         freqTable->hideColumn(0);

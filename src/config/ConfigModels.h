@@ -31,6 +31,10 @@ struct ConfigModels {
     std::unique_ptr<ModelView> markertext;     // combo type "marker": m1_type..m4_type
     std::unique_ptr<ModelView> correctiontext; // combo type "correction": correction_mode
     std::unique_ptr<ModelView> numbers;        // numbers: mapper on row 0
+    // freqtype again, read-only: the main window's filterBox. Its own model,
+    // so that adding or deleting types in the editor's table never moves the
+    // main screen's choice (which would apply another band).
+    std::unique_ptr<ModelView> typeselect;
 
     // Creates, configures and selects the models in start-up order, binds the
     // views of the windows that exist (null windows are skipped, so the models

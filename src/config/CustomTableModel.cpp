@@ -10,4 +10,22 @@ Qt::ItemFlags CustomTableModel::flags(const QModelIndex &index) const {
     return QSqlRelationalTableModel::flags(index);
 }
 
+bool CustomTableModel::insertRowIntoTable(const QSqlRecord &values) {
+    const bool ok = QSqlRelationalTableModel::insertRowIntoTable(values);
+    if (ok) emit stored();
+    return ok;
+}
+
+bool CustomTableModel::updateRowInTable(int row, const QSqlRecord &values) {
+    const bool ok = QSqlRelationalTableModel::updateRowInTable(row, values);
+    if (ok) emit stored();
+    return ok;
+}
+
+bool CustomTableModel::deleteRowFromTable(int row) {
+    const bool ok = QSqlRelationalTableModel::deleteRowFromTable(row);
+    if (ok) emit stored();
+    return ok;
+}
+
 }  // namespace orvanta

@@ -17,6 +17,22 @@ public:
     bool programWrite = false;
 
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Announces rows written to the table other than through this model's
+    // own row operations (a bulk import), as the row operations do.
+    void notifyStored() { emit stored(); }
+
+signals:
+    // A row was inserted, changed or removed in the database through this
+    // model. Emitted once per row while a write may still be inside its
+    // transaction: receivers that read the table again should do so later
+    // (a queued connection), after the write has finished.
+    void stored();
+
+protected:
+    bool insertRowIntoTable(const QSqlRecord &values) override;
+    bool updateRowInTable(int row, const QSqlRecord &values) override;
+    bool deleteRowFromTable(int row) override;
 };
 
 }  // namespace orvanta

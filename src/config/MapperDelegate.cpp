@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <cmath>
@@ -69,6 +70,15 @@ void MapperDelegate::setEditorData(QWidget *editor, const QModelIndex &index) co
 void MapperDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const {
     const QVariant v = readFromWidget(editor);
     if (v.isValid()) model->setData(index, v, Qt::EditRole);
+}
+
+bool MapperDelegate::eventFilter(QObject *watched, QEvent *event) {
+    // An item delegate takes Escape as "revert this editor" and eats it; a
+    // mapped control is no item editor.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel))
+        return false;
+    return QItemDelegate::eventFilter(watched, event);
 }
 
 }  // namespace orvanta

@@ -10,6 +10,9 @@ namespace orvanta {
 // text. A stored value that does not fit (empty, not a number, a text the
 // list does not hold) leaves the control as it is. Setting a value uses the
 // controls' plain setters; the application's handlers are wired afterwards.
+// Escape is left to the window: it neither stops at a persisted control nor
+// takes back the user's change there, so a dialog closes on it from any of
+// its controls.
 class MapperDelegate : public QItemDelegate {
     Q_OBJECT
 public:
@@ -20,6 +23,9 @@ public:
     // The same transfer as plain functions (used by the delegate and tests).
     static void writeToWidget(QWidget *editor, const QVariant &value);
     static QVariant readFromWidget(QWidget *editor);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 }  // namespace orvanta

@@ -4,26 +4,29 @@
 #include <QDataWidgetMapper>
 #include <QDebug>
 #include <QFile>
-#include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressDialog>
 #include <QSaveFile>
+#include <QSqlQuery>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlRelation>
 #include <cmath>
+#include <memory>
 
 #include "app/Log.h"
 #include "app/PopUp.h"
 #include "app/Windows.h"
 #include "config/Csv.h"
+#include "config/CsvFileDialog.h"
 #include "config/MapperDelegate.h"
 #include "config/SqlText.h"
 
 namespace orvanta {
 
 namespace {
-const QString kCsvFilter = QStringLiteral("Comma Separated Values (*.csv)");
 constexpr qint64 kBasicModelTopHz = 960000000;
 
 // Field index by exact name (QSqlRecord::indexOf ignores letter case).
@@ -149,7 +152,48 @@ int ModelView::columnOf(const QString &name) const {
     return exactIndex(db_.record(tm->tableName()), name);
 }
 
-void ModelView::insertData(const FieldList &fields) {
+bool ModelView::storePending(QString *why) {
+    if (!tm->isDirty()) return true;
+    // A new row with nothing in it yet (an empty name is nothing too) would
+    // be stored as a blank row: keep it for the user to fill in instead.
+    const int idCol = exactIndex(tm->record(), QStringLiteral("ID"));
+    for (int r = 0; idCol >= 0 && r < tm->rowCount(); ++r) {
+        if (!tm->data(tm->index(r, idCol)).isNull() || !tm->isDirty(tm->index(r, idCol))) continue;
+        const QSqlRecord rec = tm->record(r);
+        bool blank = true;
+        for (int c = 0; c < rec.count() && blank; ++c)
+            blank = c == idCol || rec.value(c).isNull() || rec.value(c).toString().trimmed().isEmpty();
+        if (blank) {
+            if (why) *why = QStringLiteral("nothing has been filled in yet");
+            return false;
+        }
+    }
+    if (tm->submitAll()) return true;
+    if (why) {
+        const QString e = tm->lastError().text().trimmed();
+        *why = e.isEmpty() || e == QLatin1String("No Fields to update") ? QStringLiteral("nothing has been filled in yet") : e;
+    }
+    return false;
+}
+
+int ModelView::countRows(const QString &column, const QVariant &value) const {
+    QSqlDriver *drv = db_.driver();
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                  .arg(drv->escapeIdentifier(tm->tableName(), QSqlDriver::TableName),
+                       drv->escapeIdentifier(column, QSqlDriver::FieldName)));
+    q.addBindValue(value);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+}
+
+bool ModelView::insertData(const FieldList &fields) {
+    // A row-change model takes a new row only when no row is being edited:
+    // store the user's row first, or keep it and store nothing.
+    QString why;
+    if (!storePending(&why)) {
+        logLine(QStringLiteral("insertData(): %1 has a row being edited that cannot be stored: %2").arg(tm->tableName(), why));
+        return false;
+    }
     refreshRelations();
     QSqlRecord rec = tm->record();
     qDebug().noquote() << "insertData: record = " << rec;
@@ -158,16 +202,19 @@ void ModelView::insertData(const FieldList &fields) {
         const int c = columnOf(f.first);
         if (c >= 0) rec.setValue(c, f.second);
     }
+    bool ok = false;
     {
         ProgramWrite write(tm);
-        tm->insertRecord(-1, rec);
+        ok = tm->insertRecord(-1, rec);
     }
+    if (!ok) logLine(QStringLiteral("insertData(): %1: %2").arg(tm->tableName(), tm->lastError().text()));
     // A re-select leaves a mapper without a current row: store the controls
     // first, then point the mapper at row 0 again.
     if (dwm) submitMapper();
     tm->select();
     notifyLayoutChanged();
     if (dwm) restoreMapped();
+    return ok;
 }
 
 qint64 ModelView::fetch_ID(const QString &field, const QVariant &lookup_value) {
@@ -204,8 +251,14 @@ void ModelView::filterType(bool prefsDialog, const QString &boxText, const MainF
     tm->setFilter(filter);
     tm->select();
     if (prefsDialog) return;
+    if (steps.applyType) steps.applyType(boxText);
     if (steps.activateBandBox) steps.activateBandBox();
-    if (steps.bandstype && steps.bandstype->selectPresetType(boxText) && steps.isMixerMode) steps.isMixerMode();
+}
+
+void ModelView::filterTypeId(qint64 typeId) {
+    const QString t = db_.driver()->escapeIdentifier(tm->tableName(), QSqlDriver::TableName);
+    tm->setFilter(QStringLiteral("%1.type = %2").arg(t).arg(typeId));  // an integer, never text
+    tm->select();
 }
 
 void ModelView::filterMode(const QString &mode) {
@@ -249,7 +302,8 @@ bool ModelView::deletePsType(ModelView &bands, QWidget *window) {
               QStringLiteral("Ok"), QStringLiteral("Critical"));
         return false;
     }
-    bands.filterType(true, rec.value(QStringLiteral("preset")).toString());
+    // By key: another type of the same name keeps its presets.
+    bands.filterTypeId(rec.value(QStringLiteral("ID")).toLongLong());
     bands.deleteRow(false);
     if (bands.tm->rowCount() != 0) return false;
     deleteRow(true);
@@ -260,7 +314,7 @@ bool ModelView::deletePsType(ModelView &bands, QWidget *window) {
 
 bool ModelView::exportData(const QString &filename) {
     QString name = filename;
-    if (name.isEmpty()) name = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save As"), QString(), kCsvFilter);
+    if (name.isEmpty()) name = askCsvSaveName(nullptr, QStringLiteral("Save As"));
     logLine(QStringLiteral("exporting data to ") + name);
     if (name.isEmpty()) return false;
     QString error;
@@ -272,14 +326,45 @@ bool ModelView::exportData(const QString &filename) {
 
 bool ModelView::importData(const QString &filename) {
     QString name = filename;
-    if (name.isEmpty()) name = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open File"), QString(), kCsvFilter);
+    const bool asked = name.isEmpty();
+    if (asked) name = askCsvOpenName(nullptr, QStringLiteral("Open File"));
     logLine(QStringLiteral("importing data from ") + name);
     if (name.isEmpty()) return false;
     QString error;
-    if (readCSV(name, &error)) return true;
-    logLine(QStringLiteral("import from %1 failed: %2").arg(name, error));
-    popUp(nullptr, QStringLiteral("Could not import %1:\n%2").arg(name, error), QStringLiteral("Ok"), QStringLiteral("Warn"));
-    return false;
+    ImportReport report;
+    ImportProgress progress;
+    std::unique_ptr<QProgressDialog> bar;
+    if (asked) {
+        // Large files take seconds: show how far the import is, and let the
+        // user cancel it (nothing is stored then).
+        bar = std::make_unique<QProgressDialog>(QStringLiteral("Importing %1").arg(QFileInfo(name).fileName()),
+                                                QStringLiteral("Cancel"), 0, 100);
+        bar->setWindowTitle(QStringLiteral("Import"));
+        bar->setWindowModality(Qt::ApplicationModal);
+        bar->setMinimumDuration(300);
+        bar->setAutoReset(false);
+        QProgressDialog *b = bar.get();
+        progress = [b](int done, int total) {
+            if (b->maximum() != total) b->setMaximum(total);
+            b->setValue(done);
+            return !b->wasCanceled();
+        };
+    }
+    const bool ok = readCSV(name, &error, &report, progress);
+    bar.reset();
+    if (report.cancelled) {
+        logLine(QStringLiteral("import from %1 cancelled; nothing stored").arg(name));
+        return false;
+    }
+    if (!ok) {
+        logLine(QStringLiteral("import from %1 failed: %2").arg(name, error));
+        const QString message = report.refused.isEmpty() ? QStringLiteral("Could not import %1:\n%2").arg(name, error)
+                                                         : refusalMessage(report.refused, name);
+        popUp(nullptr, message, QStringLiteral("Ok"), QStringLiteral("Warn"));
+        return false;
+    }
+    if (asked) popUp(nullptr, importSummary(report, name), QStringLiteral("Ok"), QStringLiteral("Info"));
+    return true;
 }
 
 bool ModelView::writeCSV(const QString &fileName, QString *error) {
@@ -302,7 +387,10 @@ bool ModelView::writeCSV(const QString &fileName, QString *error) {
     return true;
 }
 
-bool ModelView::readCSV(const QString &fileName, QString *error) {
+bool ModelView::readCSV(const QString &fileName, QString *error, ImportReport *report,
+                        const ImportProgress &progress) {
+    ImportReport scratch;
+    ImportReport &r = report ? *report : scratch;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error) *error = file.errorString();
@@ -312,78 +400,85 @@ bool ModelView::readCSV(const QString &fileName, QString *error) {
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);  // spreadsheet programs add a BOM
     const QList<QStringList> records = csv::parse(text);
     if (records.isEmpty()) return true;
-    const QStringList header = records.first();
 
-    const QSqlRecord shape = tm->record();
-    const int colourCol = exactIndex(shape, QStringLiteral("colour"));
-    const bool colourIsRelation = colourCol >= 0 && tm->relation(colourCol).isValid();
-    // A file none of whose columns belongs to this table (another table's
-    // export, a different program's file) would only add empty rows.
-    bool anyKnown = false;
-    for (const QString &name : header)
-        anyKnown |= name != QLatin1String("ID") && (exactIndex(shape, name) >= 0 || (name == QLatin1String("Frequency") && exactIndex(shape, QStringLiteral("startF")) >= 0));
-    if (!anyKnown) {
-        if (error) *error = QStringLiteral("none of its columns (%1) belongs to this table").arg(header.join(QLatin1String(", ")));
+    ImportShape shape;
+    const QSqlRecord rec = tm->record();
+    const QSqlRecord table = db_.record(tm->tableName());
+    for (int c = 0; c < rec.count(); ++c) {
+        shape.recordNames << rec.fieldName(c);
+        shape.tableNames << table.fieldName(c);
+        if (tm->relation(c).isValid()) shape.relationColumns.insert(c);
+    }
+    // Names to keys as fetch_ID finds them: the first row of each name.
+    const auto keysOf = [](ModelView *mv, const QString &column, QHash<QString, qint64> *keys, QString *keyOne) {
+        if (!mv) return;
+        mv->unlimited();
+        const int c = exactIndex(mv->tm->record(), column);
+        const int idCol = exactIndex(mv->tm->record(), QStringLiteral("ID"));
+        if (c < 0 || idCol < 0) return;
+        for (int row = 0; row < mv->tm->rowCount(); ++row) {
+            const QVariant name = mv->tm->data(mv->tm->index(row, c));
+            const qint64 id = mv->tm->data(mv->tm->index(row, idCol)).toLongLong();
+            if (!name.isNull() && !keys->contains(name.toString())) keys->insert(name.toString(), id);
+            if (id == 1) *keyOne = name.toString();
+        }
+    };
+    keysOf(typeLookup, QStringLiteral("preset"), &shape.typeKeys, &shape.fallbackType);
+    keysOf(colourLookup, QStringLiteral("colour"), &shape.colourKeys, &shape.fallbackColour);
+    shape.defaultTypeName = importTypeName ? importTypeName() : QString();
+    if (!shape.typeKeys.contains(shape.defaultTypeName)) shape.defaultTypeName = shape.fallbackType;
+
+    ImportPlan plan = planImport(records, shape);
+    r = plan.report;
+    if (!plan.error.isEmpty()) {
+        if (error) *error = plan.error;
         return false;
     }
+    if (!r.refused.isEmpty()) {
+        if (error) *error = r.refused.join(QLatin1Char('\n'));
+        return false;
+    }
+    if (plan.rows.isEmpty()) return true;
 
-    refreshRelations();
+    // One transaction, one prepared statement: tens of thousands of rows take
+    // a second or two instead of minutes of row-by-row model inserts.
+    QSqlDriver *drv = db_.driver();
+    QStringList columns, marks;
+    for (const QString &c : plan.columns) {
+        columns << drv->escapeIdentifier(c, QSqlDriver::FieldName);
+        marks << QStringLiteral("?");
+    }
     const bool own = beginOwn(db_);
     bool ok = true;
-    for (int i = 1; i < records.size() && ok; ++i) {
-        const QStringList &row = records.at(i);
-        qDebug().noquote() << "readCSV(): row = " << row;
-        QSqlRecord rec = shape;
-        for (int f = 0; f < header.size(); ++f) {
-            const QString &name = header.at(f);
-            const QString value = f < row.size() ? row.at(f) : QString();
-            QString column = name;
-            QVariant converted = value.isEmpty() ? QVariant(QVariant::String) : QVariant(value);
-            if (name == QLatin1String("ID")) {
-                continue;
-            } else if (name == QLatin1String("preset")) {
-                converted = typeLookup ? typeLookup->fetch_ID(QStringLiteral("preset"), value) : 1;
-            } else if (name == QLatin1String("colour") && colourIsRelation) {
-                converted = colourLookup ? colourLookup->fetch_ID(QStringLiteral("colour"), value) : 1;
-            } else if (name == QLatin1String("value")) {
-                bool isInt = false;
-                const qlonglong n = value.trimmed().toLongLong(&isInt);
-                if (isInt) converted = n;
-                else if (value == QLatin1String("True")) converted = 1;
-                else if (value == QLatin1String("False")) converted = 0;
-                else converted = QVariant();
-            } else if (name == QLatin1String("Frequency")) {
-                // Frequency lists of the planners' files are in kHz; presets are whole hertz.
-                bool isNumber = false;
-                const double khz = value.trimmed().toDouble(&isNumber);
-                column = QStringLiteral("startF");
-                if (isNumber && std::isfinite(khz)) {
-                    converted = qint64(std::llround(khz * 1000.0));
-                } else {
-                    logLine(QStringLiteral("readCSV(): Frequency %1 is not a number").arg(value));
-                    continue;
-                }
+    {
+        QSqlQuery insert(db_);
+        ok = insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(drv->escapeIdentifier(tm->tableName(), QSqlDriver::TableName),
+                                     columns.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
+        const int total = plan.rows.size();
+        constexpr int kStep = 500;
+        for (int i = 0; ok && i < total; ++i) {
+            const QVector<QVariant> &values = plan.rows.at(i);
+            for (int c = 0; c < values.size(); ++c) insert.bindValue(c, values.at(c));
+            ok = insert.exec();
+            if (!ok && error) *error = insert.lastError().text();
+            if (ok && progress && (i % kStep == 0 || i + 1 == total) && !progress(i + 1, total)) {
+                r.cancelled = true;
+                ok = false;
+                if (error) *error = QStringLiteral("cancelled");
             }
-            const int c = exactIndex(rec, column);
-            if (c >= 0) rec.setValue(c, converted);
         }
-        const int valueCol = exactIndex(rec, QStringLiteral("value"));
-        if (valueCol >= 0) {
-            const QVariant v = rec.value(valueCol);
-            if (v.isNull() || (v.toLongLong() != 0 && v.toLongLong() != 1)) rec.setValue(valueCol, 1);
-        }
-        const int presetCol = exactIndex(rec, QStringLiteral("preset"));
-        if (presetCol >= 0 && (rec.isNull(presetCol) || rec.value(presetCol).toString().isEmpty())) {
-            const QString typeName = importTypeName ? importTypeName() : QString();
-            rec.setValue(presetCol, typeLookup ? typeLookup->fetch_ID(QStringLiteral("preset"), typeName) : 1);
-        }
-        ProgramWrite write(tm);
-        ok = tm->insertRecord(-1, rec);
-        if (!ok && error) *error = tm->lastError().text();
+        if (!ok && error && error->isEmpty()) *error = insert.lastError().text();
     }
-    endOwn(db_, own, ok);
+    if (ok && own && !db_.commit()) {
+        ok = false;
+        if (error) *error = db_.lastError().text();
+    }
+    if (!ok && own) db_.rollback();
+    if (ok) r.added = plan.rows.size();
     tm->select();
     notifyLayoutChanged();
+    if (ok) tm->notifyStored();
     return ok;
 }
 

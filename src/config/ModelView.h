@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "config/CustomTableModel.h"
+#include "config/TableImport.h"
 
 class QAbstractItemView;
 class QDataWidgetMapper;
@@ -29,12 +30,13 @@ struct MainFilterSteps {
     // Model flag of the instrument: nullopt while undetermined, false for the
     // basic model (then only presets up to 960 MHz are listed), true for the Ultra.
     std::optional<bool> tinySA4;
+    // Makes the preset type named by the filter text the selected type (its
+    // key and mixer LO frequency) and sets the frequency fields' limits for
+    // it. Runs before the activation below, so that the first preset of the
+    // type is applied under the type's own limits.
+    std::function<void(const QString &typeName)> applyType;
     // Raises the activation of band_box for its current entry (band change).
     std::function<void()> activateBandBox;
-    // When set, the preset type named by the filter text becomes the selected
-    // type on this wrapper (ID, freq = its LO) and then isMixerMode runs.
-    ModelView *bandstype = nullptr;
-    std::function<void()> isMixerMode;
 };
 
 using FieldList = QList<QPair<QString, QVariant>>;
@@ -80,9 +82,17 @@ public:
     // Rows -------------------------------------------------------------------
     void addRow();                      // empty row at currentRow (model only)
     void deleteRow(bool single = true); // currentRow, or every row under the filter
+    // Stores a row the user is still editing (row-change strategy). False,
+    // with the row kept as it is, when it cannot be stored (a new row with
+    // nothing filled in); `why` then says so.
+    bool storePending(QString *why = nullptr);
     // Appends one row of (column name or display name, value); relation
-    // columns take keys, an unknown key leaves the database default.
-    void insertData(const FieldList &fields);
+    // columns take keys, an unknown key leaves the database default. A row
+    // the user is still editing is stored first; when it cannot be, nothing
+    // is stored, the user's row is kept, and the result is false.
+    bool insertData(const FieldList &fields);
+    // Rows of the table (whatever the filter) whose `column` holds `value`.
+    int countRows(const QString &column, const QVariant &value) const;
     // ID of the first row whose `field` equals lookup_value exactly, or 1.
     qint64 fetch_ID(const QString &field, const QVariant &lookup_value);
     void unlimited(); // loads all remaining rows
@@ -94,6 +104,8 @@ public:
     // false: visible presets of that type (main screen), then the steps.
     // The name reaches SQL only as a quoted literal.
     void filterType(bool prefsDialog, const QString &boxText, const MainFilterSteps &steps = {});
+    // The presets of the preset type with key typeId (preset editor).
+    void filterTypeId(qint64 typeId);
     // correction: the rows of the correction table named `mode` (a quoted literal).
     void filterMode(const QString &mode);
     // bandstype: the first type named `name` becomes the selected type (ID,
@@ -104,21 +116,28 @@ public:
     // Removes the filter; returns the number of rows then listed.
     int showAll();
     // bandstype: deletes the type at currentRow with all its presets (through
-    // `bands`); refuses, with a pop-up on `window`, the main screen's type.
+    // `bands`, which then lists that type's presets: none); refuses, with a
+    // pop-up on `window`, the main screen's type.
     bool deletePsType(ModelView &bands, QWidget *window);
 
     // CSV interchange -----------------------------------------------------------
-    // Empty names ask with a file dialog. Log "exporting data to {name}" /
-    // "importing data from {name}". Return false when a file could not be
-    // written or read (reported with a log line and a pop-up) or was cancelled.
+    // Empty names ask with a file dialog (a saved name without suffix gets
+    // ".csv"). Log "exporting data to {name}" / "importing data from {name}".
+    // Return false when a file could not be written or read (reported with a
+    // log line and a pop-up), was refused or was cancelled. An import the user
+    // chose the file for shows a progress bar with Cancel and ends with a
+    // summary of what was added.
     bool exportData(const QString &filename = QString());
     bool importData(const QString &filename = QString());
     // Header of the model's column names 1..n, then every row under the
     // current filter as displayed. Written under a temporary name and renamed.
     bool writeCSV(const QString &fileName, QString *error = nullptr);
-    // Appends the file's rows (header names decide the columns), all in one
-    // transaction: either every row is stored or none.
-    bool readCSV(const QString &fileName, QString *error = nullptr);
+    // Appends the file's rows (header names decide the columns, see
+    // planImport) in one transaction with one prepared insert: every row is
+    // stored or none. Rows whose frequencies are not valid refuse the whole
+    // file (listed in report->refused and `error`). progress may cancel.
+    bool readCSV(const QString &fileName, QString *error = nullptr, ImportReport *report = nullptr,
+                 const ImportProgress &progress = {});
 
     void notifyLayoutChanged();
     // Forgets the keys the relation columns accept, so that rows added to a

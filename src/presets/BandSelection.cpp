@@ -3,10 +3,14 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QInputDialog>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSqlRecord>
+#include <QTimer>
 #include <cmath>
 
 #include "app/Log.h"
@@ -25,9 +29,29 @@ namespace orvanta {
 BandSelection::BandSelection(const PresetWidgets &widgets, ConfigModels &models, Analyser &analyser,
                              SweepControls &sweep, std::array<Marker *, 4> markers, QObject *parent)
     : QObject(parent), w_(widgets), models_(models), a_(analyser), sweep_(sweep), m_(markers) {
-    askName = [](const QString &title, const QString &label) {
-        return QInputDialog::getText(nullptr, title, label, QLineEdit::Normal, QString());
+    askName = [](const QString &title, const QString &label) -> std::optional<QString> {
+        QInputDialog dialog;
+        dialog.setWindowTitle(title);
+        dialog.setLabelText(label);
+        dialog.setTextEchoMode(QLineEdit::Normal);
+        dialog.setTextValue(QString());
+        dialog.setOkButtonText(QStringLiteral("&OK"));  // also makes the dialog's buttons now
+        // A preset needs a name: OK waits for one.
+        if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
+            if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok)) {
+                ok->setEnabled(false);
+                QObject::connect(&dialog, &QInputDialog::textValueChanged, ok,
+                                 [ok](const QString &text) { ok->setEnabled(!text.trimmed().isEmpty()); });
+            }
+        }
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        const QString name = dialog.textValue().trimmed();
+        if (name.isEmpty()) return std::nullopt;
+        return name;
     };
+    // Changes stored through the editor's models reach the main screen.
+    connect(models_.bands->tm, &CustomTableModel::stored, this, &BandSelection::presetsChanged);
+    connect(models_.bandstype->tm, &CustomTableModel::stored, this, &BandSelection::typesChanged);
 }
 
 void BandSelection::connectPassive() {
@@ -49,15 +73,91 @@ void BandSelection::connectActive() {
 void BandSelection::mainFilter(const QString &typeName) {
     MainFilterSteps steps;
     if (a_.tinySA4 != ModelFlag::Undetermined) steps.tinySA4 = a_.tinySA4 == ModelFlag::Ultra;
+    steps.applyType = [this](const QString &name) {
+        // The type is looked up in the main screen's own list, the one the
+        // user chose from; the editor's table may hold unsaved rows.
+        ModelView &types = *models_.typeselect;
+        if (!types.selectPresetType(name)) return;
+        models_.bandstype->ID = types.ID;
+        models_.bandstype->freq = types.freq;
+        sweep_.isMixerMode(models_.bandstype->freq, a_.maxF);
+    };
     steps.activateBandBox = [this] {
         // As if the user had chosen the current entry; before the active
         // wiring exists this applies nothing.
         if (w_.band_box && w_.band_box->currentIndex() >= 0)
             emit w_.band_box->activated(w_.band_box->currentIndex());
     };
-    steps.bandstype = models_.bandstype.get();
-    steps.isMixerMode = [this] { sweep_.isMixerMode(models_.bandstype->freq, a_.maxF); };
     models_.bandselect->filterType(false, typeName, steps);
+}
+
+void BandSelection::showBandOfSweep() {
+    if (!w_.band_box || !w_.start_freq) return;
+    ModelView &list = *models_.bandselect;
+    list.unlimited();
+    QList<presets::Stored> stored;
+    for (int r = 0; r < list.tm->rowCount(); ++r) {
+        const QSqlRecord rec = list.tm->record(r);
+        stored << presets::Stored{rec.value(QStringLiteral("startF")), rec.value(QStringLiteral("stopF"))};
+    }
+    presets::Sweep sweep;
+    sweep.startMHz = w_.start_freq->value();
+    sweep.stopMHz = w_.stop_freq->value();
+    sweep.centreMHz = w_.centre_freq->value();
+    sweep.toleranceMHz = 0.5 * std::pow(10.0, -w_.start_freq->decimals());
+    const QSignalBlocker quiet(w_.band_box);
+    w_.band_box->setCurrentIndex(presets::presetOfSweep(stored, sweep));
+}
+
+void BandSelection::presetsChanged() {
+    presetsDirty_ = true;
+    QTimer::singleShot(0, this, &BandSelection::refresh);
+}
+
+void BandSelection::typesChanged() {
+    typesDirty_ = true;
+    QTimer::singleShot(0, this, &BandSelection::refresh);
+}
+
+void BandSelection::refresh() {
+    if (!presetsDirty_ && !typesDirty_) return;
+    const bool types = typesDirty_;
+    presetsDirty_ = typesDirty_ = false;
+    if (types && w_.filterBox) {
+        // The main screen's type list, with the same type still chosen (by
+        // key: a renamed type keeps its place) and nothing applied.
+        ModelView &list = *models_.typeselect;
+        const QString before = w_.filterBox->currentText();
+        const QSignalBlocker quiet(w_.filterBox);
+        list.tm->select();
+        list.unlimited();
+        int row = -1;
+        for (int r = 0; r < list.tm->rowCount() && row < 0; ++r)
+            if (list.tm->record(r).value(QStringLiteral("ID")).toLongLong() == models_.bandstype->ID) row = r;
+        if (row < 0) row = w_.filterBox->findText(before);
+        w_.filterBox->setCurrentIndex(row);
+    }
+    // Names of types and colours come from joins: read the presets again.
+    models_.bandselect->refreshRelations();
+    models_.presetmarker->refreshRelations();
+    {
+        const QSignalBlocker quiet(w_.band_box);
+        models_.bandselect->tm->select();
+    }
+    models_.presetmarker->tm->select();
+    showBandOfSweep();
+    freqMarkers();
+}
+
+bool BandSelection::editorRowStored() {
+    QString why;
+    if (models_.bands->storePending(&why)) return true;
+    popUp(w_.mainWindow,
+          QStringLiteral("The preset editor has a preset row that is not stored yet (%1).\n"
+                         "Fill it in or delete it there, then add the preset again.")
+              .arg(why),
+          QStringLiteral("Ok"), QStringLiteral("Warn"));
+    return false;
 }
 
 void BandSelection::band_changed() {
@@ -77,23 +177,25 @@ void BandSelection::band_changed() {
     freqMarkers();
 }
 
-void BandSelection::addBand() {
+bool BandSelection::addBand() {
     if (w_.m1_type && w_.m1_type->currentText() == QLatin1String("Off")) {
         popUp(w_.mainWindow, QStringLiteral("Please enable Marker 1"), QStringLiteral("Ok"), QStringLiteral("Info"));
-        return;
+        return false;
     }
-    if (w_.m2_type && w_.m2_type->currentText() == QLatin1String("Off")) return;
+    if (w_.m2_type && w_.m2_type->currentText() == QLatin1String("Off")) return false;
     const double f1 = m_[0]->frequency(), f2 = m_[1]->frequency();
     if (f1 >= f2) {
         popUp(w_.mainWindow, QStringLiteral("M1 frequency >= M2 frequency"), QStringLiteral("Ok"),
               QStringLiteral("Info"));
-        return;
+        return false;
     }
+    if (!editorRowStored()) return false;
     const qint64 type = models_.bandstype->fetch_ID(QStringLiteral("preset"),
                                                     w_.filterBox ? w_.filterBox->currentText() : QString());
-    const QString name =
+    const std::optional<QString> name =
         askName(QStringLiteral("New Frequency Band"), QStringLiteral("Enter a name for the new band."));
-    models_.bands->insertData({{QStringLiteral("name"), name},
+    if (!name) return false;
+    return models_.bands->insertData({{QStringLiteral("name"), *name},
                                {QStringLiteral("type"), type},
                                {QStringLiteral("startF"), qint64(std::trunc(f1))},
                                {QStringLiteral("stopF"), qint64(std::trunc(f2))},
@@ -102,10 +204,12 @@ void BandSelection::addBand() {
                                                                                    QStringLiteral("green"))}});
 }
 
-void BandSelection::addFixed() {
-    const QString name =
+bool BandSelection::addFixed() {
+    if (!editorRowStored()) return false;
+    const std::optional<QString> name =
         askName(QStringLiteral("New fixed frequency Marker"), QStringLiteral("Enter a name for the fixed Marker"));
-    models_.bands->insertData({{QStringLiteral("name"), name},
+    if (!name) return false;
+    return models_.bands->insertData({{QStringLiteral("name"), *name},
                                {QStringLiteral("type"), 12},
                                {QStringLiteral("startF"), qint64(std::trunc(m_[0]->frequency()))},
                                {QStringLiteral("stopF"), 0},

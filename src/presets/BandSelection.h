@@ -2,6 +2,7 @@
 #include <QObject>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QCheckBox;
@@ -44,21 +45,36 @@ public:
     // Limit lines the preferences move and show (set by the display).
     std::function<void(double dBm)> moveThreshold;
     std::function<void(bool best, bool maximum, bool damage)> showLevelLines;
-    // Asks the user for a name; the default shows a text input dialog.
-    std::function<QString(const QString &title, const QString &label)> askName;
+    // Asks the user for a preset's name: nothing when the user cancelled.
+    // The default is a text input dialog whose OK needs a name.
+    std::function<std::optional<QString>(const QString &title, const QString &label)> askName;
 
     void mainFilter(const QString &typeName);  // filterBox text changed (and set-up)
     void band_changed();
-    void addBand();
-    void addFixed();
+    // Store a preset from the markers. Nothing is stored when the user
+    // cancels the name question, or (with a message) when the preset editor
+    // holds a row that cannot be stored yet. False when nothing was stored.
+    bool addBand();
+    bool addFixed();
     void freqMarkers();
     void setPreferences();
+    // Shows in band_box the preset the sweep is on (or nothing), applying nothing.
+    void showBandOfSweep();
+    // The stored presets or preset types changed: band_box, the type list and
+    // the preset marker lines are read again, a moment later (several
+    // changes in a row are read once). Never changes the sweep.
+    void presetsChanged();
+    void typesChanged();
 
     void connectPassive();  // filterBox, presetMarker, presetLabel, addBandPreset, addFix
     void connectActive();   // band_box
 
 private:
+    void refresh();
+    bool editorRowStored();
+
     PresetWidgets w_;
+    bool presetsDirty_ = false, typesDirty_ = false;
     ConfigModels &models_;
     Analyser &a_;
     SweepControls &sweep_;

@@ -1,5 +1,6 @@
 #include "presets/PresetMath.h"
 
+#include <QList>
 #include <cmath>
 
 namespace orvanta::presets {
@@ -25,6 +26,21 @@ Tuning tuningFor(const QVariant &startF, const QVariant &stopF) {
         t.spanMHz = std::trunc(t.centreMHz / 10);
     }
     return t;
+}
+
+int presetOfSweep(const QList<Stored> &presets, const Sweep &sweep) {
+    const auto near = [&sweep](double a, double b) { return std::fabs(a - b) <= sweep.toleranceMHz; };
+    for (int i = 0; i < presets.size(); ++i) {
+        const Tuning t = tuningFor(presets.at(i).startF, presets.at(i).stopF);
+        if (t.band && near(t.startMHz, sweep.startMHz) && near(t.stopMHz, sweep.stopMHz)) return i;
+    }
+    for (int i = 0; i < presets.size(); ++i) {
+        const Stored &p = presets.at(i);
+        if (p.startF.isNull() || p.startF.toString().trimmed().isEmpty()) continue;
+        const Tuning t = tuningFor(p.startF, p.stopF);
+        if (!t.band && near(t.centreMHz, sweep.centreMHz)) return i;
+    }
+    return -1;
 }
 
 }  // namespace orvanta::presets

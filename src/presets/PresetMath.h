@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QVariant>
 
 // How a stored preset tunes the sweep and whether it draws lines. Plain
@@ -18,5 +19,20 @@ struct Tuning {
     double centreMHz = 0, spanMHz = 0;  // fixed marker
 };
 Tuning tuningFor(const QVariant &startF, const QVariant &stopF);
+
+// The stored frequencies of one preset (hertz, possibly empty).
+struct Stored {
+    QVariant startF, stopF;
+};
+// The sweep the frequency fields hold, in MHz, and how close a preset must
+// come to count as the same (half the fields' last digit).
+struct Sweep {
+    double startMHz = 0, stopMHz = 0, centreMHz = 0;
+    double toleranceMHz = 0;
+};
+// Index of the first preset that tunes to the sweep: a band with the sweep's
+// start and stop, else a fixed marker (or a band whose stop equals its start)
+// at the sweep's centre; -1 when none does.
+int presetOfSweep(const QList<Stored> &presets, const Sweep &sweep);
 
 }  // namespace orvanta::presets

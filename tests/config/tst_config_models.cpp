@@ -17,6 +17,7 @@
 #include "app/Windows.h"
 #include "config/ConfigModels.h"
 #include "config/Csv.h"
+#include "config/TableImport.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -332,9 +333,10 @@ private slots:
         int mixerCalls = 0;
         bool activated = false;
         MainFilterSteps steps;
-        steps.bandstype = m->bandstype.get();
         steps.activateBandBox = [&] { activated = true; };
-        steps.isMixerMode = [&] { ++mixerCalls; };
+        steps.applyType = [&](const QString &name) {
+            if (m->bandstype->selectPresetType(name)) ++mixerCalls;
+        };
         m->bandselect->filterType(false, evil, steps);
         QCOMPARE(namesOf(*m->bandselect), (QStringList{"evil 0", "evil 1", "evil 2"}));
         QVERIFY(activated);
@@ -365,8 +367,14 @@ private slots:
         TestDb t("mixer");
         auto m = ConfigModels::create(t.db, Windows{});
         MainFilterSteps steps;
-        steps.bandstype = m->bandstype.get();
+        QStringList order;  // the type is applied before the first preset
+        steps.applyType = [&](const QString &name) {
+            order << "type";
+            m->bandstype->selectPresetType(name);
+        };
+        steps.activateBandBox = [&] { order << "band"; };
         m->bandselect->filterType(false, "Ku LNB", steps);
+        QCOMPARE(order, (QStringList{"type", "band"}));
         QCOMPARE(m->bandstype->freq, 9750000000.0);
         QVERIFY(namesOf(*m->bandselect).contains("Ku low band"));
         const qint64 kuId = m->bandstype->ID;
@@ -491,6 +499,107 @@ private slots:
         QVERIFY(log.contains("importing data from " + path));
         QCOMPARE(popUps.requests.size(), accepted ? 0 : 1);
         QCOMPARE(presetsAfter(t.db, before), rows);
+    }
+
+    // Frequencies must be finite numbers of hertz from 0 to 1 THz: one bad
+    // row refuses the whole file, with one message that lists every bad row.
+    void importRefusesImpossibleFrequencies_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("refusedLines");
+        QTest::newRow("1e300 kHz") << QByteArray("Frequency,name\n500,ok\n1e300,huge\n") << QStringList{"line 3"};
+        QTest::newRow("negative kHz") << QByteArray("Frequency,name\n-5,neg\n500,ok\n") << QStringList{"line 2"};
+        QTest::newRow("infinite start") << QByteArray("name,startF\na,1e999\nb,1\nc,inf\n") << QStringList{"line 2", "line 4"};
+        QTest::newRow("not a number") << QByteArray("name,startF,stopF\na,abc,1\nb,1,nan\n") << QStringList{"line 2", "line 3"};
+        QTest::newRow("just above 1 THz") << QByteArray("name,startF\na,1000000000001\n") << QStringList{"line 2"};
+        QTest::newRow("0 Hz, 1 THz and empty are frequencies")
+            << QByteArray("name,startF,stopF\na,0,1000000000000\nb,5,\n") << QStringList{};
+    }
+    void importRefusesImpossibleFrequencies() {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, refusedLines);
+        TestDb t("refuse");
+        QTemporaryDir dir;
+        auto m = ConfigModels::create(t.db, Windows{});
+        const QStringList before = snapshot(t.db);
+        const qint64 lastId = scalar(t.db, "SELECT MAX(ID) FROM frequencies").toLongLong();
+        PopUpRecorder popUps;
+        const bool ok = m->bands->importData(writeText(dir, "in.csv", file));
+        QCOMPARE(ok, refusedLines.isEmpty());
+        if (ok) {
+            QCOMPARE(presetsAfter(t.db, lastId).size(), csv::parse(QString::fromUtf8(file)).size() - 1);
+            QVERIFY(popUps.requests.isEmpty());
+            return;
+        }
+        QCOMPARE(snapshot(t.db), before);
+        QCOMPARE(popUps.requests.size(), 1);
+        const QString message = popUps.requests.first().message;
+        for (const QString &line : refusedLines) QVERIFY2(message.contains(line + ": "), qPrintable(message));
+        QCOMPARE(message.count(QRegularExpression("\\bline \\d+: ")), refusedLines.size());
+    }
+
+    // What the summary after an import names: rows added, rows that got the
+    // default type, unknown type and colour names and what they became.
+    void importReportsWhatItMapped() {
+        TestDb t("report");
+        QTemporaryDir dir;
+        auto m = ConfigModels::create(t.db, Windows{});
+        m->bands->importTypeName = [] { return QStringLiteral("Amateur"); };
+        const QString path = writeText(dir, "in.csv",
+                                       "name,preset,startF,colour\nA,,1,red\nB,Nope,2,bluish\nC,Amateur,3,red\n"
+                                       "D,Nope,4,bluish\nE,,5,\n");
+        ImportReport report;
+        QString error;
+        QVERIFY2(m->bands->readCSV(path, &error, &report), qPrintable(error));
+        QCOMPARE(report.added, 5);
+        QCOMPARE(report.defaultTypeRows, 2);
+        QCOMPARE(report.unknownTypes, QStringList{"Nope"});
+        QCOMPARE(report.unknownColours, QStringList{"bluish"});
+        QCOMPARE(importSummary(report, "in.csv"),
+                 QStringLiteral("5 rows imported from in.csv.\n2 without a type were given the type \"Amateur\".\n"
+                                "Unknown types, given \"Broadcast\": Nope\nUnknown colours, given \"white\": bluish"));
+    }
+
+    // Many rows go in through the bulk path; a cancel at any point stores none.
+    void importsManyRowsOrNone_data() {
+        QTest::addColumn<int>("cancelAt");  // rows done when the user cancels; -1 never
+        QTest::newRow("all") << -1;
+        QTest::newRow("cancelled at once") << 1;
+        QTest::newRow("cancelled late") << 4500;
+    }
+    void importsManyRowsOrNone() {
+        QFETCH(int, cancelAt);
+        TestDb t("bulk");
+        QTemporaryDir dir;
+        auto m = ConfigModels::create(t.db, Windows{});
+        QByteArray file("name,preset,startF,stopF,value,colour\r\n");
+        const int rows = 5000;
+        for (int i = 0; i < rows; ++i) file += QString("n%1,Amateur,%2,0,True,red\r\n").arg(i).arg(1000 + i).toUtf8();
+        const QString path = writeText(dir, "many.csv", file);
+        const int count = scalar(t.db, "SELECT COUNT(*) FROM frequencies").toInt();
+        const qint64 lastId = scalar(t.db, "SELECT MAX(ID) FROM frequencies").toLongLong();
+        int calls = 0, lastDone = 0;
+        ImportReport report;
+        const bool ok = m->bands->readCSV(path, nullptr, &report, [&](int done, int total) {
+            ++calls;
+            lastDone = done;
+            return total == rows && (cancelAt < 0 || done < cancelAt);
+        });
+        QCOMPARE(ok, cancelAt < 0);
+        QCOMPARE(report.cancelled, cancelAt >= 0);
+        if (!ok) {
+            QCOMPARE(scalar(t.db, "SELECT COUNT(*) FROM frequencies").toInt(), count);
+            return;
+        }
+        QVERIFY(calls >= 2);  // the progress moves while rows are stored
+        QCOMPARE(lastDone, rows);
+        QCOMPARE(report.added, rows);
+        const QStringList added = presetsAfter(t.db, lastId);
+        QCOMPARE(added.size(), rows);
+        QCOMPARE(added.first(), QStringLiteral("n0|Amateur|1000|0|1|red"));
+        QCOMPARE(added.last(), QStringLiteral("n4999|Amateur|5999|0|1|red"));
+        // The models see them at once.
+        m->bands->showAll();
+        QCOMPARE(m->bands->tm->rowCount(), count + rows);
     }
 
     void importIntoCorrectionIgnoresPresetRules() {

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QHash>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 #include <memory>
@@ -540,6 +542,59 @@ private slots:
         QCOMPARE(icon.width(), icon.height());
         QVERIFY(icon.width() >= 32);
         QVERIFY(icon.hasAlphaChannel());
+    }
+
+    // Every dialog closes from a button of its own: Close, and OK as well in
+    // the preferences.
+    void dialogsHaveTheirButtons_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("buttons");
+        for (const Window &w : kWindows) {
+            if (QByteArray(w.kind) != "QDialog") continue;
+            const bool prefs = QByteArray(w.form) == "settings.ui";
+            QTest::newRow(w.form) << w.form << int(prefs ? QDialogButtonBox::Ok | QDialogButtonBox::Close : QDialogButtonBox::Close);
+        }
+    }
+    void dialogsHaveTheirButtons() {
+        QFETCH(QString, file);
+        QFETCH(int, buttons);
+        const QList<QDialogButtonBox *> boxes = form(file)->findChildren<QDialogButtonBox *>();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first()->objectName(), QStringLiteral("buttonBox"));
+        QCOMPARE(int(boxes.first()->standardButtons()), buttons);
+    }
+
+    // A dialog is its form's top-level widget: no dialog inside it, which
+    // Escape would hide and leave an empty window behind.
+    void dialogIsTheFormsTopLevel() {
+        FormLoader loader;
+        QDialog host;
+        loader.loadInto(orvanta::test::sourcePath("forms/bands.ui"), &host);
+        QCOMPARE(host.objectName(), QStringLiteral("presetFreqs"));
+        QCOMPARE(host.windowTitle(), QStringLiteral("Presets"));
+        QVERIFY(host.findChildren<QDialog *>().isEmpty());
+        QVERIFY(host.findChild<QTableView *>(QStringLiteral("freqTable")));
+        QVERIFY(host.layout());
+        // A main window's form cannot be a dialog.
+        QDialog other;
+        QVERIFY_EXCEPTION_THROWN(loader.loadInto(orvanta::test::sourcePath("forms/spectrum.ui"), &other),
+                                 orvanta::FormError);
+    }
+
+    // The forms use Qt's standard widgets and the loader's own plot widgets:
+    // loading every one of them maps no Qt Designer plugin into the process
+    // (those on the machine bring web views, Python and Qt Quick with them).
+    void loadsNoDesignerPlugin() {
+        for (const Window &w : kWindows) QVERIFY(form(w.form));
+        FormLoader loader;
+        QVERIFY(loader.pluginPaths().isEmpty());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly)) QSKIP("no /proc/self/maps on this system");
+        QStringList designer;
+        for (const QByteArray &line : maps.readAll().split('\n'))
+            if (line.contains("/designer/")) designer << QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1));
+        designer.removeDuplicates();
+        QVERIFY2(designer.isEmpty(), qPrintable(designer.join(' ')));
     }
 
     void missingFormIsAnError() {

@@ -1,0 +1,480 @@
+// The preset editor and the main screen's presets, driven through the real
+// windows: editing types leaves the sweep alone, new presets and types show
+// at once, name questions and confirmations behave, the tables read in MHz
+// with swatches and check boxes, and CSV files land where the user expects.
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QtTest>
+
+#include "app/RunningApp.h"
+#include "config/ConfigModels.h"
+#include "config/ModelView.h"
+#include "display/InfiniteLine.h"
+#include "markers/Marker.h"
+#include "presets/BandSelection.h"
+#include "presets/PresetTableDelegate.h"
+
+using namespace orvanta;
+
+namespace {
+
+// The delegate's look of a cell, as a view paints it.
+struct LookOf : PresetTableDelegate {
+    using PresetTableDelegate::PresetTableDelegate;
+    QStyleOptionViewItem look(const QModelIndex &index) const {
+        QStyleOptionViewItem o;
+        initStyleOption(&o, index);
+        return o;
+    }
+};
+
+int column(QAbstractItemModel *m, const char *name) {
+    return static_cast<QSqlTableModel *>(m)->record().indexOf(QString::fromLatin1(name));
+}
+
+int rowOf(QAbstractItemModel *m, const char *columnName, const QString &value) {
+    const int c = column(m, columnName);
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, c).data().toString() == value) return r;
+    return -1;
+}
+
+void clickCell(QTableView *view, const QModelIndex &index) {
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+// The editor open on the view's current cell.
+QWidget *editorOf(QTableView *view) { return view->indexWidget(view->currentIndex()); }
+
+// Types text into the open cell editor and leaves it with Enter.
+void typeIntoEditor(QTableView *view, const QString &text) {
+    QWidget *editor = editorOf(view);
+    QVERIFY2(editor, "a cell editor is open");
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// A click on a main-window button, after the user's move to that window
+// (which ends an edit still open in the editor, as a window manager's focus
+// change does).
+void clickOnMain(test::RunningApp &r, const char *button) {
+    QApplication::setActiveWindow(r.app->windows.main);
+    QTest::mouseClick(control<QAbstractButton>(r.app->windows.main, button), Qt::LeftButton);
+}
+
+struct Screen {
+    QString type, band;
+    double start, stop;
+    bool operator==(const Screen &o) const { return type == o.type && band == o.band && start == o.start && stop == o.stop; }
+};
+char *toString(const Screen &s) {
+    return QTest::toString(QStringLiteral("%1 / %2 / %3-%4 MHz").arg(s.type, s.band).arg(s.start).arg(s.stop));
+}
+
+}  // namespace
+
+class TestPresetEditor : public QObject {
+    Q_OBJECT
+
+    struct Editor {
+        explicit Editor(test::RunningApp &r) : r(r) {
+            d = r.dialog("presetFreqs");
+            control<QAction>(r.app->windows.main, "actionPresets")->trigger();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            freqTable = control<QTableView>(d, "freqTable");
+            typeTable = control<QTableView>(d, "typeTable");
+            bands = r.app->models->bands->tm;
+            types = r.app->models->bandstype->tm;
+        }
+        void click(const char *button) { QTest::mouseClick(control<QAbstractButton>(d, button), Qt::LeftButton); }
+        void press(const char *button) {
+            auto *b = control<QAbstractButton>(d, button);
+            QTest::mousePress(b, Qt::LeftButton);
+            QTest::mouseRelease(b, Qt::LeftButton);
+        }
+        test::RunningApp &r;
+        QDialog *d = nullptr;
+        QTableView *freqTable = nullptr, *typeTable = nullptr;
+        QSqlTableModel *bands = nullptr, *types = nullptr;
+    };
+
+    static Screen screen(test::RunningApp &r) {
+        QWidget *m = r.app->windows.main;
+        return {control<QComboBox>(m, "filterBox")->currentText(), control<QComboBox>(m, "band_box")->currentText(),
+                control<QDoubleSpinBox>(m, "start_freq")->value(), control<QDoubleSpinBox>(m, "stop_freq")->value()};
+    }
+    static int presetCount(test::RunningApp &r) { return r.scalar("SELECT COUNT(*) FROM frequencies").toInt(); }
+
+private slots:
+    // At first start the band list names the band the stored sweep is on.
+    void firstStartShowsTheSweepsBand() {
+        test::RunningApp r;
+        QCOMPARE(screen(r), (Screen{"Broadcast", "FM broadcast", 87.5, 108}));
+    }
+
+    // Adding, naming and deleting types in the editor never changes what the
+    // main screen sweeps; the main type list follows at once.
+    void editingTypesLeavesTheSweep() {
+        test::RunningApp r;
+        const Screen before = screen(r);
+        Editor e(r);
+        auto *mainTypes = control<QComboBox>(r.app->windows.main, "filterBox");
+
+        e.click("addPsType");
+        typeIntoEditor(e.typeTable, QStringLiteral("Lab bench"));
+        QTRY_COMPARE(r.scalar("SELECT COUNT(*) FROM freqtype WHERE preset = 'Lab bench'").toInt(), 1);
+        QTRY_VERIFY(mainTypes->findText("Lab bench") >= 0);
+        QCOMPARE(screen(r), before);
+
+        const int dect = rowOf(e.types, "preset", "DECT");
+        QVERIFY(dect >= 0);
+        clickCell(e.typeTable, e.types->index(dect, 1));
+        r.pops.setAnswer(QMessageBox::Ok);
+        e.click("deletePsType");
+        QCOMPARE(r.pops.messages(), QStringList{"Delete the preset type \"DECT\" and its 2 presets?"});
+        QTRY_COMPARE(r.scalar("SELECT COUNT(*) FROM freqtype WHERE preset = 'DECT'").toInt(), 0);
+        QCOMPARE(r.scalar("SELECT COUNT(*) FROM frequencies WHERE type = 7").toInt(), 0);
+        QTRY_COMPARE(mainTypes->findText("DECT"), -1);
+        QCOMPARE(screen(r), before);
+        // Nothing of the main screen was stored either.
+        QCOMPARE(r.scalar("SELECT filterBox FROM numbers").toString(), QStringLiteral("Broadcast"));
+        QCOMPARE(r.scalar("SELECT start_freq FROM numbers").toDouble(), 87.5);
+    }
+
+    // A type made in the editor can be given to a preset at once, and the
+    // main screen then offers that preset under it.
+    void newTypeServesPresetsAtOnce() {
+        test::RunningApp r;
+        Editor e(r);
+        e.click("addPsType");
+        typeIntoEditor(e.typeTable, QStringLiteral("Lab bench"));
+        QTRY_COMPARE(r.scalar("SELECT COUNT(*) FROM freqtype WHERE preset = 'Lab bench'").toInt(), 1);
+        const qint64 labId = r.scalar("SELECT ID FROM freqtype WHERE preset = 'Lab bench'").toLongLong();
+
+        const int row = rowOf(e.bands, "name", "100 MHz reference");
+        QVERIFY(row >= 0);
+        const QModelIndex type = e.bands->index(row, column(e.bands, "preset"));
+        e.freqTable->setCurrentIndex(type);
+        e.freqTable->edit(type);
+        auto *combo = qobject_cast<QComboBox *>(editorOf(e.freqTable));
+        QVERIFY2(combo, "the type cell is edited with a list of types");
+        const int lab = combo->findText("Lab bench");
+        QVERIFY2(lab >= 0, "the new type is in the list");
+        QVERIFY2(combo->view()->minimumWidth() >= combo->view()->fontMetrics().horizontalAdvance("Aviation and marine"),
+                 "type names are not cut off");
+        combo->setCurrentIndex(lab);
+        QTest::keyClick(combo, Qt::Key_Tab);
+        QTRY_COMPARE(r.scalar("SELECT type FROM frequencies WHERE name = '100 MHz reference'").toLongLong(), labId);
+
+        auto *mainTypes = control<QComboBox>(r.app->windows.main, "filterBox");
+        QTRY_VERIFY(mainTypes->findText("Lab bench") >= 0);
+        mainTypes->setCurrentIndex(mainTypes->findText("Lab bench"));
+        QCOMPARE(screen(r), (Screen{"Lab bench", "100 MHz reference", 95, 105}));
+    }
+
+    // Presets stored from the main screen show at once: in the band list,
+    // as preset marker lines and in the editor's count.
+    void newPresetsShowAtOnce_data() {
+        QTest::addColumn<bool>("band");
+        QTest::newRow("band between M1 and M2") << true;
+        QTest::newRow("fixed marker at M1") << false;
+    }
+    void newPresetsShowAtOnce() {
+        QFETCH(bool, band);
+        test::RunningApp r;
+        Editor e(r);
+        const int listed = control<QSpinBox>(e.d, "psCount")->value();
+        Marker *m1 = r.app->markers[0];
+        const int lines = m1->fifo.size();
+        test::OnModal<QInputDialog> answer([](QInputDialog *d) {
+            d->setTextValue(QStringLiteral("Test site"));
+            d->accept();
+        });
+        clickOnMain(r, band ? "addBandPreset" : "addFix");
+        QVERIFY(answer.done());
+        QCOMPARE(r.scalar("SELECT COUNT(*) FROM frequencies WHERE name = 'Test site'").toInt(), 1);
+        QTRY_COMPARE(m1->fifo.size(), lines + 1);
+        bool drawn = false;
+        for (InfiniteLine *l : m1->fifo) drawn |= l->labelText() == QLatin1String("Test site");
+        QVERIFY2(drawn, "the new preset has its line");
+        QTRY_COMPARE(control<QSpinBox>(e.d, "psCount")->value(), listed + 1);
+        auto *bandBox = control<QComboBox>(r.app->windows.main, "band_box");
+        // A band gets the main screen's type and is offered at once; a fixed
+        // marker goes to the markers' type.
+        QCOMPARE(bandBox->findText("Test site") >= 0, band);
+        QCOMPARE(screen(r).band, QStringLiteral("FM broadcast"));
+    }
+
+    // The name question: Escape or Cancel store nothing; OK needs a name.
+    void nameQuestionCancelStoresNothing_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("blank name") << "blank";
+    }
+    void nameQuestionCancelStoresNothing() {
+        QFETCH(QString, answer);
+        test::RunningApp r;
+        const int before = presetCount(r);
+        bool okWasOff = false;
+        test::OnModal<QInputDialog> act([&](QInputDialog *d) {
+            QPushButton *ok = d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+            okWasOff = !ok->isEnabled();
+            if (answer == "Escape") {
+                QTest::keyClick(d->findChild<QLineEdit *>(), Qt::Key_Escape);
+            } else if (answer == "Cancel") {
+                QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            } else {
+                QTest::keyClicks(d->findChild<QLineEdit *>(), QStringLiteral("   "));
+                const bool stillOff = !ok->isEnabled();
+                QTest::keyClick(d->findChild<QLineEdit *>(), Qt::Key_Return);  // does nothing while OK is off
+                if (stillOff && d->isVisible()) d->reject();
+            }
+        });
+        clickOnMain(r, "addFix");
+        QVERIFY(act.done());
+        QVERIFY2(okWasOff, "OK waits for a name");
+        QCOMPARE(presetCount(r), before);
+    }
+
+    // A new row still empty in the editor is kept, and the store from the
+    // main screen is refused with a message instead of silently lost.
+    void pendingEditorRowIsKept() {
+        test::RunningApp r;
+        Editor e(r);
+        const int before = presetCount(r);
+        const int rows = e.bands->rowCount();
+        e.click("addPs");
+        QCOMPARE(e.bands->rowCount(), rows + 1);
+        QVERIFY2(editorOf(e.freqTable), "the new row's name is being edited");
+        r.pops.requests.clear();
+        {
+            test::OnModal<QInputDialog> neverAsked([](QInputDialog *d) { d->reject(); });
+            clickOnMain(r, "addFix");
+            QVERIFY(!neverAsked.done());
+        }
+        QCOMPARE(r.pops.requests.size(), 1);
+        QVERIFY(r.pops.requests.first().message.contains("not stored yet"));
+        QCOMPARE(presetCount(r), before);
+        QCOMPARE(e.bands->rowCount(), rows + 1);
+        QVERIFY(e.bands->isDirty());
+
+        // Once named, the row is stored together with the new preset.
+        const QModelIndex name = e.bands->index(0, column(e.bands, "name"));
+        e.freqTable->setCurrentIndex(name);
+        e.freqTable->edit(name);
+        QWidget *nameEditor = editorOf(e.freqTable);
+        QVERIFY(nameEditor);
+        QTest::keyClicks(nameEditor, QStringLiteral("Mine"));
+        QTest::keyClick(nameEditor, Qt::Key_Tab);
+        test::OnModal<QInputDialog> asked([](QInputDialog *d) {
+            d->setTextValue(QStringLiteral("Fixed one"));
+            d->accept();
+        });
+        clickOnMain(r, "addFix");
+        QVERIFY(asked.done());
+        QCOMPARE(presetCount(r), before + 2);
+        QCOMPARE(r.scalar("SELECT COUNT(*) FROM frequencies WHERE name IN ('Mine', 'Fixed one')").toInt(), 2);
+    }
+
+    // Deleting many presets asks first and says how many go.
+    void deletionsAskFirst_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("delete listed, cancelled") << "deleteAll" << false;
+        QTest::newRow("delete listed") << "deleteAll" << true;
+        QTest::newRow("delete type, cancelled") << "deletePsType" << false;
+        QTest::newRow("delete type") << "deletePsType" << true;
+    }
+    void deletionsAskFirst() {
+        QFETCH(QString, button);
+        QFETCH(bool, agree);
+        test::RunningApp r;
+        Editor e(r);
+        const int amateur = r.scalar("SELECT COUNT(*) FROM frequencies WHERE type = 3").toInt();
+        QVERIFY(amateur > 1);
+        clickCell(e.typeTable, e.types->index(rowOf(e.types, "preset", "Amateur"), 1));
+        QCOMPARE(e.bands->rowCount(), amateur);
+        const int all = presetCount(r);
+        r.pops.requests.clear();
+        r.pops.setAnswer(agree ? QMessageBox::Ok : QMessageBox::Cancel);
+        e.click(button.toLatin1().constData());
+        const QString question = button == "deleteAll"
+                                     ? QStringLiteral("Delete the %1 presets listed?").arg(amateur)
+                                     : QStringLiteral("Delete the preset type \"Amateur\" and its %1 presets?").arg(amateur);
+        QCOMPARE(r.pops.messages(), QStringList{question});
+        QCOMPARE(r.pops.requests.first().icon, QStringLiteral("Question"));
+        QCOMPARE(presetCount(r), agree ? all - amateur : all);
+        QCOMPARE(r.scalar("SELECT COUNT(*) FROM freqtype WHERE preset = 'Amateur'").toInt(),
+                 agree && button == "deletePsType" ? 0 : 1);
+    }
+
+    // A type with an external mixer: its first preset is applied under the
+    // type's own limits, so the sweep is the preset's.
+    void mixerTypeSweepsItsFirstPreset() {
+        test::RunningApp r;
+        auto *mainTypes = control<QComboBox>(r.app->windows.main, "filterBox");
+        mainTypes->setCurrentIndex(mainTypes->findText("Ku LNB"));
+        // The Ku LNB presets in frequency order start with the QO-100 transponder.
+        QCOMPARE(screen(r), (Screen{"Ku LNB", "QO-100 NB transponder", 10489.5, 10490}));
+        QCOMPARE(control<QDoubleSpinBox>(r.app->windows.main, "span_freq")->value(), 0.5);
+        QVERIFY(control<QWidget>(r.app->windows.main, "mixerMode")->isVisible());
+    }
+
+    // Headings, MHz, swatches and check boxes; an edit in MHz is stored in hertz.
+    void tablesReadAsAUserReads() {
+        test::RunningApp r;
+        Editor e(r);
+        QStringList headings;
+        for (int c = 1; c < e.bands->columnCount(); ++c) headings << e.bands->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headings, (QStringList{"Name", "Type", "Start (MHz)", "Stop (MHz)", "Visible", "Colour"}));
+        QCOMPARE(e.types->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Type"));
+        QCOMPARE(e.types->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Mixer LO (MHz)"));
+
+        LookOf look;
+        const int pmr = rowOf(e.bands, "name", "PMR446 ch1");
+        QCOMPARE(look.look(e.bands->index(pmr, column(e.bands, "startF"))).text, QStringLiteral("446.00625"));
+        const int ku = rowOf(e.types, "preset", "Ku LNB");
+        QCOMPARE(look.look(e.types->index(ku, column(e.types, "LO"))).text, QStringLiteral("9750"));
+        const QStyleOptionViewItem colour = look.look(e.bands->index(pmr, column(e.bands, "colour")));
+        QVERIFY(!colour.icon.isNull());
+        const QStyleOptionViewItem visible = look.look(e.bands->index(pmr, column(e.bands, "value")));
+        QVERIFY(visible.features & QStyleOptionViewItem::HasCheckIndicator);
+        QCOMPARE(visible.checkState, Qt::Checked);
+        const int typeWidth = e.freqTable->columnWidth(column(e.bands, "preset"));
+        QVERIFY2(typeWidth >= e.freqTable->fontMetrics().horizontalAdvance("Aviation and marine"), "type names not cut off");
+
+        // A start typed in MHz is stored in hertz, at once.
+        const int fm = rowOf(e.bands, "name", "FM broadcast");
+        const QModelIndex start = e.bands->index(fm, column(e.bands, "startF"));
+        e.freqTable->setCurrentIndex(start);
+        e.freqTable->edit(start);
+        auto *box = qobject_cast<QDoubleSpinBox *>(editorOf(e.freqTable));
+        QVERIFY(box);
+        QCOMPARE(box->value(), 87.5);
+        box->setValue(88.1);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QTRY_COMPARE(r.scalar("SELECT startF FROM frequencies WHERE name = 'FM broadcast'").toLongLong(), 88100000LL);
+
+        // The visible flag is a check box: a click on it stores the change.
+        const int row = rowOf(e.bands, "name", "PMR446 ch1");
+        const QModelIndex flag = e.bands->index(row, column(e.bands, "value"));
+        e.freqTable->scrollTo(flag);
+        QStyleOptionViewItem o = look.look(flag);
+        o.rect = e.freqTable->visualRect(flag);
+        o.widget = e.freqTable;
+        const QRect box2 = e.freqTable->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &o, e.freqTable);
+        QTest::mouseClick(e.freqTable->viewport(), Qt::LeftButton, {}, box2.center());
+        QTRY_COMPARE(r.scalar("SELECT visible FROM frequencies WHERE name = 'PMR446 ch1' AND type = 4").toInt(), 0);
+    }
+
+    // Export: ".csv" added to a bare name; the dialogs start in the home
+    // folder, then in the folder last used.
+    void exportNamesAndFolders() {
+        test::RunningApp r;
+        Editor e(r);
+        const QString sub = r.home.path() + "/exports";
+        QDir().mkpath(sub);
+        QString startedIn;
+        {
+            test::OnModal<QFileDialog> save([&](QFileDialog *d) {
+                startedIn = d->directory().absolutePath();
+                d->selectFile(sub + "/mine");
+                static_cast<QDialog *>(d)->accept();
+            });
+            e.press("exportPs");
+            QVERIFY(save.done());
+        }
+        QCOMPARE(startedIn, QDir(r.home.path()).absolutePath());
+        QVERIFY(QFile::exists(sub + "/mine.csv"));
+        QVERIFY(!QFile::exists(sub + "/mine"));
+        {
+            test::OnModal<QFileDialog> again([&](QFileDialog *d) {
+                startedIn = d->directory().absolutePath();
+                d->reject();
+            });
+            e.press("importPs");
+            QVERIFY(again.done());
+        }
+        QCOMPARE(startedIn, sub);
+    }
+
+    // Import: rows without a type get the type chosen in the editor; the
+    // summary says what was added and what was mapped.
+    void importEndsWithASummary() {
+        test::RunningApp r;
+        Editor e(r);
+        const QString path = r.home.path() + "/in.csv";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("name,preset,startF,colour\nA,,1000,red\nB,Nope,2000,bluish\n");
+        }
+        auto *typeBox = control<QComboBox>(e.d, "filterBox");
+        QVERIFY2(typeBox->count() > 1, "the editor offers the types for imported presets");
+        typeBox->setCurrentIndex(typeBox->findText("Amateur"));
+        const int before = presetCount(r);
+        r.pops.requests.clear();
+        test::OnModal<QFileDialog> open([&](QFileDialog *d) {
+            d->selectFile(path);
+            static_cast<QDialog *>(d)->accept();
+        });
+        e.press("importPs");
+        QVERIFY(open.done());
+        QCOMPARE(presetCount(r), before + 2);
+        QCOMPARE(r.scalar("SELECT t.preset FROM frequencies f JOIN freqtype t ON t.ID = f.type WHERE f.name = 'A'").toString(),
+                 QStringLiteral("Amateur"));
+        QCOMPARE(r.pops.requests.size(), 1);
+        QCOMPARE(r.pops.requests.first().icon, QStringLiteral("Info"));
+        QCOMPARE(r.pops.requests.first().message,
+                 "2 rows imported from " + path +
+                     ".\n1 without a type was given the type \"Amateur\".\nUnknown types, given \"Broadcast\": Nope\n"
+                     "Unknown colours, given \"white\": bluish");
+    }
+
+    // A long import shows its progress and can be cancelled: nothing is stored.
+    void importCanBeCancelled() {
+        test::RunningApp r;
+        Editor e(r);
+        const QString path = r.home.path() + "/big.csv";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("name,preset,startF,stopF,value,colour\r\n");
+            for (int i = 0; i < 200000; ++i) f.write(QString("p%1,Amateur,%2,0,True,red\r\n").arg(i).arg(1000 + i).toUtf8());
+        }
+        const int before = presetCount(r);
+        r.pops.requests.clear();
+        test::OnModal<QFileDialog> open([&](QFileDialog *d) {
+            d->selectFile(path);
+            static_cast<QDialog *>(d)->accept();
+        });
+        test::OnModal<QProgressDialog> cancel([](QProgressDialog *d) {
+            auto *b = d->findChild<QPushButton *>();
+            QVERIFY(b);
+            QTest::mouseClick(b, Qt::LeftButton);
+        });
+        e.press("importPs");
+        QVERIFY(open.done());
+        QVERIFY2(cancel.done(), "the progress showed while rows were stored");
+        QCOMPARE(presetCount(r), before);
+        QVERIFY(r.pops.requests.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPresetEditor)
+#include "test_preset_editor.moc"
