@@ -4,6 +4,7 @@
 // under 5 seconds.
 #include <QCoreApplication>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -82,6 +83,7 @@ BENCHMARK(BM_importPresets)->Arg(16000)->Arg(60000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

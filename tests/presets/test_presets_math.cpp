@@ -38,6 +38,35 @@ private slots:
         QCOMPARE(band ? t.startMHz : t.centreMHz, a);
         QCOMPARE(band ? t.stopMHz : t.spanMHz, b);
     }
+
+    // Which preset the band list names for the sweep the fields hold.
+    void presetOfSweep_data() {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("stop");
+        QTest::addColumn<double>("centre");
+        QTest::addColumn<int>("index");
+        QTest::newRow("the band's start and stop") << 87.5 << 108.0 << 97.75 << 1;
+        QTest::newRow("within half the fields' last digit") << 87.5004 << 107.9996 << 97.75 << 1;
+        QTest::newRow("a digit off") << 87.501 << 108.0 << 97.7505 << -1;
+        QTest::newRow("a fixed marker at the centre") << 424.0 << 444.0 << 433.92 << 2;
+        QTest::newRow("a band wins over a marker at its centre") << 430.0 << 437.84 << 433.92 << 3;
+        QTest::newRow("stop equal start is tuned like a marker") << 140.0 << 151.0 << 145.5 << 4;
+        QTest::newRow("nothing") << 1.0 << 2.0 << 1.5 << -1;
+    }
+    void presetOfSweep() {
+        QFETCH(double, start);
+        QFETCH(double, stop);
+        QFETCH(double, centre);
+        QFETCH(int, index);
+        const QList<Stored> presets{
+            {QVariant(), QVariant(0)},             // no frequency: never matches
+            {QVariant(87500000), QVariant(108000000)},
+            {QVariant(433920000), QVariant(0)},
+            {QVariant(430000000), QVariant(437840000)},
+            {QVariant(145500000), QVariant(145500000)},
+        };
+        QCOMPARE(orvanta::presets::presetOfSweep(presets, Sweep{start, stop, centre, 0.0005}), index);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPresetsMath)
