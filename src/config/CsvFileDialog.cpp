@@ -18,16 +18,17 @@ QString remember(const QString &fileName) {
     if (!fileName.isEmpty()) lastFolder() = QFileInfo(fileName).absolutePath();
     return fileName;
 }
+
+// A saved file's name with ".csv" added when the user typed no suffix.
+QString withCsvSuffix(const QString &fileName) {
+    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) return fileName;
+    return fileName + QStringLiteral(".csv");
+}
 }  // namespace
 
 QString csvStartFolder() {
     const QString last = lastFolder();
     return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
-}
-
-QString withCsvSuffix(const QString &fileName) {
-    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) return fileName;
-    return fileName + QStringLiteral(".csv");
 }
 
 QString askCsvSaveName(QWidget *parent, const QString &caption) {

@@ -11,9 +11,6 @@ namespace orvanta {
 QString askCsvSaveName(QWidget *parent, const QString &caption);
 QString askCsvOpenName(QWidget *parent, const QString &caption);
 
-// A saved file's name with ".csv" added when the user typed no suffix.
-QString withCsvSuffix(const QString &fileName);
-
 // The folder the next dialog starts in.
 QString csvStartFolder();
 
