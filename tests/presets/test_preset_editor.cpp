@@ -393,8 +393,7 @@ private slots:
         {
             test::OnModal<QFileDialog> save([&](QFileDialog *d) {
                 startedIn = d->directory().absolutePath();
-                d->selectFile(sub + "/mine");
-                static_cast<QDialog *>(d)->accept();
+                test::chooseFile(d, sub + "/mine");
             });
             e.press("exportPs");
             QVERIFY(save.done());
@@ -430,8 +429,7 @@ private slots:
         const int before = presetCount(r);
         r.pops.requests.clear();
         test::OnModal<QFileDialog> open([&](QFileDialog *d) {
-            d->selectFile(path);
-            static_cast<QDialog *>(d)->accept();
+            test::chooseFile(d, path);
         });
         e.press("importPs");
         QVERIFY(open.done());
@@ -460,8 +458,7 @@ private slots:
         const int before = presetCount(r);
         r.pops.requests.clear();
         test::OnModal<QFileDialog> open([&](QFileDialog *d) {
-            d->selectFile(path);
-            static_cast<QDialog *>(d)->accept();
+            test::chooseFile(d, path);
         });
         test::OnModal<QProgressDialog> cancel([](QProgressDialog *d) {
             auto *b = d->findChild<QPushButton *>();
