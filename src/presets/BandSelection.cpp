@@ -21,6 +21,7 @@
 #include "display/InfiniteLine.h"
 #include "link/Analyser.h"
 #include "markers/Marker.h"
+#include "presets/PresetLabelLook.h"
 #include "presets/PresetMath.h"
 #include "sweep/SweepControls.h"
 
@@ -49,6 +50,7 @@ BandSelection::BandSelection(const PresetWidgets &widgets, ConfigModels &models,
         if (name.isEmpty()) return std::nullopt;
         return name;
     };
+    if (w_.presetLabel) new PresetLabelLook(w_.presetLabel);
     // Changes stored through the editor's models reach the main screen.
     connect(models_.bands->tm, &CustomTableModel::stored, this, &BandSelection::presetsChanged);
     connect(models_.bandstype->tm, &CustomTableModel::stored, this, &BandSelection::typesChanged);

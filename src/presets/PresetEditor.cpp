@@ -33,6 +33,17 @@ bool storedRow(QSqlTableModel *tm, int row) {
     return row >= 0 && row < tm->rowCount() && !tm->record(row).value(QStringLiteral("ID")).isNull();
 }
 
+// Columns as wide as their contents, the last one filling the rest of the
+// table (sizing to contents alone leaves a gap at the right edge of a table
+// already on screen). An empty list keeps the widths it had: fitted to the
+// headings alone, the names would be cut off once rows show again.
+void fitColumns(QTableView *t) {
+    if (t->model() && t->model()->rowCount() > 0) t->resizeColumnsToContents();
+    QHeaderView *h = t->horizontalHeader();
+    h->setStretchLastSection(false);
+    h->setStretchLastSection(true);
+}
+
 }  // namespace
 
 PresetEditorWidgets PresetEditorWidgets::find(QWidget *window) {
@@ -69,8 +80,7 @@ PresetEditor::PresetEditor(const PresetEditorWidgets &widgets, ConfigModels &mod
     label(types, QStringLiteral("LO"), QStringLiteral("Mixer LO (MHz)"));
     for (QTableView *t : {w_.freqTable, w_.typeTable}) {
         t->setItemDelegate(new PresetTableDelegate(t));
-        t->horizontalHeader()->setStretchLastSection(true);
-        t->resizeColumnsToContents();
+        fitColumns(t);
     }
     fillImportTypes();
 }
@@ -146,8 +156,8 @@ void PresetEditor::refresh() {
         bands.refreshRelations();
         if (!bands.tm->isDirty()) bands.tm->select();
         fillImportTypes();
-        w_.typeTable->resizeColumnsToContents();
-        w_.freqTable->resizeColumnsToContents();
+        fitColumns(w_.typeTable);
+        fitColumns(w_.freqTable);
     }
     count();
 }

@@ -155,6 +155,33 @@ private slots:
         QCOMPARE(r.scalar("SELECT start_freq FROM numbers").toDouble(), 87.5);
     }
 
+    // The tables keep readable columns while types come and go with the
+    // editor open: the last column fills the table, and a list left empty by
+    // a type's deletion does not shrink the columns to their headings.
+    void columnsStayReadableAsTypesChange() {
+        test::RunningApp r;
+        Editor e(r);
+        auto *importTypes = control<QComboBox>(e.d, "filterBox");
+        QHeaderView *typeHeader = e.typeTable->horizontalHeader();
+        QCOMPARE(typeHeader->length(), e.typeTable->viewport()->width());
+
+        e.click("addPsType");
+        typeIntoEditor(e.typeTable, QStringLiteral("Lab bench"));
+        QTRY_VERIFY(importTypes->findText("Lab bench") >= 0);  // the editor has refreshed
+        QCOMPARE(typeHeader->length(), e.typeTable->viewport()->width());
+
+        const int nameColumn = column(e.bands, "name");
+        const int nameWidth = e.freqTable->columnWidth(nameColumn);
+        QVERIFY(nameWidth > e.freqTable->horizontalHeader()->sectionSizeHint(nameColumn));
+        clickCell(e.typeTable, e.types->index(rowOf(e.types, "preset", "DECT"), 1));
+        r.pops.setAnswer(QMessageBox::Ok);
+        e.click("deletePsType");
+        QTRY_COMPARE(importTypes->findText("DECT"), -1);
+        QCOMPARE(e.bands->rowCount(), 0);  // the list stays on the deleted type
+        QCOMPARE(e.freqTable->columnWidth(nameColumn), nameWidth);
+        QCOMPARE(typeHeader->length(), e.typeTable->viewport()->width());
+    }
+
     // A type made in the editor can be given to a preset at once, and the
     // main screen then offers that preset under it.
     void newTypeServesPresetsAtOnce() {
@@ -184,6 +211,36 @@ private slots:
         QTRY_VERIFY(mainTypes->findText("Lab bench") >= 0);
         mainTypes->setCurrentIndex(mainTypes->findText("Lab bench"));
         QCOMPARE(screen(r), (Screen{"Lab bench", "100 MHz reference", 95, 105}));
+    }
+
+    // The "Labels" box reads as its state: both on states are drawn checked
+    // (not as a dimmed "partly" square) and the text names the upright one;
+    // the check state the program stores is the one set.
+    void labelsBoxReadsAsItsState_data() {
+        QTest::addColumn<Qt::CheckState>("state");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Qt::CheckState>("drawnAs");
+        QTest::newRow("off") << Qt::Unchecked << "Labels" << Qt::Unchecked;
+        QTest::newRow("labels") << Qt::PartiallyChecked << "Labels" << Qt::Checked;
+        QTest::newRow("upright") << Qt::Checked << "Labels upright" << Qt::Checked;
+    }
+    void labelsBoxReadsAsItsState() {
+        QFETCH(Qt::CheckState, state);
+        QFETCH(QString, text);
+        QFETCH(Qt::CheckState, drawnAs);
+        test::RunningApp r;
+        auto *box = control<QCheckBox>(r.app->windows.main, "presetLabel");
+        QVERIFY(box->isTristate());
+        box->setCheckState(state);
+        QCOMPARE(box->checkState(), state);
+        QCOMPARE(box->text(), text);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // the box fits its text
+        // A plain two-state box beside it, same text and size, in the state
+        // the user should see.
+        QCheckBox plain(text, box->parentWidget());
+        plain.setGeometry(box->geometry());
+        plain.setCheckState(drawnAs);
+        QCOMPARE(box->grab().toImage(), plain.grab().toImage());
     }
 
     // Presets stored from the main screen show at once: in the band list,
