@@ -389,14 +389,17 @@ bool ModelView::writeCSV(const QString &fileName, QString *error) {
 
 bool ModelView::readCSV(const QString &fileName, QString *error, ImportReport *report,
                         const ImportProgress &progress) {
-    ImportReport scratch;
-    ImportReport &r = report ? *report : scratch;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error) *error = file.errorString();
         return false;
     }
-    QString text = QString::fromUtf8(file.readAll());
+    return readCSVText(QString::fromUtf8(file.readAll()), error, report, progress);
+}
+
+bool ModelView::readCSVText(QString text, QString *error, ImportReport *report, const ImportProgress &progress) {
+    ImportReport scratch;
+    ImportReport &r = report ? *report : scratch;
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);  // spreadsheet programs add a BOM
     const QList<QStringList> records = csv::parse(text);
     if (records.isEmpty()) return true;

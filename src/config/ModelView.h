@@ -138,6 +138,9 @@ public:
     // file (listed in report->refused and `error`). progress may cancel.
     bool readCSV(const QString &fileName, QString *error = nullptr, ImportReport *report = nullptr,
                  const ImportProgress &progress = {});
+    // The same on the file's text (a leading byte order mark is skipped).
+    bool readCSVText(QString text, QString *error = nullptr, ImportReport *report = nullptr,
+                     const ImportProgress &progress = {});
 
     void notifyLayoutChanged();
     // Forgets the keys the relation columns accept, so that rows added to a
