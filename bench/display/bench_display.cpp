@@ -27,6 +27,7 @@
 
 #include "DisplayFixture.h"
 #include "display/FullDataGraph.h"
+#include "sweep/SweepBuffers.h"
 
 using orvanta::test::DisplayFixture;
 using orvanta::test::SweepData;
@@ -136,6 +137,87 @@ void cases(benchmark::internal::Benchmark *b) {
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(90);
 }
 BENCHMARK(BM_DisplayUpdate)->Apply(cases);
+
+// Run start at depth M: the views made from a fresh configuration's frame
+// (row 0 only; every other row the one shared row without data, as the sweep
+// buffers hand it over), then the updates of the first sweep as the job gives
+// them (a third of the sweep, two thirds, the sweep finished), each with its
+// repaint. Args: M, 3D page shown. Per case: run_start_ms the wall-clock
+// median from the views' creation until the finished sweep is painted,
+// first_update_ms the first update with its paint, their GUI-thread CPU, and
+// the longest single step (the GUI thread's longest stall).
+void BM_RunStart(benchmark::State &state) {
+    const int n = 30000;
+    const int m = int(state.range(0));
+    const bool show3D = state.range(1) != 0;
+    DisplayFixture &f = *fixture;
+    f.memBox->setValue(m);
+    QVector<qint64> freqs(n);
+    for (int i = 0; i < n; ++i) freqs[i] = 88'000'000 + qint64(i) * 700;
+    f.graphWidget->xAxis->setRange(double(freqs.first()), double(freqs.last()));
+    if (show3D)
+        f.timeSpectrum->showView3D();
+    else
+        f.timeSpectrum->showViewNormal();
+    settle();
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(-95, 2);
+    std::vector<double> total, first, totalCpu, longest;
+    // One run start; `keep` records its figures (the first, untimed, warms
+    // up the renderer and the caches).
+    auto runStart = [&](bool keep) {
+        orvanta::SweepBuffers b(freqs, m);
+        auto history = [](const orvanta::SweepFrame &fr) { return orvanta::HistoryView(fr.rowList()); };
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuMs();
+        double worst = 0, firstMs = 0;
+        auto step = [&](const std::function<void()> &work) {
+            const auto s = std::chrono::steady_clock::now();
+            work();
+            settle();
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s).count());
+        };
+        step([&] {
+            const orvanta::SweepFrame empty = b.frame();
+            const QVector<double> fd = orvanta::toDoubles(freqs);
+            f.waterfallView->createWaterfall(fd, history(empty));
+            f.timeSpectrum->createTimeSpectrum(fd, history(empty));
+        });
+        for (int third = 1; third <= 3; ++third) {
+            double *row0 = b.row0();
+            for (int p = (third - 1) * n / 3; p < third * n / 3; ++p) row0[p] = noise(rng);
+            if (third == 3) b.completeSweep();
+            const orvanta::SweepFrame fr = b.frame();
+            step([&] { f.view->updateGUI(fr.frequencies, history(fr), fr.maxima, fr.minima, 33e6); });
+            if (third == 1) firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (keep) {
+            first.push_back(firstMs);
+            totalCpu.push_back(threadCpuMs() - cpuStart);
+            total.push_back(seconds * 1e3);
+            longest.push_back(worst);
+        }
+        return seconds;
+    };
+    runStart(false);
+    for (auto _ : state) state.SetIterationTime(runStart(true));
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["run_start_ms"] = median(total);
+    state.counters["first_update_ms"] = median(first);
+    state.counters["gui_cpu_ms"] = median(totalCpu);
+    state.counters["longest_step_ms"] = median(longest);
+    f.memBox->setValue(50);
+}
+BENCHMARK(BM_RunStart)
+    ->ArgsProduct({{50, 200, 1000}, {0, 1}})
+    ->ArgNames({"M", "page3D"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 QString residentMemory() {
     QFile f(QStringLiteral("/proc/self/status"));

@@ -43,4 +43,18 @@ void pan(Camera3D &camera, double amount, const QString &axis) {
 
 int surfaceColumns(int n) { return std::clamp(n, 0, kMaxSurfaceColumns); }
 
+QVector<SurfaceRowGroup> surfaceRowGroups(int m) {
+    QVector<SurfaceRowGroup> groups;
+    if (m <= 0) return groups;
+    const int count = std::min(m, kMaxSurfaceRows);
+    groups.resize(count);
+    for (int g = 0; g < count; ++g) {
+        SurfaceRowGroup &r = groups[g];
+        r.first = int(qint64(g) * m / count);
+        r.end = int(qint64(g + 1) * m / count);
+        r.row = count > 1 ? double(g) * (m - 1) / (count - 1) : 0.0;
+    }
+    return groups;
+}
+
 }  // namespace orvanta

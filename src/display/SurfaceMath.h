@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QString>
 #include <QVector3D>
+#include <QVector>
 
 namespace orvanta {
 
@@ -47,5 +48,19 @@ void pan(Camera3D &camera, double amount, const QString &axis);
 // while 2000 columns cost three times as much.
 constexpr int kMaxSurfaceColumns = 800;
 int surfaceColumns(int n);
+
+// The rows the surface is drawn with for a history of m rows: one per history
+// row up to kMaxSurfaceRows, otherwise kMaxSurfaceRows rows, each the maximum
+// of a run of consecutive history rows, so that a signal seen in one sweep of
+// a deep history still stands out. The renderer's work (and the GUI thread's
+// with it) grows with the rows drawn, while a view a few hundred pixels deep
+// cannot show more rows than this anyway.
+constexpr int kMaxSurfaceRows = 100;
+struct SurfaceRowGroup {
+    int first = 0, end = 0;  // history rows first .. end - 1
+    double row = 0;          // the history row it is placed at (0 newest .. m-1 oldest)
+};
+// Newest group first; the first group is placed at row 0, the last at row m - 1.
+QVector<SurfaceRowGroup> surfaceRowGroups(int m);
 
 }  // namespace orvanta

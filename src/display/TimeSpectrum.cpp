@@ -313,20 +313,35 @@ void TimeSpectrum::push(const HistoryView &history, double offset) {
     t.start();
     const int n = history.cols(), m = history.rows();
     const int cols = surfaceColumns(n);
-    QVector<double> buf(cols);
+    const QVector<SurfaceRowGroup> groups = surfaceRowGroups(m);
+    QVector<double> buf(cols), group(cols);
+    const double *reduced = nullptr;  // the history row `buf` holds
     auto *array = new QSurfaceDataArray;
-    array->reserve(m);
+    array->reserve(groups.size());
     // Keys falling (a mirrored mixer axis): the points go in reverse, so
     // that frequency rises with the column as on the graph.
     const bool reversed = keys_.size() == n && n > 1 && keys_.last() < keys_.first();
-    for (int k = m - 1; k >= 0; --k) {  // rising z: oldest row first
-        decimateMax(history.row(k), n, buf.data(), cols);
-        if (reversed) std::reverse(buf.begin(), buf.end());
+    for (int g = groups.size() - 1; g >= 0; --g) {  // rising z: oldest first
+        const SurfaceRowGroup &rows = groups[g];
+        for (int k = rows.first; k < rows.end; ++k) {
+            // Rows without data are one shared row: reduced once.
+            if (history.row(k) != reduced) {
+                decimateMax(history.row(k), n, buf.data(), cols);
+                reduced = history.row(k);
+            }
+            if (k == rows.first) {
+                std::copy(buf.cbegin(), buf.cend(), group.begin());
+                continue;
+            }
+            for (int c = 0; c < cols; ++c)
+                if (buf[c] > group[c] || std::isnan(group[c])) group[c] = buf[c];  // NaN only where none has a level
+        }
+        if (reversed) std::reverse(group.begin(), group.end());
         auto *row = new QSurfaceDataRow(cols);
-        const float z = surfacePlacement(-k, 0, 0, n).x();
+        const float z = surfacePlacement(-rows.row, 0, 0, n).x();
         for (int c = 0; c < cols; ++c) {
             const double point = cols == n ? c : (c + 0.5) * n / cols - 0.5;
-            const double level = buf[c];
+            const double level = group[c];
             double y = std::isnan(level) ? yLow_ : surfacePlacement(0, 0, level + offset, n).z();
             y = std::clamp(y, yLow_, yHigh_);
             (*row)[c].setPosition(QVector3D(surfacePlacement(0, point, 0, n).y(), float(y), z));

@@ -55,7 +55,9 @@ struct TimeSpectrumWidgets {
 // Where no OpenGL context can be had (no display, the offscreen platform, a
 // driver that refuses) the page shows a message instead and every operation
 // is a harmless no-op. On a software renderer the surface is drawn with at
-// most 800 columns, no shadows and no multisampling, and its data are
+// most 800 columns and 100 rows (a deeper history is drawn as the maximum of
+// runs of sweeps, each placed where its sweeps are on the history axis), no
+// shadows and no multisampling, and its data are
 // pushed no more often than the renderer manages, so the window never waits
 // for the 3D view; the latest data always arrive in the end.
 class TimeSpectrum : public QObject {

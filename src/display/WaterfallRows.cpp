@@ -51,6 +51,7 @@ bool WaterfallRows::setColumns(const QVector<double> &keys, const QCPRange &rang
         image_ = QImage(std::max(1, map_.columns()), m_, QImage::Format_RGB32);
         image_.fill(Qt::black);
         toColour_.fill(true, m_);
+        twin_.fill(-1, m_);
     }
     sigs_.clear();  // nothing reduced with this layout yet: the next take() does every row
     return true;
@@ -62,6 +63,7 @@ void WaterfallRows::clear() {
     lineLow_.clear();
     lineHigh_.clear();
     toColour_.clear();
+    twin_.clear();
     sigs_.clear();
     image_ = QImage();
 }
@@ -116,6 +118,7 @@ void WaterfallRows::take(const HistoryView &history, bool all) {
         lineLow_.fill(kInf, m);
         lineHigh_.fill(-kInf, m);
         toColour_.fill(true, m);
+        twin_.fill(-1, m);
         sigs_.clear();
         image_ = QImage(std::max(1, w), m, QImage::Format_RGB32);
         image_.fill(Qt::black);
@@ -138,9 +141,25 @@ void WaterfallRows::take(const HistoryView &history, bool all) {
         head_ = (head_ - shift + m) % m;
         for (int r = shift + 1; r < m; ++r) redo[r] = !(sigs[r] == sigs_[r - shift]);
     }
+    // Rows in order, so that the row above is final when a row is copied
+    // from it.
+    twin_.fill(-1, m);
     for (int r = 0; r < m; ++r) {
         if (!redo[r]) continue;
-        reduce(history.row(r), line(r));
+        const int l = line(r);
+        if (r > 0 && history.row(r) == history.row(r - 1)) {
+            // The same shared row as the one above (the rows without data):
+            // the same values, without reducing them again.
+            const int from = line(r - 1);
+            std::memcpy(values_.data() + qsizetype(l) * w, values_.constData() + qsizetype(from) * w,
+                        sizeof(double) * size_t(w));
+            lineLow_[l] = lineLow_[from];
+            lineHigh_[l] = lineHigh_[from];
+            toColour_[l] = true;
+            twin_[l] = from;
+            continue;
+        }
+        reduce(history.row(r), l);
         ++reduced_;
     }
     sigs_ = sigs;
@@ -149,10 +168,15 @@ void WaterfallRows::take(const HistoryView &history, bool all) {
 void WaterfallRows::colour(QCPColorGradient &gradient, const QCPRange &levels, bool all) {
     const int w = map_.columns();
     if (m_ == 0 || w == 0) return;
-    for (int l = 0; l < m_; ++l) {
+    // Rows in order: a twin's row above is coloured (or still right) before it.
+    for (int r = 0; r < m_; ++r) {
+        const int l = line(r);
         if (!all && !toColour_[l]) continue;
-        gradient.colorize(values_.constData() + qsizetype(l) * w, levels, reinterpret_cast<QRgb *>(image_.scanLine(l)),
-                          w);
+        auto *out = reinterpret_cast<QRgb *>(image_.scanLine(l));
+        if (twin_[l] >= 0)
+            std::memcpy(out, image_.constScanLine(twin_[l]), sizeof(QRgb) * size_t(w));
+        else
+            gradient.colorize(values_.constData() + qsizetype(l) * w, levels, out, w);
         toColour_[l] = false;
     }
 }

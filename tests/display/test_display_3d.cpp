@@ -146,6 +146,36 @@ private slots:
         QCOMPARE(top, float(surfacePlacement(0, 0, -20 + 120, 30000).z()));
     }
 
+    // A deep history is drawn with kMaxSurfaceRows rows, each the maximum of
+    // its run of sweeps (a level in a single sweep still shows, no-data rows
+    // ignored beside data), placed where its sweeps are on the history axis.
+    void deepHistoryIsReducedByMaximum() {
+        const int n = 50, m = 3 * kMaxSurfaceRows + 7;
+        SweepData d(88'000'000, 108'000'000, n, m, -100);
+        d.row(0)[3] = -40;       // newest run
+        d.row(151)[20] = -25;    // one sweep in the middle
+        d.row(m - 1)[40] = -30;  // the oldest sweep
+        std::fill(d.row(152), d.row(152) + n, std::nan(""));  // beside it, a sweep without data
+        f_->runStart(d);
+        ts().showView3D();
+        f_->update(d);
+        const QSurfaceDataProxy *p = ts().series()->dataProxy();
+        QCOMPARE(p->rowCount(), kMaxSurfaceRows);
+        QCOMPARE(p->columnCount(), n);
+        const QVector<SurfaceRowGroup> groups = surfaceRowGroups(m);
+        auto height = [n](double dBm) { return float(surfacePlacement(0, 0, dBm + 120, n).z()); };
+        for (int g = 0; g < groups.size(); ++g) {
+            const bool has151 = groups[g].first <= 151 && 151 < groups[g].end;
+            QCOMPARE(item(g, 20).y(), height(has151 ? -25 : -100));
+            QCOMPARE(item(g, 3).y(), height(g == 0 ? -40 : -100));
+            QCOMPARE(item(g, 40).y(), height(g == groups.size() - 1 ? -30 : -100));
+            QCOMPARE(item(g, 0).z(), float(surfacePlacement(-groups[g].row, 0, 0, n).x()));
+        }
+        // The newest and the oldest sweep stay at the ends of the history axis.
+        QCOMPARE(item(0, 0).z(), float(surfacePlacement(0, 0, 0, n).x()));
+        QCOMPARE(item(kMaxSurfaceRows - 1, 0).z(), float(surfacePlacement(-(m - 1), 0, 0, n).x()));
+    }
+
     void updatesAreThrottledButTheLatestArrives() {
         SweepData d(88'000'000, 108'000'000, 100, 5, -100);
         f_->runStart(d);

@@ -3,6 +3,7 @@
 // camera arithmetic.
 #include <QtTest>
 #include <cmath>
+#include <cstring>
 
 #include "TestSupport.h"
 #include "display/Decimate.h"
@@ -333,6 +334,100 @@ private slots:
         QFETCH(int, n);
         QFETCH(int, want);
         QCOMPARE(orvanta::surfaceColumns(n), want);
+    }
+
+    // Every history row in exactly one group, in order, newest group at row 0
+    // and oldest at m - 1; one group per row up to the limit.
+    void surfaceRowGroups_data() {
+        QTest::addColumn<int>("m");
+        QTest::newRow("1") << 1;
+        QTest::newRow("50") << 50;
+        QTest::newRow("at the limit") << kMaxSurfaceRows;
+        QTest::newRow("one past") << kMaxSurfaceRows + 1;
+        QTest::newRow("1000") << 1000;
+        QTest::newRow("not a multiple") << 2 * kMaxSurfaceRows + 37;
+    }
+    void surfaceRowGroups() {
+        QFETCH(int, m);
+        const QVector<SurfaceRowGroup> groups = orvanta::surfaceRowGroups(m);
+        QCOMPARE(groups.size(), std::min(m, kMaxSurfaceRows));
+        int next = 0;
+        for (const SurfaceRowGroup &g : groups) {
+            QCOMPARE(g.first, next);
+            QVERIFY(g.end > g.first);
+            QVERIFY(g.row >= g.first - 1 && g.row <= g.end);  // placed at its own sweeps
+            if (m <= kMaxSurfaceRows) QCOMPARE(g.row, double(g.first));
+            next = g.end;
+        }
+        QCOMPARE(next, m);
+        QCOMPARE(groups.first().row, 0.0);
+        QCOMPARE(groups.last().row, double(m - 1));
+    }
+
+    // The rows without data at the start of a run are one shared row and are
+    // reduced once; the values and the picture are those of rows held apart,
+    // after the first update and after a sweep end moved them down.
+    void waterfallRowsOfSharedRowsEqualSeparateRows() {
+        const int n = 300, m = 40, columns = 70;
+        const QVector<double> keys = ramp(n, 1e6, 1e3);
+        const QCPRange range(keys.first(), keys.last());
+        const QVector<double> noData(n, NaN);
+        QVector<double> current(n, NaN), finished(n, -90);
+        for (int i = 0; i < n / 2; ++i) current[i] = -70 - i % 13;
+        finished[17] = -30;
+        auto shared = [&](const QVector<QVector<double>> &head) {
+            QVector<QVector<double>> rows = head;
+            while (rows.size() < m) rows.append(noData);  // one row, referenced
+            return rows;
+        };
+        auto separate = [&](const QVector<QVector<double>> &head) {
+            QVector<QVector<double>> rows = shared(head);
+            for (auto &r : rows) r.detach();  // each row its own copy
+            return rows;
+        };
+        QCPColorGradient gradient(QCPColorGradient::gpSpectrum);
+        gradient.setNanHandling(QCPColorGradient::nhNanColor);
+        gradient.setNanColor(Qt::black);
+        const QCPRange levels(-100, -20);
+        auto same = [&](const WaterfallRows &a, const WaterfallRows &b) {
+            for (int r = 0; r < m; ++r)
+                for (int c = 0; c < columns; ++c) {
+                    const double x = a.value(c, r), y = b.value(c, r);
+                    if (!(x == y || (std::isnan(x) && std::isnan(y)))) return false;
+                }
+            // The pictures, row by row (the rings may start at other lines).
+            for (int r = 0; r < m; ++r)
+                if (std::memcmp(a.image().constScanLine((a.head() + r) % m), b.image().constScanLine((b.head() + r) % m),
+                                size_t(columns) * 4) != 0)
+                    return false;
+            return true;
+        };
+        WaterfallRows one, apart;
+        for (WaterfallRows *w : {&one, &apart}) w->setColumns(keys, range, columns);
+        // Run start: the sweep in progress, nothing finished.
+        one.take(HistoryView(shared({current})));
+        apart.take(HistoryView(separate({current})));
+        QCOMPARE(one.reducedLastTime(), 2);  // row 0 and the shared row, once
+        QCOMPARE(apart.reducedLastTime(), m);
+        one.colour(gradient, levels);
+        apart.colour(gradient, levels);
+        QVERIFY(same(one, apart));
+        // A sweep end: the finished sweep moves in, the rows without data move down.
+        one.take(HistoryView(shared({current, finished})));
+        apart.take(HistoryView(separate({current, finished})));
+        one.colour(gradient, levels);
+        apart.colour(gradient, levels);
+        QVERIFY(same(one, apart));
+        // New levels recolour every row, the copied ones included.
+        one.colour(gradient, QCPRange(-95, -60), true);
+        apart.colour(gradient, QCPRange(-95, -60), true);
+        QVERIFY(same(one, apart));
+        // Against a picture drawn whole from separate rows.
+        WaterfallRows whole;
+        whole.setColumns(keys, range, columns);
+        whole.take(HistoryView(separate({current, finished})), true);
+        whole.colour(gradient, QCPRange(-95, -60), true);
+        QVERIFY(same(one, whole));
     }
 
     // Which points a pixel column of the waterfall shows: every point whose
