@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <cstdio>
@@ -249,9 +250,20 @@ void Application::createSweepEngine() {
     markerContext.centreChanged = [this] { sweep->freq_changed(true); };
     SweepHooks &h = sweep->hooks;
     // Sweep ends can come far faster than a screen shows them: the markers
-    // follow at most once a frame, the last sweep end always included.
-    auto *markerGate = new FrameGate([this] { refreshMarkers(markers); }, FrameGate::screenFrameMs(), this);
-    h.updateMarkers = [markerGate] { markerGate->request(); };
+    // follow at most once a display update, with the update when one comes
+    // (so that both share one repaint of the graph), on their own once one
+    // and a half display intervals have passed without one; the last sweep
+    // end always included.
+    auto *interval = w.intervalBox;
+    auto markerFrame = [interval] {
+        return std::max(FrameGate::screenFrameMs(), interval ? interval->value() * 3 / 2 : 0);
+    };
+    auto *markerGate = new FrameGate([this] { refreshMarkers(markers); }, markerFrame(), this);
+    h.updateMarkers = [markerGate, markerFrame] {
+        markerGate->setFrameMs(markerFrame());
+        markerGate->request();
+    };
+    spectrum->beforeRepaint = [markerGate] { markerGate->flush(); };
     h.levelMonitorShown = [this] { return levelMonitor->shown(); };
     h.updateMarkerTimePlot = [this](double t) {
         levelMonitor->updateMarkerTimePlots(markers, t, sweep->timeMarkVals());

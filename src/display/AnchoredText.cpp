@@ -1,6 +1,9 @@
 #include "display/AnchoredText.h"
 
 #include <QFontMetrics>
+#include <QPainter>
+#include <QPixmap>
+#include <cmath>
 #include <QTransform>
 
 namespace orvanta {
@@ -87,9 +90,25 @@ double AnchoredText::selectTest(const QPointF &pos, bool onlySelectable, QVarian
 void AnchoredText::draw(QCPPainter *painter) {
     gaveWay_ = false;
     if (text().isEmpty()) return;
-    // Measured as QCPItemText measures the box it draws.
+    // On screen the measurement comes with the cached picture; an export
+    // (vector output, or no caching asked for) measures and draws afresh.
+    const bool screen = !painter->modes().testFlag(QCPPainter::pmNoCaching) &&
+                        !painter->modes().testFlag(QCPPainter::pmVectorized) &&
+                        positionAlignment() == (Qt::AlignLeft | Qt::AlignTop);
     painter->setFont(mainFont());
-    measured_ = padded(painter->fontMetrics().boundingRect(0, 0, 0, 0, Qt::TextDontClip | textAlignment(), text()));
+    if (screen) {
+        const Look look{text(),       mainFont(), mainColor(), mainPen(), mainBrush(), padding(), textAlignment(),
+                        painter->device() ? painter->device()->devicePixelRatioF() : 1.0};
+        if (!(look == cachedLook_) || cached_.isNull()) {
+            cachedLook_ = look;
+            cachedText_ = painter->fontMetrics().boundingRect(0, 0, 0, 0, Qt::TextDontClip | look.alignment, look.text);
+            cached_ = QPixmap();  // made when drawn
+        }
+        measured_ = padded(cachedText_);
+    } else {
+        // Measured as QCPItemText measures the box it draws.
+        measured_ = padded(painter->fontMetrics().boundingRect(0, 0, 0, 0, Qt::TextDontClip | textAlignment(), text()));
+    }
     measuredText_ = text();
     measuredFont_ = mainFont();
     DrawnTexts *drawn = DrawnTexts::of(parentPlot());
@@ -101,8 +120,47 @@ void AnchoredText::draw(QCPPainter *painter) {
     drawn->boxes.append(box);
     painter->save();
     painter->translate(shift());
-    QCPItemText::draw(painter);
+    if (!screen || !drawCached(painter)) QCPItemText::draw(painter);
     painter->restore();
+}
+
+bool AnchoredText::drawCached(QCPPainter *painter) {
+    const Look &look = cachedLook_;
+    const QMargins p = look.padding;
+    // As QCPItemText::draw lays it out with the position at the box's top
+    // left: the box from (0, 0), the text inside the padding, the frame's
+    // pen reaching clipPad pixels beyond the box.
+    const QRect boxRect(0, 0, cachedText_.width() + p.left() + p.right(), cachedText_.height() + p.top() + p.bottom());
+    const int clipPad = int(std::ceil(look.pen.widthF()));
+    const QRect outer = boxRect.adjusted(-clipPad, -clipPad, clipPad + 1, clipPad + 1);
+    if (outer.width() <= 0 || outer.height() <= 0 || outer.width() > 4096 || outer.height() > 4096) return false;
+    if (cached_.isNull()) {
+        cached_ = QPixmap(outer.size() * look.pixelRatio);
+        cached_.setDevicePixelRatio(look.pixelRatio);
+        cached_.fill(Qt::transparent);
+        QPainter pix(&cached_);
+        pix.translate(-outer.topLeft());
+        pix.setFont(look.font);
+        if ((look.brush.style() != Qt::NoBrush && look.brush.color().alpha() != 0) ||
+            (look.pen.style() != Qt::NoPen && look.pen.color().alpha() != 0)) {
+            pix.setPen(look.pen);
+            pix.setBrush(look.brush);
+            pix.drawRect(boxRect);
+        }
+        pix.setBrush(Qt::NoBrush);
+        pix.setPen(QPen(look.colour));
+        QRect textRect = cachedText_;
+        textRect.moveTopLeft(QPoint(p.left(), p.top()));
+        pix.drawText(textRect, Qt::TextDontClip | look.alignment, look.text);
+    }
+    QTransform t = painter->transform();
+    const QPointF pos = position->pixelPosition();
+    t.translate(pos.x(), pos.y());
+    if (!qFuzzyIsNull(rotation())) t.rotate(rotation());
+    if (!t.mapRect(outer).intersects(painter->transform().mapRect(clipRect()))) return true;  // off the plot
+    painter->setTransform(t);
+    painter->drawPixmap(outer.topLeft(), cached_);
+    return true;
 }
 
 }  // namespace orvanta

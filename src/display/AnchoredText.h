@@ -38,6 +38,27 @@ protected:
 private:
     QPointF shift() const;  // pixels added to the position before drawing
     QSizeF padded(const QRect &text) const;
+    // The box as QCPItemText draws it, kept as a picture for the screen:
+    // laying the text out is most of a label's cost, and a repaint of a
+    // streaming run would otherwise do it for every label every time.
+    bool drawCached(QCPPainter *painter);
+    struct Look {
+        QString text;
+        QFont font;
+        QColor colour;
+        QPen pen;
+        QBrush brush;
+        QMargins padding;
+        Qt::Alignment alignment;
+        qreal pixelRatio = 1;
+        bool operator==(const Look &o) const {
+            return text == o.text && font == o.font && colour == o.colour && pen == o.pen && brush == o.brush &&
+                   padding == o.padding && alignment == o.alignment && pixelRatio == o.pixelRatio;
+        }
+    };
+    Look cachedLook_;
+    QPixmap cached_;
+    QRect cachedText_;  // the text's bounding box as measured for the picture
     QSizeF measured_;
     QString measuredText_;
     QFont measuredFont_;

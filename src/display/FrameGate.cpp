@@ -31,6 +31,8 @@ void FrameGate::request() {
     timer_.start(int(frameMs_ - since));
 }
 
+void FrameGate::setFrameMs(int frameMs) { frameMs_ = std::max(1, frameMs); }
+
 void FrameGate::flush() {
     if (timer_.isActive()) run();
 }

@@ -24,6 +24,9 @@ public:
     // read elsewhere); nothing when none is due.
     void flush();
     bool due() const { return timer_.isActive(); }
+    // A new frame length (ms, at least 1), from the next request on.
+    void setFrameMs(int frameMs);
+    int frameMs() const { return frameMs_; }
     int runs() const { return runs_; }
 
     // One frame of the primary screen (16 ms on a 60 Hz screen).

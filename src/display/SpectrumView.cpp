@@ -138,6 +138,7 @@ void SpectrumView::updateGUI(const QVector<double> &frequencies, const HistoryVi
             b->setStyleSheet(QStringLiteral("background-color: orange"));
         }
     }
+    if (beforeRepaint) beforeRepaint();
     graph->replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -72,6 +72,10 @@ public:
     // nothing: the last data stay on show until the next run.
     void resetGUI(const QVector<qint64> &frequencies, const HistoryView &history);
     std::function<void()> onReset;
+    // Called by every display update just before it asks for its repaint:
+    // graph work waiting for the next frame (the markers' refresh) is done
+    // now, so that it shares the update's repaint instead of adding one.
+    std::function<void()> beforeRepaint;
 
     // Back to the sweep range (point numbers 1..N in zero span) and the
     // default level range.

@@ -58,6 +58,26 @@ private slots:
         QVERIFY2(work >= 1000 / 16 - 2 && work <= 1000 / 16 + 2, qPrintable(QString::number(work)));
     }
 
+    // A new frame length holds from the next request on: a longer frame
+    // holds the work back longer, and the due run still comes.
+    void frameLengthChangesForTheNextRequest() {
+        qint64 now = 0;
+        int work = 0;
+        FrameGate gate([&] { ++work; }, 16, nullptr, [&] { return now; });
+        gate.request();
+        QCOMPARE(work, 1);
+        gate.setFrameMs(45);
+        QCOMPARE(gate.frameMs(), 45);
+        now = 20;  // past the old frame, inside the new one
+        gate.request();
+        QCOMPARE(work, 1);
+        QVERIFY(gate.due());
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.due(), 5000);
+        QCOMPARE(work, 2);
+        gate.setFrameMs(0);  // at least 1 ms
+        QCOMPARE(gate.frameMs(), 1);
+    }
+
     void flushRunsWhatIsDueOnly() {
         qint64 now = 0;
         int work = 0;
