@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <cerrno>
@@ -119,12 +120,16 @@ void PosixSerialPort::write(const QByteArray &bytes) {
 bool PosixSerialPort::fill(int remainingMs) {
     if (fd_ < 0) throw SerialError("port not open");
     if (pos_ > 0 && pos_ == buf_.size()) {
-        buf_.clear();
+        buf_.resize(0);  // keeps the reserved capacity
         pos_ = 0;
     } else if (pos_ > 65536) {
         buf_.remove(0, pos_);
         pos_ = 0;
     }
+    // What is there already is taken without a poll() first (the descriptor
+    // does not block): while a stream flows, one system call per block.
+    // Nothing there, an error or the end: the wait below, which tells them apart.
+    if (appendRead() > 0) return true;
     pollfd pfd{fd_, POLLIN, 0};
     // Waits in slices, so that an interruption (shutdown) is seen soon.
     QElapsedTimer clock;
@@ -142,15 +147,29 @@ bool PosixSerialPort::fill(int remainingMs) {
         if (remainingMs >= 0 && clock.elapsed() >= remainingMs) return false;
     }
     if (pfd.revents & (POLLERR | POLLNVAL)) throw SerialError("device error");
-    char chunk[16384];
-    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-    if (n > 0) {
-        buf_.append(chunk, int(n));
-        return true;
-    }
+    const ssize_t n = appendRead();
+    if (n > 0) return true;
     if (n == 0 || (pfd.revents & POLLHUP)) throw SerialError("device disconnected");
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
     throw SerialError(("read failed: " + errnoText()).toStdString());
+}
+
+ssize_t PosixSerialPort::appendRead() {
+    // Straight into the buffer's free end: no copy through a chunk.
+    // Reserved capacity: the array neither shrinks nor moves when its size
+    // goes back down after the read or to 0 once all is taken.
+    const int have = buf_.size();
+    if (buf_.capacity() < have + kReadBlock) buf_.reserve(std::max(have + kReadBlock, 2 * kReadBlock));
+    buf_.resize(have + kReadBlock);
+    // (GCC takes the array's empty state for its storage and warns wrongly.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    const ssize_t n = ::read(fd_, buf_.data() + have, kReadBlock);
+#pragma GCC diagnostic pop
+    const int readErrno = errno;
+    buf_.resize(have + int(std::max<ssize_t>(n, 0)));
+    errno = readErrno;  // for the caller's look at why nothing came
+    return n;
 }
 
 QByteArray PosixSerialPort::take(int n) {

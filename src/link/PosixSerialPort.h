@@ -1,4 +1,5 @@
 #pragma once
+#include <sys/types.h>
 #include "link/SerialStream.h"
 
 namespace orvanta {
@@ -49,6 +50,10 @@ private:
     // Waits up to remainingMs (negative: no bound) for more bytes and appends
     // them to the buffer. Returns false when nothing arrived in time.
     bool fill(int remainingMs);
+    // One read() of at most kReadBlock bytes appended to buf_; its result
+    // (errno kept as the read left it).
+    ssize_t appendRead();
+    static constexpr int kReadBlock = 1 << 16;
     // Shared by readUntil and readUntilAtMost (maxBytes < 0: no bound).
     QByteArray readTo(const QByteArray &terminator, int maxBytes);
     QByteArray take(int n);

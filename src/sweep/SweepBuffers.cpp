@@ -28,14 +28,23 @@ bool solelyHeld(const SweepRow &row) {
 }
 
 // n levels from `from`, written into `spare` when it may be written and has
-// the size, otherwise into a new row. (QVector's iterator constructor appends
-// element by element; this is one plain copy.)
-SweepRow filledRow(SweepRow spare, const double *from, int n) {
+// the size, otherwise into a new row. `same`, when given, is a row holding
+// those levels: a new row is then made as its copy (one pass over the
+// memory) instead of zeroed and then written. (QVector's iterator
+// constructor appends element by element; these are plain copies.)
+SweepRow filledRow(SweepRow spare, const double *from, int n, const SweepRow *same = nullptr) {
     SweepRow row = std::move(spare);
-    if (row.size() != n || !solelyHeld(row)) {
-        row = SweepRow();
-        row.resize(n);
+    if (row.size() == n && solelyHeld(row)) {
+        std::copy_n(from, n, row.data());
+        return row;
     }
+    if (same && same->size() == n) {
+        row = *same;
+        row.detach();
+        return row;
+    }
+    row = SweepRow();
+    row.resize(n);
     std::copy_n(from, n, row.data());
     return row;
 }
@@ -46,7 +55,7 @@ SweepBuffers::SweepBuffers(QVector<qint64> frequencies, int memory)
     : freqs_(frequencies.isEmpty() ? QVector<qint64>{0} : std::move(frequencies)),
       n_(freqs_.size()),
       m_(fittingRows(n_, memory)),
-      row0_(size_t(n_), kRow0Initial),
+      row0_(n_, kRow0Initial),
       noData_(n_, std::numeric_limits<double>::quiet_NaN()),
       maxima_(size_t(n_), kMaximaInitial),
       minima_(size_t(n_), kMinimaInitial) {}
@@ -56,7 +65,7 @@ int SweepBuffers::fittingRows(int points, int memory) {
 }
 
 const double *SweepBuffers::row(int r) const {
-    if (r <= 0) return row0_.data();
+    if (r <= 0) return row0_.constData();
     return r - 1 < finished_.size() ? finished_[r - 1].constData() : noData_.constData();
 }
 
@@ -68,7 +77,7 @@ SweepRow SweepBuffers::completeSweep() {
     // Every finished row was merged into the holds when it finished, and the
     // holds only ever grow outward, so merging row 0 alone equals the merge
     // over all rows.
-    const double *r0 = row0_.data();
+    const double *r0 = row0_.constData();
     for (int p = 0; p < n_; ++p) {
         const double v = r0[p];
         if (std::isnan(v)) continue;
@@ -77,16 +86,28 @@ SweepRow SweepBuffers::completeSweep() {
         if (std::isnan(mx) || v > mx) mx = v;
         if (std::isnan(mn) || v < mn) mn = v;
     }
-    // The row that leaves the history (with M == 1 the previous newest) is
-    // the candidate for the new one.
-    SweepRow spare;
+    // The row that leaves the history (with M == 1 the previous newest)
+    // joins the spares; the new row is written into a spare nobody holds any
+    // more, if there is one.
+    SweepRow leaving;
     if (m_ == 1) {
-        spare = std::move(newest_);
+        leaving = std::move(newest_);
     } else {
         newest_ = SweepRow();  // with M == 2 it is also the oldest kept
-        if (finished_.size() == m_ - 1) spare = finished_.takeLast();
+        if (finished_.size() == m_ - 1) leaving = finished_.takeLast();
     }
-    newest_ = filledRow(std::move(spare), row0_.data(), n_);
+    if (!leaving.isEmpty()) {
+        spares_.push_back(std::move(leaving));
+        if (int(spares_.size()) > kSpareRows) spares_.pop_front();
+    }
+    SweepRow spare;
+    for (auto it = spares_.begin(); it != spares_.end(); ++it)
+        if (solelyHeld(*it)) {
+            spare = std::move(*it);
+            spares_.erase(it);
+            break;
+        }
+    newest_ = filledRow(std::move(spare), row0_.constData(), n_, &row0_);
     if (m_ > 1) finished_.prepend(newest_);
     ++completed_;
     return newest_;
@@ -101,7 +122,7 @@ QVector<double> SweepBuffers::maxima() const { return filledRow(SweepRow(), maxi
 QVector<double> SweepBuffers::minima() const { return filledRow(SweepRow(), minima_.data(), n_); }
 
 SweepFrame SweepBuffers::frame() {
-    frameCurrent_ = filledRow(std::move(frameCurrent_), row0_.data(), n_);
+    frameCurrent_ = filledRow(std::move(frameCurrent_), row0_.constData(), n_, &row0_);
     frameMaxima_ = filledRow(std::move(frameMaxima_), maxima_.data(), n_);
     frameMinima_ = filledRow(std::move(frameMinima_), minima_.data(), n_);
     SweepFrame f;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QVector>
 #include <QtGlobal>
+#include <deque>
 #include <vector>
 
 #include "sweep/SweepFrame.h"
@@ -20,7 +21,11 @@ namespace orvanta {
 // Allocation: a row that has left the history, or a frame's copy, is written
 // again only when this object holds the last reference to it (every receiver
 // has dropped it); then the end of a sweep and a frame allocate nothing. A row
-// that someone still holds is never touched: a new one is made instead.
+// that someone still holds is never touched: a new one is made instead. The
+// rows that left the history last (up to kSpareRows) are kept as spares, so
+// that a receiver holding the latest few (the display keeps its last frame, a
+// recording its batch) does not make every sweep end allocate, zero and fault
+// in a fresh row.
 //
 // Threads: owned by one thread at a time (the measurement worker during a
 // run). What it hands out (frame(), the rows completeSweep() returns) are
@@ -35,6 +40,8 @@ public:
     // Upper bound of M*N whatever the stored settings hold (Qt arrays are
     // int-indexed; 2^25 doubles are 256 MiB): the depth is lowered to fit.
     static constexpr int kMaxCells = 1 << 25;
+    // Rows that left the history kept for reuse.
+    static constexpr int kSpareRows = 8;
     // The depth actually used for a requested depth: 1..kMaxCells/points.
     static int fittingRows(int points, int memory);
 
@@ -76,10 +83,11 @@ private:
     QVector<qint64> freqs_;  // never written after construction: shared freely
     int n_ = 1;
     int m_ = 1;
-    std::vector<double> row0_;
+    SweepRow row0_;  // never shared but for a moment while a copy is made: data() never moves
     QVector<SweepRow> finished_;     // newest first, at most m_ - 1 (shared with frames)
     SweepRow newest_;                // the newest finished sweep (also with m_ == 1); empty before the first
     SweepRow noData_;                // N NaN, the row of every history row without data
+    std::deque<SweepRow> spares_;    // rows that left the history, oldest first
     std::vector<double> maxima_;
     std::vector<double> minima_;
     qint64 completed_ = 0;
