@@ -13,6 +13,11 @@
 //             starts sending random bytes in the middle of the first sweep:
 //             time until the run has ended, and the longest GUI-thread stall
 //             from the start of the run until 5 s after its end
+//   menu      the stored defaults, the simulator flat out: the time from a
+//             click on the File menu's title (an input event queued behind
+//             whatever the GUI thread has queued) until the menu has painted,
+//             idle and while streaming, and the GUI thread's share of a core
+//             meanwhile (the event loop blocking as in the application)
 //   start     30 000 points, history depths 50 and 1 000, the simulator flat
 //             out: time from Run to the first display update handled and to
 //             the first finished sweep on screen, the longest GUI-thread
@@ -30,6 +35,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -38,6 +46,7 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+#include <time.h>
 
 #include "app/Application.h"
 #include "app/Windows.h"
@@ -279,11 +288,96 @@ void startCase(int reps) {
     }
 }
 
+// Runs a blocking event loop (as the application's) for ms, or until quit.
+void waitBlocking(int ms, QEventLoop *loop = nullptr) {
+    QEventLoop own;
+    QEventLoop &l = loop ? *loop : own;
+    QTimer::singleShot(ms, &l, &QEventLoop::quit);
+    l.exec();
+}
+
+double threadCpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Notes the first paint of a widget after it was armed.
+class FirstPaint : public QObject {
+public:
+    QElapsedTimer clock;
+    QEventLoop *loop = nullptr;
+    qint64 paintedNs = -1;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint && paintedNs < 0) {
+            paintedNs = clock.nsecsElapsed();
+            if (loop) loop->quit();
+        }
+        return false;
+    }
+};
+
+void menuCase(int reps) {
+    sim::Options o;
+    o.speed = sim::Speed::Max;
+    Session s(o);
+    if (!s.start()) {
+        std::printf("menu: no instrument\n");
+        return;
+    }
+    QMenuBar *bar = s.app.windows.main->menuBar();
+    QAction *file = bar ? bar->actions().value(0) : nullptr;
+    QMenu *menu = file ? file->menu() : nullptr;
+    if (!menu) {
+        std::printf("menu: no File menu\n");
+        return;
+    }
+    waitBlocking(1000);
+    auto measure = [&](const char *label) {
+        std::vector<double> times;
+        int missed = 0;
+        const double cpu0 = threadCpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        for (int i = 0; i < std::max(reps, 15); ++i) {
+            FirstPaint first;
+            QEventLoop loop;
+            first.loop = &loop;
+            menu->installEventFilter(&first);
+            const QPoint at = bar->actionGeometry(file).center();
+            first.clock.start();
+            QCoreApplication::postEvent(bar, new QMouseEvent(QEvent::MouseButtonPress, at, bar->mapToGlobal(at),
+                                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            waitBlocking(5000, &loop);
+            menu->removeEventFilter(&first);
+            if (first.paintedNs < 0) ++missed;
+            else times.push_back(first.paintedNs / 1e6);
+            menu->hide();
+            waitBlocking(250);
+        }
+        const double cpuShare = (threadCpuMs() - cpu0) / double(wall.elapsed());
+        std::sort(times.begin(), times.end());
+        const double median = times.empty() ? -1 : times[times.size() / 2];
+        const double worst = times.empty() ? -1 : times.back();
+        std::printf("menu    %-9s: click to menu painted median %.1f ms, worst %.1f ms (%zu shown, %d not within 5 s); "
+                    "GUI thread %.0f %% of a core\n",
+                    label, median, worst, times.size(), missed, 100 * cpuShare);
+        std::fflush(stdout);
+    };
+    measure("idle");
+    s.runButton()->click();
+    waitBlocking(3000);
+    measure("streaming");
+    s.runButton()->click();
+    turnUntil([&] { return s.stopped(); }, 10000);
+    s.app.exit_handler();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     int reps = 3;
-    QStringList cases{"stop", "quit", "garbage", "start"};
+    QStringList cases{"stop", "quit", "garbage", "start", "menu"};
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--reps") && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--case") && i + 1 < argc) cases = QStringList{QString::fromLatin1(argv[++i])};
@@ -296,5 +390,6 @@ int main(int argc, char **argv) {
     if (cases.contains("quit")) quitCase(reps);
     if (cases.contains("garbage")) garbageCase(reps);
     if (cases.contains("start")) startCase(reps);
+    if (cases.contains("menu")) menuCase(reps);
     return 0;
 }
