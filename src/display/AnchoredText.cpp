@@ -99,10 +99,13 @@ void AnchoredText::draw(QCPPainter *painter) {
     if (screen) {
         const Look look{text(),       mainFont(), mainColor(), mainPen(), mainBrush(), padding(), textAlignment(),
                         painter->device() ? painter->device()->devicePixelRatioF() : 1.0};
-        if (!(look == cachedLook_) || cached_.isNull()) {
+        // Measured once per look: a label that gives way (many preset names
+        // crowd the edge of a span) is measured again at no repaint.
+        if (!cacheValid_ || !(look == cachedLook_)) {
             cachedLook_ = look;
             cachedText_ = painter->fontMetrics().boundingRect(0, 0, 0, 0, Qt::TextDontClip | look.alignment, look.text);
-            cached_ = QPixmap();  // made when drawn
+            cached_ = QPixmap();  // made when first drawn
+            cacheValid_ = true;
         }
         measured_ = padded(cachedText_);
     } else {

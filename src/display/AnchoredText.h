@@ -59,6 +59,7 @@ private:
     Look cachedLook_;
     QPixmap cached_;
     QRect cachedText_;  // the text's bounding box as measured for the picture
+    bool cacheValid_ = false;  // cachedLook_ and cachedText_ describe a measurement
     QSizeF measured_;
     QString measuredText_;
     QFont measuredFont_;
