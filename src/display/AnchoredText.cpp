@@ -128,6 +128,12 @@ void AnchoredText::draw(QCPPainter *painter) {
 }
 
 bool AnchoredText::drawCached(QCPPainter *painter) {
+    // Only unrotated boxes under a plain translation; anything else is drawn
+    // as QCPItemText draws it.
+    QTransform t = painter->transform();
+    const QPointF pos = position->pixelPosition();
+    t.translate(pos.x(), pos.y());
+    if (!qFuzzyIsNull(rotation()) || t.type() > QTransform::TxTranslate) return false;
     const Look &look = cachedLook_;
     const QMargins p = look.padding;
     // As QCPItemText::draw lays it out with the position at the box's top
@@ -135,14 +141,24 @@ bool AnchoredText::drawCached(QCPPainter *painter) {
     // pen reaching clipPad pixels beyond the box.
     const QRect boxRect(0, 0, cachedText_.width() + p.left() + p.right(), cachedText_.height() + p.top() + p.bottom());
     const int clipPad = int(std::ceil(look.pen.widthF()));
-    const QRect outer = boxRect.adjusted(-clipPad, -clipPad, clipPad + 1, clipPad + 1);
-    if (outer.width() <= 0 || outer.height() <= 0 || outer.width() > 4096 || outer.height() > 4096) return false;
-    if (cached_.isNull()) {
+    const QRect outer = boxRect.adjusted(-clipPad - 1, -clipPad - 1, clipPad + 2, clipPad + 2);
+    if (outer.width() > 4096 || outer.height() > 4096) return false;
+    if (!t.mapRect(outer).intersects(painter->transform().mapRect(clipRect()))) return true;  // off the plot
+    // The picture is drawn at whole pixels; what lies between (QCP moves an
+    // antialiased painter by half a pixel) is drawn into it, as is the hint.
+    const QPointF origin(t.dx(), t.dy());
+    const QPoint whole(int(std::floor(origin.x())), int(std::floor(origin.y())));
+    const QPointF offset = origin - whole;
+    const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
+    if (cached_.isNull() || cachedOffset_ != offset || cachedAntialiased_ != antialiased) {
+        cachedOffset_ = offset;
+        cachedAntialiased_ = antialiased;
         cached_ = QPixmap(outer.size() * look.pixelRatio);
         cached_.setDevicePixelRatio(look.pixelRatio);
         cached_.fill(Qt::transparent);
         QPainter pix(&cached_);
-        pix.translate(-outer.topLeft());
+        pix.setRenderHint(QPainter::Antialiasing, antialiased);
+        pix.translate(offset - QPointF(outer.topLeft()));
         pix.setFont(look.font);
         if ((look.brush.style() != Qt::NoBrush && look.brush.color().alpha() != 0) ||
             (look.pen.style() != Qt::NoPen && look.pen.color().alpha() != 0)) {
@@ -156,12 +172,7 @@ bool AnchoredText::drawCached(QCPPainter *painter) {
         textRect.moveTopLeft(QPoint(p.left(), p.top()));
         pix.drawText(textRect, Qt::TextDontClip | look.alignment, look.text);
     }
-    QTransform t = painter->transform();
-    const QPointF pos = position->pixelPosition();
-    t.translate(pos.x(), pos.y());
-    if (!qFuzzyIsNull(rotation())) t.rotate(rotation());
-    if (!t.mapRect(outer).intersects(painter->transform().mapRect(clipRect()))) return true;  // off the plot
-    painter->setTransform(t);
+    painter->setTransform(QTransform::fromTranslate(whole.x(), whole.y()));
     painter->drawPixmap(outer.topLeft(), cached_);
     return true;
 }

@@ -60,6 +60,8 @@ private:
     QPixmap cached_;
     QRect cachedText_;  // the text's bounding box as measured for the picture
     bool cacheValid_ = false;  // cachedLook_ and cachedText_ describe a measurement
+    QPointF cachedOffset_;     // within a pixel, at which the picture was drawn
+    bool cachedAntialiased_ = false;
     QSizeF measured_;
     QString measuredText_;
     QFont measuredFont_;

@@ -2,6 +2,7 @@
 // its label and glyph, and the text box anchored in the plot area.
 #include <QSignalSpy>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <qcustomplot.h>
 
@@ -325,6 +326,65 @@ private slots:
                 if (c.green() > 150 && c.red() < 100) ++green;
             }
         QCOMPARE(green == 0, background);
+    }
+
+    // On screen a label is kept as a picture: a change of its text or colour
+    // shows at the next repaint exactly as a label made with them, and the
+    // picture is what an export (drawn afresh) shows.
+    void labelPictureFollowsItsLook() {
+        auto picture = [](const QString &text, const QColor &colour, const std::function<void(AnchoredText *)> &change) {
+            QCustomPlot plot;
+            plot.resize(320, 200);
+            plot.setBackground(Qt::black);
+            auto *label = new AnchoredText(&plot);
+            label->position->setType(QCPItemPosition::ptAbsolute);
+            label->position->setCoords(60, 40);
+            label->setBrush(QBrush(QColor(20, 20, 60)));
+            label->setPadding(QMargins(3, 1, 3, 1));
+            label->setText(text);
+            label->setColor(colour);
+            plot.replot();
+            plot.grab();  // drawn once as it was made
+            if (change) {
+                change(label);
+                plot.replot();
+            }
+            return plot.grab().toImage();
+        };
+        const QImage plain = picture(QStringLiteral("A"), Qt::red, nullptr);
+        const QImage wider = picture(QStringLiteral("A"), Qt::red, [](AnchoredText *l) { l->setText(QStringLiteral("WWW 1.5")); });
+        QCOMPARE(wider, picture(QStringLiteral("WWW 1.5"), Qt::red, nullptr));
+        QVERIFY(wider != plain);
+        const QImage blue = picture(QStringLiteral("A"), Qt::red, [](AnchoredText *l) { l->setColor(Qt::blue); });
+        QCOMPARE(blue, picture(QStringLiteral("A"), Qt::blue, nullptr));
+        QVERIFY(blue != plain);
+        // The picture against the same box drawn as QCP draws its own text
+        // items (what a label was before it kept a picture).
+        // Antialiased (QCP then moves the painter by half a pixel) and not.
+        auto drawn = [](bool own, bool antialiased) {
+            QCustomPlot plot;
+            plot.resize(320, 200);
+            if (!antialiased) plot.setNotAntialiasedElements(QCP::aeItems);
+            QCPItemText *label = own ? new AnchoredText(&plot) : new QCPItemText(&plot);
+            label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->position->setType(QCPItemPosition::ptAbsolute);
+            label->position->setCoords(60, 40);
+            label->setPen(QPen(Qt::white));
+            label->setBrush(QBrush(QColor(20, 20, 60)));
+            label->setPadding(QMargins(3, 1, 3, 1));
+            label->setText(QStringLiteral("-90.0\nM1"));
+            label->setColor(Qt::cyan);
+            plot.replot();
+            return plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        for (bool antialiased : {true, false}) {
+            const QImage own = drawn(true, antialiased), qcp = drawn(false, antialiased);
+            int differing = 0;
+            for (int y = 0; y < own.height(); ++y)
+                for (int x = 0; x < own.width(); ++x)
+                    if (qGray(own.pixel(x, y)) / 64 != qGray(qcp.pixel(x, y)) / 64) ++differing;
+            QVERIFY2(differing <= 10, qPrintable(QStringLiteral("%1 pixels, antialiased %2").arg(differing).arg(antialiased)));
+        }
     }
 
     // Labels that give way (preset names) are left out where they would
