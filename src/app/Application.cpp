@@ -545,6 +545,11 @@ int runApplication(int argc, char **argv, AppOptions options) {
     qputenv("XDG_DATA_DIRS", "/usr/share:/usr/local/share");
 #endif
     QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);  // step 2
+    // Widgets paint in software; only the 3D view's own window uses OpenGL.
+    // Without this the main window gets a GL-capable surface and the OpenGL
+    // driver (with a software renderer on many machines, ~50 MB) is loaded at
+    // start even when the 3D page is never shown.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     installLogHandler();                                      // step 3
     Application shell(std::move(options));                    // steps 4 to 7
     GuardedApplication app(argc, argv);                       // step 8
