@@ -11,12 +11,12 @@
 namespace orvanta {
 
 namespace {
-// An aborted stream has ended once the line is this long silent, ms. The
+// An aborted stream has ended once the line is this long silent, seconds. The
 // firmware's "}" comes from the sweep thread and may follow the prompt of
 // "abort" by a USB frame or more.
-constexpr int kStreamEndQuietMs = 150;
-// Longest wait for an aborted stream to end, ms (on the worker pool).
-constexpr int kStreamEndBudgetMs = 1000;
+constexpr double kStreamEndQuietS = 0.15;
+// Longest wait for an aborted stream to end, seconds (on the worker pool).
+constexpr double kStreamEndBudgetS = 1.0;
 
 bool isCancelled(const std::atomic<bool> *cancel) { return cancel && cancel->load(); }
 
@@ -79,7 +79,7 @@ PortTestResult runPortTest(const PortInfo &port, const PortFactory &newPort, int
             // answers only once a scan is over.)
             if ((stale > 0 || stream->bytesWaiting() > 0) && firmware::hasAbort(firmware::parse(r.versionText))) {
                 shell::write(*stream, "abort\r");
-                shell::drainUntilQuiet(*stream, kStreamEndQuietMs, kStreamEndBudgetMs);
+                shell::drainUntilQuiet(*stream, kStreamEndQuietS, kStreamEndBudgetS, [&] { return isCancelled(cancel); });
             }
             // "vbat" runs in the sweep thread: a stream that was silent when
             // looked for (a slow sweep, or one whose port was closed by the

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 
 namespace orvanta::shell {
 
@@ -54,28 +55,19 @@ void clearBuffer(SerialStream &port, int budgetMs) {
     }
 }
 
-qint64 drainUntilQuiet(SerialStream &port, int quietMs, int budgetMs) {
-    QElapsedTimer clock;
+bool drainUntilQuiet(SerialStream &port, double quietSeconds, double maxSeconds, const std::function<bool()> &stop) {
+    constexpr double kSlice = 0.1;  // longest single wait, so that a stop is seen soon
+    TimeoutGuard guard(port);
+    QElapsedTimer clock, quiet;
     clock.start();
-    qint64 lastByteAt = 0;
-    qint64 dropped = 0;
-    for (;;) {
-        qint64 n = 0;
-        {
-            TimeoutGuard guard(port);
-            port.setTimeout(0);
-            n = dropWaiting(port);
-        }
-        const qint64 now = clock.elapsed();
-        if (n > 0) {
-            dropped += n;
-            lastByteAt = now;
-        } else if (now - lastByteAt >= quietMs) {
-            return dropped;
-        }
-        if (now >= budgetMs) return dropped;
-        QThread::msleep(10);
+    quiet.start();
+    while (quiet.nsecsElapsed() / 1e9 < quietSeconds) {
+        if (clock.nsecsElapsed() / 1e9 >= maxSeconds || (stop && stop())) return false;
+        port.setTimeout(std::min(kSlice, quietSeconds));
+        const qint64 waiting = port.bytesWaiting();
+        if (!port.read(int(std::clamp<qint64>(waiting, 1, 64 * 1024))).isEmpty()) quiet.restart();
     }
+    return true;
 }
 
 void write(SerialStream &port, const QByteArray &command) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include "link/SerialStream.h"
 
@@ -40,11 +41,14 @@ qint64 dropStale(SerialStream &port, int budgetMs = kDropBudgetMs);
 // at most budgetMs in all.
 void clearBuffer(SerialStream &port, int budgetMs);
 
-// Drops input until the line has been silent for quietMs (polling every 10
-// ms), at most budgetMs in all; returns the bytes dropped. For the end of a
-// stream the firmware closes on its own time, such as the "}" that may follow
-// an abort's prompt. Blocks the caller: worker threads only.
-qint64 drainUntilQuiet(SerialStream &port, int quietMs, int budgetMs);
+// Drops input until the line has been quiet for quietSeconds, at most
+// maxSeconds in all, or until `stop` returns true (asked at least every tenth
+// of a second). For what the firmware still sends on its own time after an
+// exchange: the "}" that may follow an abort's prompt, the rest of a file
+// whose transfer was refused. Reads with short waits, no polling. Blocks the
+// caller: worker threads only. True when the line went quiet.
+bool drainUntilQuiet(SerialStream &port, double quietSeconds, double maxSeconds,
+                     const std::function<bool()> &stop = {});
 
 // Writes a command (ended by CR) and reads through the prompt; the reply is
 // discarded. Throws SerialError (ReplyTooLong past kMaxDiscarded bytes).

@@ -9,6 +9,7 @@
 #include "app/Log.h"
 #include "link/Analyser.h"
 #include "link/Firmware.h"
+#include "link/ShellExchange.h"
 #include "sweep/StreamParser.h"
 #include "sweep/SweepMath.h"
 #include "sweep/SweepSettings.h"
@@ -129,16 +130,7 @@ int Run::fetch() {
 void Run::drain() {
     in_.clear();
     if (abandon_) return;
-    SerialStream &usb = port();
-    const double old = usb.timeout();
-    usb.setTimeout(kQuietMs / 1000.0);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < kDrainLimitMs && !abandon_) {
-        const qint64 waiting = usb.bytesWaiting();
-        if (usb.read(int(std::clamp<qint64>(waiting, 1, kMaxBlock))).isEmpty()) break;
-    }
-    usb.setTimeout(old);
+    shell::drainUntilQuiet(port(), kQuietMs / 1000.0, kDrainLimitMs / 1000.0, [this] { return abandon_.load(); });
 }
 
 void Run::abortScan() {

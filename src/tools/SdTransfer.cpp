@@ -6,6 +6,7 @@
 
 #include "link/Commands.h"
 #include "link/SerialStream.h"
+#include "link/ShellExchange.h"
 #include "tools/SdListing.h"
 
 namespace orvanta {
@@ -44,12 +45,12 @@ SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, q
     // given a short while only.
     auto tidy = [&](qint64 rest = -1) {
         const double seconds = rest < 0 ? kUnknownRestSeconds : 1.0 + double(rest) / kDrainBytesPerSecond;
-        r.lineBusy = !discardUntilQuiet(port, 0.3, std::min(limits.drainSeconds, seconds), &stop) &&
+        r.lineBusy = !shell::drainUntilQuiet(port, 0.3, std::min(limits.drainSeconds, seconds), abandoned(&stop)) &&
                      stop.load() < kAbandon;
     };
     auto stoppedOr = [&](Outcome otherwise) { return stop.load() > 0 ? Outcome::Cancelled : otherwise; };
 
-    dropLeftovers(port);
+    shell::dropStale(port, kLeftoverBudgetMs);
     port.write(command);
     ShellReply::End end = ShellReply::End::TimedOut;
     readBounded(port, QByteArrayLiteral("\n"), 256, limits.startSeconds, &stop, &end);

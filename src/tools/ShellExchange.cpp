@@ -5,42 +5,16 @@
 
 #include "link/Commands.h"
 #include "link/SerialStream.h"
+#include "link/ShellExchange.h"
 
 namespace orvanta {
 
 namespace {
 
-constexpr double kSlice = 0.1;      // longest single wait, so that stop requests are seen
 constexpr double kReadSlice = 0.05;  // one read of a text reply
 using commands::kPrompt;
 
 }  // namespace
-
-void dropLeftovers(SerialStream &port, double maxSeconds) {
-    TimeoutGuard guard(port);
-    QElapsedTimer clock;
-    clock.start();
-    port.setTimeout(0);
-    while (secondsSince(clock) < maxSeconds) {
-        const qint64 waiting = port.bytesWaiting();
-        if (waiting <= 0) return;
-        port.read(int(std::min<qint64>(waiting, 64 * 1024)));
-    }
-}
-
-bool discardUntilQuiet(SerialStream &port, double quietSeconds, double maxSeconds, const StopFlag *stop) {
-    TimeoutGuard guard(port);
-    QElapsedTimer clock, quiet;
-    clock.start();
-    quiet.start();
-    while (secondsSince(quiet) < quietSeconds) {
-        if (secondsSince(clock) >= maxSeconds || (stop && stop->load() >= kAbandon)) return false;
-        port.setTimeout(std::min(kSlice, quietSeconds));
-        const qint64 waiting = port.bytesWaiting();
-        if (!port.read(int(std::clamp<qint64>(waiting, 1, 64 * 1024))).isEmpty()) quiet.restart();
-    }
-    return true;
-}
 
 QByteArray readBounded(SerialStream &port, const QByteArray &terminator, int maxBytes, double seconds,
                        const StopFlag *stop, ShellReply::End *end) {
@@ -80,7 +54,7 @@ QByteArray readBounded(SerialStream &port, const QByteArray &terminator, int max
 
 ShellReply shellExchange(SerialStream &port, const QByteArray &command, const ReplyBounds &bounds,
                          const StopFlag *stop) {
-    dropLeftovers(port);
+    shell::dropStale(port, kLeftoverBudgetMs);
     port.write(command);
     ShellReply reply;
     QByteArray text = readBounded(port, kPrompt, bounds.maxBytes, bounds.seconds, stop, &reply.end);
@@ -88,7 +62,7 @@ ShellReply shellExchange(SerialStream &port, const QByteArray &command, const Re
     // The echo line: the command as typed, then CR LF.
     const int echoEnd = text.indexOf('\n');
     reply.text = echoEnd < 0 ? QByteArray() : text.mid(echoEnd + 1);
-    if (reply.end == ShellReply::End::TooLong) reply.lineBusy = !discardUntilQuiet(port, 0.2, 2.0, stop);
+    if (reply.end == ShellReply::End::TooLong) reply.lineBusy = !shell::drainUntilQuiet(port, 0.2, 2.0, abandoned(stop));
     return reply;
 }
 

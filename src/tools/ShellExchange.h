@@ -36,14 +36,14 @@ struct ShellReply {
     bool complete() const { return end == End::Prompt; }
 };
 
-// Drops what an earlier exchange left unread: reads without waiting until the
-// input is empty, at most `maxSeconds`.
-void dropLeftovers(SerialStream &port, double maxSeconds = 0.5);
+// Longest the tools spend dropping what an earlier exchange left unread, ms.
+constexpr int kLeftoverBudgetMs = 500;
 
-// Reads and discards until the line has been quiet for `quietSeconds`, at
-// most `maxSeconds`, or until an abandon request: what an instrument still
-// sends after a refused or cancelled transfer. True when the line went quiet.
-bool discardUntilQuiet(SerialStream &port, double quietSeconds, double maxSeconds, const StopFlag *stop);
+// An abandon request (the application quits) as a stop for
+// shell::drainUntilQuiet; a Cancel lets the drain finish tidying the line.
+inline auto abandoned(const StopFlag *stop) {
+    return [stop] { return stop && stop->load() >= kAbandon; };
+}
 
 // Reads up to and including `terminator` (never past it), at most maxBytes
 // and `seconds`. *end tells how it ended; the text read is returned in every

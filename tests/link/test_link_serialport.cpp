@@ -1,7 +1,9 @@
 // The termios port over a real pseudo-terminal: buffered reads, time-outs that
 // return what has arrived, bounded reads, a vanished device raising
-// SerialError and seen by lineUp(), waits cut short for the shutdown.
+// SerialError and seen by lineUp(), waits cut short for the shutdown, and
+// the drain of what a device still sends after an exchange.
 #include <QtTest>
+#include <QElapsedTimer>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -169,6 +171,63 @@ private slots:
         pty.send("ch> ");
         port.setTimeout(1);
         QCOMPARE(port.readUntil("ch> "), QByteArray("ch> "));
+    }
+
+    // What the firmware sends on its own time after an exchange (the "}" that
+    // may trail an abort's prompt, the rest of a refused file) is dropped
+    // until the line has been quiet; a line that never goes quiet costs at
+    // most the bound, and a stop request ends the wait.
+    void drainUntilQuiet_data() {
+        QTest::addColumn<QList<int>>("gapsMs");  // pause before each piece sent
+        QTest::addColumn<double>("maxSeconds");
+        QTest::addColumn<int>("stopAfterMs");  // -1: no stop request
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("nothing comes") << QList<int>{} << 2.0 << -1 << true;
+        QTest::newRow("a late brace") << QList<int>{60} << 2.0 << -1 << true;
+        QTest::newRow("pieces apart") << QList<int>{0, 60, 120} << 2.0 << -1 << true;
+        QTest::newRow("endless stream") << QVector<int>(3000, 5).toList() << 0.5 << -1 << false;
+        QTest::newRow("stopped") << QVector<int>(3000, 5).toList() << 60.0 << 100 << false;
+    }
+    void drainUntilQuiet() {
+        QFETCH(QList<int>, gapsMs);
+        QFETCH(double, maxSeconds);
+        QFETCH(int, stopAfterMs);
+        QFETCH(bool, quiet);
+        Pty pty;
+        PosixSerialPort port;
+        QVERIFY(port.open(pty.slave, 576000, nullptr));
+        port.setTimeout(0.7);
+        std::atomic<bool> done{false}, stop{false};
+        std::thread device([&] {
+            for (int gap : gapsMs) {
+                if (done) return;
+                QThread::msleep(gap);
+                const QByteArray piece = "x\x10\x20}";
+                if (::write(pty.master, piece.constData(), size_t(piece.size())) < 0) return;
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        std::thread stopper([&] {
+            if (stopAfterMs < 0) return;
+            QThread::msleep(stopAfterMs);
+            stop = true;
+        });
+        // Quiet means 0.5 s of silence: far longer than the pauses above,
+        // so a busy machine does not split a piece from the drain.
+        const bool wentQuiet = shell::drainUntilQuiet(port, 0.5, maxSeconds, [&] { return stop.load(); });
+        const qint64 tookMs = clock.elapsed();
+        done = true;
+        device.join();
+        stopper.join();
+        QCOMPARE(wentQuiet, quiet);
+        QCOMPARE(port.timeout(), 0.7);  // the caller's time-out is restored
+        if (quiet) {
+            port.setTimeout(0);
+            QCOMPARE(port.read(100), QByteArray());  // nothing of it left for the next reader
+        } else if (stopAfterMs >= 0) {
+            QVERIFY2(tookMs < 30000, "the stop request did not end the wait");
+        }
     }
 
     void vanishedDeviceThrows() {
