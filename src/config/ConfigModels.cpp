@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "app/Windows.h"
+#include "config/ConfigTableDelegate.h"
 
 namespace orvanta {
 
@@ -107,8 +108,10 @@ std::unique_ptr<ConfigModels> ConfigModels::create(const QSqlDatabase &db, const
     m->tracecolours->tm->select();
     if (w.settings) {
         auto *colourTable = control<QTableView>(w.settings, "colourTable");
-        colourTable->setItemDelegate(new QSqlRelationalDelegate(colourTable));
+        colourTable->setItemDelegate(new ConfigTableDelegate(colourTable));  // names with a swatch
         colourTable->setModel(m->tracecolours->tm);
+        m->tracecolours->tm->setHeaderData(1, Qt::Horizontal, QStringLiteral("Trace"));
+        m->tracecolours->tm->setHeaderData(2, Qt::Horizontal, QStringLiteral("Colour"));
         colourTable->hideColumn(0);
         colourTable->verticalHeader()->setVisible(true);
         colourTable->resizeColumnsToContents();

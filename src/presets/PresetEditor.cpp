@@ -14,7 +14,7 @@
 #include "app/Windows.h"
 #include "config/ConfigModels.h"
 #include "config/ModelView.h"
-#include "presets/PresetTableDelegate.h"
+#include "config/ConfigTableDelegate.h"
 
 namespace orvanta {
 
@@ -79,7 +79,7 @@ PresetEditor::PresetEditor(const PresetEditorWidgets &widgets, ConfigModels &mod
     label(types, QStringLiteral("preset"), QStringLiteral("Type"));
     label(types, QStringLiteral("LO"), QStringLiteral("Mixer LO (MHz)"));
     for (QTableView *t : {w_.freqTable, w_.typeTable}) {
-        t->setItemDelegate(new PresetTableDelegate(t));
+        t->setItemDelegate(new ConfigTableDelegate(t));
         fitColumns(t);
     }
     fillImportTypes();

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QSpinBox>
 #include <QSqlRecord>
+#include <QSqlRelationalTableModel>
 #include <QTableView>
 #include <QUiLoader>
 #include <QtTest>
@@ -178,6 +179,32 @@ private slots:
         QCOMPARE(m->rbwtext->tm->data(m->rbwtext->tm->index(0, 0)).toString(), QStringLiteral("3"));
         m->showRbwFor(false);
         QCOMPARE(m->rbwtext->tm->rowCount(), 9);
+    }
+
+    // The preferences' trace colours read as colours: each name beside a
+    // swatch of itself, also after a colour is changed.
+    void traceColoursShowSwatches() {
+        TestDb t("swatches");
+        QVERIFY(t.ok);
+        FakeWindows fw;
+        auto m = ConfigModels::create(t.db, fw.w);
+        auto *table = control<QTableView>(&fw.settings, "colourTable");
+        table->resize(420, 220);
+        fw.settings.resize(440, 240);
+        fw.settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fw.settings));
+        QSqlRelationalTableModel *tm = m->tracecolours->tm;
+        QVERIFY(tm->setData(tm->index(2, 2), m->colours->fetch_ID("colour", "deepskyblue")));
+        for (int r = 0; r < 4; ++r) {
+            const QString name = tm->record(r).value(QStringLiteral("colour")).toString();
+            const QColor colour(name);
+            QVERIFY2(colour.isValid(), qPrintable(name));
+            const QImage cell = table->viewport()->grab(table->visualRect(tm->index(r, 2))).toImage();
+            int same = 0;
+            for (int y = 0; y < cell.height(); ++y)
+                for (int x = 0; x < cell.width(); ++x) same += QColor(cell.pixel(x, y)).rgb() == colour.rgb();
+            QVERIFY2(same >= 50, qPrintable(QStringLiteral("no swatch of %1 in row %2").arg(name).arg(r + 1)));
+        }
     }
 
     void danglingAndEmptyKeys() {

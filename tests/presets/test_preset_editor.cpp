@@ -25,15 +25,15 @@
 #include "display/InfiniteLine.h"
 #include "markers/Marker.h"
 #include "presets/BandSelection.h"
-#include "presets/PresetTableDelegate.h"
+#include "config/ConfigTableDelegate.h"
 
 using namespace orvanta;
 
 namespace {
 
 // The delegate's look of a cell, as a view paints it.
-struct LookOf : PresetTableDelegate {
-    using PresetTableDelegate::PresetTableDelegate;
+struct LookOf : ConfigTableDelegate {
+    using ConfigTableDelegate::ConfigTableDelegate;
     QStyleOptionViewItem look(const QModelIndex &index) const {
         QStyleOptionViewItem o;
         initStyleOption(&o, index);

@@ -1,4 +1,4 @@
-#include "presets/PresetTableDelegate.h"
+#include "config/ConfigTableDelegate.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -86,7 +86,7 @@ bool flagSet(const QModelIndex &index) {
 
 }  // namespace
 
-QString PresetTableDelegate::mhzText(const QVariant &hz) {
+QString ConfigTableDelegate::mhzText(const QVariant &hz) {
     if (hz.isNull() || hz.toString().trimmed().isEmpty()) return QString();
     bool ok = false;
     const double v = hz.toString().trimmed().toDouble(&ok);
@@ -97,7 +97,7 @@ QString PresetTableDelegate::mhzText(const QVariant &hz) {
     return t;
 }
 
-void PresetTableDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const {
+void ConfigTableDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     switch (roleOf(index)) {
     case Role::Hertz:
@@ -120,7 +120,7 @@ void PresetTableDelegate::initStyleOption(QStyleOptionViewItem *option, const QM
     }
 }
 
-bool PresetTableDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+bool ConfigTableDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                       const QModelIndex &index) {
     if (roleOf(index) != Role::Flag || !(model->flags(index) & Qt::ItemIsEditable))
         return QStyledItemDelegate::editorEvent(event, model, option, index);
@@ -147,7 +147,7 @@ bool PresetTableDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
     return model->setData(index, wanted, Qt::EditRole);
 }
 
-QWidget *PresetTableDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+QWidget *ConfigTableDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                            const QModelIndex &index) const {
     switch (roleOf(index)) {
     case Role::Hertz: {
@@ -182,7 +182,7 @@ QWidget *PresetTableDelegate::createEditor(QWidget *parent, const QStyleOptionVi
     return QStyledItemDelegate::createEditor(parent, option, index);
 }
 
-void PresetTableDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const {
+void ConfigTableDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const {
     if (auto *box = qobject_cast<QDoubleSpinBox *>(editor); box && roleOf(index) == Role::Hertz) {
         bool ok = false;
         const double hz = index.data(Qt::EditRole).toString().toDouble(&ok);
@@ -196,7 +196,7 @@ void PresetTableDelegate::setEditorData(QWidget *editor, const QModelIndex &inde
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void PresetTableDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const {
+void ConfigTableDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const {
     if (auto *box = qobject_cast<QDoubleSpinBox *>(editor); box && roleOf(index) == Role::Hertz) {
         box->interpretText();
         model->setData(index, qint64(std::llround(box->value() * 1e6)), Qt::EditRole);  // whole hertz

@@ -5,13 +5,14 @@ class QSqlRelationalTableModel;
 
 namespace orvanta {
 
-// How the preset editor's tables show and edit their cells, by the model's
+// How the configuration tables (the preset editor's, the trace colours in the
+// preferences) show and edit their cells, by the model's
 // column names: frequencies (startF, stopF, LO) in MHz while the database
 // keeps hertz; the colour with a swatch of itself, chosen from a list of
 // swatches; the visible flag as a check box; other related values (the
 // preset type) chosen from a list wide enough for the longest name. Works on
 // a QSqlRelationalTableModel; GUI thread only.
-class PresetTableDelegate : public QStyledItemDelegate {
+class ConfigTableDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
