@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <qcustomplot.h>
 
+#include "display/Plot.h"
+
 namespace orvanta {
 
 // QUiLoader loads every Designer plugin it finds under the library paths
@@ -37,7 +39,7 @@ QWidget *FormLoader::createWidget(const QString &className, QWidget *parent, con
         return host;
     }
     if (className == QLatin1String("QCustomPlot")) {
-        auto *plot = new QCustomPlot(parent);
+        auto *plot = new Plot(parent);
         plot->setObjectName(name);
         return plot;
     }

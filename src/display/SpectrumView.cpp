@@ -129,7 +129,9 @@ void SpectrumView::updateGUI(const QVector<double> &frequencies, const HistoryVi
     if (timeSpectrum_) timeSpectrum_->updateTimeSpectrum(axis.x, history);
 
     // 6, 7, 8.
-    if (w_.points_auto && w_.points_box && w_.points_auto->isChecked()) w_.points_box->setValue(n);
+    // A spin box repaints at every setValue, even to the value it has.
+    if (w_.points_auto && w_.points_box && w_.points_auto->isChecked() && w_.points_box->value() != n)
+        w_.points_box->setValue(n);
     if (w_.updates) w_.updates->setText(QString::number(updatesPerSecond(qint64(elapsedNs))));
     if (in_.sweeping && !in_.sweeping()) {
         for (QAbstractButton *b : {w_.scan_button, w_.run3D}) {

@@ -22,6 +22,7 @@
 
 #include "display/HistoryView.h"
 #include "display/Limit.h"
+#include "display/Plot.h"
 #include "display/SpectrumMath.h"
 #include "display/SpectrumView.h"
 #include "display/TimeSpectrum.h"
@@ -98,9 +99,9 @@ struct DisplayFixture {
         viewNormal = new QWidget;
         view3D = new QWidget;
         auto *normal = new QVBoxLayout(viewNormal);
-        graphWidget = new QCustomPlot;
-        waterfall = new QCustomPlot;
-        histogram = new QCustomPlot;
+        graphWidget = new Plot;
+        waterfall = new Plot;
+        histogram = new Plot;
         graphWidget->setMinimumSize(900, 420);
         auto *wfRow = new QHBoxLayout;
         wfRow->addWidget(waterfall, 1);
