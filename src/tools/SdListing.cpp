@@ -88,12 +88,12 @@ QString localSdFileName(const QString &name, QString *why) {
                          c == QLatin1Char('|');
         out += bad ? QLatin1Char('_') : c;
     }
-    while (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' '))) out.chop(1);
-    if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String("..") ||
-        out.count(QLatin1Char('.')) == out.size()) {
-        if (why) *why = QStringLiteral("the name cannot be used as a file name");
-        return QString();
-    }
+    // No trailing dot or blank (file systems that drop them would save the
+    // file under another name).
+    auto trimEnd = [](QString &s) {
+        while (s.endsWith(QLatin1Char('.')) || s.endsWith(QLatin1Char(' '))) s.chop(1);
+    };
+    trimEnd(out);
     // Most file systems take 255 bytes per name: shorten, keeping the suffix.
     constexpr int kMaxBytes = 255;
     if (out.toUtf8().size() > kMaxBytes) {
@@ -102,7 +102,12 @@ QString localSdFileName(const QString &name, QString *why) {
         QString stem = out.left(out.size() - suffix.size());
         while (!stem.isEmpty() && (stem + suffix).toUtf8().size() > kMaxBytes) stem.chop(1);
         if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate()) stem.chop(1);
+        if (suffix.isEmpty()) trimEnd(stem);  // the cut may fall after a dot or a blank
         out = stem + suffix;
+    }
+    if (out.isEmpty() || out.count(QLatin1Char('.')) == out.size()) {
+        if (why) *why = QStringLiteral("the name cannot be used as a file name");
+        return QString();
     }
     return out;
 }

@@ -14,7 +14,6 @@ namespace orvanta {
 namespace {
 
 constexpr double kSlice = 0.1;
-constexpr double kUnknownRestSeconds = 2.0;
 constexpr double kDrainBytesPerSecond = 100e3;  // well below the instrument's 400 kB/s
 using commands::kPrompt;
 
@@ -44,8 +43,8 @@ SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, q
     // its size at the instrument's rate; an unknown or unbelievable rest is
     // given a short while only.
     auto tidy = [&](qint64 rest = -1) {
-        const double seconds = rest < 0 ? kUnknownRestSeconds : 1.0 + double(rest) / kDrainBytesPerSecond;
-        r.lineBusy = !shell::drainUntilQuiet(port, 0.3, std::min(limits.drainSeconds, seconds), abandoned(&stop)) &&
+        const double seconds = rest < 0 ? limits.unknownRestSeconds : 1.0 + double(rest) / kDrainBytesPerSecond;
+        r.lineBusy = !shell::drainUntilQuiet(port, limits.quietSeconds, std::min(limits.drainSeconds, seconds), abandoned(&stop)) &&
                      stop.load() < kAbandon;
     };
     auto stoppedOr = [&](Outcome otherwise) { return stop.load() > 0 ? Outcome::Cancelled : otherwise; };
@@ -66,8 +65,8 @@ SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, q
         return r;
     }
     if (isSdRefusal(head)) {
-        const QByteArray rest = readBounded(port, QByteArrayLiteral("\n"), 256, 1.0, &stop, &end);
-        readBounded(port, kPrompt, 64, 1.0, &stop, &end);
+        const QByteArray rest = readBounded(port, QByteArrayLiteral("\n"), 256, limits.promptSeconds, &stop, &end);
+        readBounded(port, kPrompt, 64, limits.promptSeconds, &stop, &end);
         r.outcome = Outcome::Refused;
         r.detail = QString::fromLatin1(head + rest).trimmed();
         return r;
@@ -111,7 +110,7 @@ SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, q
         quiet.restart();
         if (progress) progress(r.received, r.announced);
     }
-    readBounded(port, kPrompt, 64, 1.0, &stop, &end);  // the prompt after the content
+    readBounded(port, kPrompt, 64, limits.promptSeconds, &stop, &end);  // the prompt after the content
     r.outcome = Outcome::Complete;
     return r;
 }

@@ -120,6 +120,11 @@ void TestToolsText::localFileNames_data() {
                                                    << QString(251, QLatin1Char('a')) + ".csv";
     QTest::newRow("too long, counted in bytes") << QString(200, QChar(0x0417)) + ".csv"
                                                  << QString(125, QChar(0x0417)) + ".csv";
+    // Shortened where a blank or a dot falls: the name does not end in one.
+    QTest::newRow("too long, cut after a blank") << QString(254, QLatin1Char('a')) + " b c d"
+                                                  << QString(254, QLatin1Char('a'));
+    QTest::newRow("too long, cut after a dot") << QString(254, QLatin1Char('a')) + ".b.c.d.long-suffix-here"
+                                                << QString(254, QLatin1Char('a'));
     QTest::newRow("empty") << "" << "";
     QTest::newRow("dot") << "." << "";
     QTest::newRow("dot dot") << ".." << "";
