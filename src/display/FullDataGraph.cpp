@@ -28,6 +28,7 @@ void FullDataGraph::setFullData(const QVector<double> &keys, const QVector<doubl
     keys_ = keys;
     values_ = values;
     hasData_ = true;
+    runsValid_ = false;
     // Reduced when next drawn: several updates between two repaints cost one
     // reduction, and a hidden trace none.
     dirty_ = true;
@@ -38,6 +39,7 @@ void FullDataGraph::clearFullData() {
     values_.clear();
     hasData_ = false;
     dirty_ = false;
+    runsValid_ = false;
     data()->clear();
 }
 
@@ -66,10 +68,73 @@ int FullDataGraph::drawnPointCount() {
 }
 
 void FullDataGraph::draw(QCPPainter *painter) {
+    drewRuns_ = hasData_ && drawRuns(painter);
+    if (drewRuns_) return;
     const QCPAxis *key = keyAxis();
     if (hasData_ && key && (dirty_ || key->axisRect()->width() != reducedWidth_ || key->range() != reducedRange_))
         reduce();
     QCPGraph::draw(painter);
+}
+
+double FullDataGraph::selectTest(const QPointF &pos, bool onlySelectable, QVariant *details) const {
+    // The reduced points are made when drawn as lines; a curve drawn as
+    // runs may not have them yet.
+    auto *self = const_cast<FullDataGraph *>(this);
+    const QCPAxis *key = keyAxis();
+    if (hasData_ && key && (dirty_ || key->axisRect()->width() != reducedWidth_ || key->range() != reducedRange_))
+        self->reduce();
+    return QCPGraph::selectTest(pos, onlySelectable, details);
+}
+
+bool FullDataGraph::drawRuns(QCPPainter *painter) {
+    // Only onto the screen's paint buffer (an image), crisp, unscaled, for a
+    // plain opaque 1-pixel line with nothing else to draw.
+    if (painter->modes().testFlag(QCPPainter::pmVectorized) || painter->modes().testFlag(QCPPainter::pmNoCaching))
+        return false;
+    QPaintDevice *device = painter->device();
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto *image = static_cast<QImage *>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32 &&
+        format != QImage::Format_ARGB32)
+        return false;
+    if (!qFuzzyCompare(image->devicePixelRatio(), 1.0) || !image->isDetached()) return false;
+    if (painter->testRenderHint(QPainter::Antialiasing) || painter->transform().type() > QTransform::TxTranslate)
+        return false;
+    const QPen pen = mPen;
+    if (pen.style() != Qt::SolidLine || pen.widthF() > 1 || pen.color().alpha() != 255 || pen.brush().style() != Qt::SolidPattern)
+        return false;
+    if (mBrush.style() != Qt::NoBrush || mLineStyle != lsLine || !mScatterStyle.isNone() || selected() || mChannelFillGraph)
+        return false;
+    const QCPAxis *key = keyAxis(), *value = valueAxis();
+    if (!key || !value || key->orientation() != Qt::Horizontal || value->orientation() != Qt::Vertical ||
+        key->scaleType() != QCPAxis::stLinear || value->scaleType() != QCPAxis::stLinear)
+        return false;
+    if (keys_.size() != values_.size()) return false;
+
+    const QTransform t = painter->transform();
+    CurveMapping m;
+    const QCPRange kr = key->range(), vr = value->range();
+    if (!(kr.size() > 0) || !(vr.size() > 0)) return false;
+    m.kx = (key->coordToPixel(kr.upper) - key->coordToPixel(kr.lower)) / kr.size();
+    m.bx = key->coordToPixel(kr.lower) - m.kx * kr.lower + t.dx();
+    m.ky = (value->coordToPixel(vr.upper) - value->coordToPixel(vr.lower)) / vr.size();
+    m.by = value->coordToPixel(vr.lower) - m.ky * vr.lower + t.dy();
+    QRect clip = image->rect();
+    if (painter->hasClipping()) clip &= t.mapRect(painter->clipBoundingRect()).toAlignedRect();
+    const bool same = runsValid_ && clip == runsClip_ && m.kx == runsMapping_.kx && m.bx == runsMapping_.bx &&
+                      m.ky == runsMapping_.ky && m.by == runsMapping_.by;
+    if (!same) {
+        // A sparse curve stays sparse until the data or the axes change:
+        // that is remembered too.
+        runsPossible_ = columnRuns(keys_.constData(), values_.constData(), keys_.size(), m, clip, &runs_);
+        runsValid_ = true;
+        runsMapping_ = m;
+        runsClip_ = clip;
+    }
+    if (!runsPossible_) return false;
+    paintRuns(runs_, pen.color().rgba(), image);
+    return true;
 }
 
 bool plottableData(const QCPAbstractPlottable *plottable, QVector<double> *x, QVector<double> *y) {

@@ -3,9 +3,15 @@
 #include <QHBoxLayout>
 #include <qcustomplot.h>
 
+#include <random>
+
+#include "display/FullDataGraph.h"
 #include "display/Plot.h"
 
+using orvanta::FullDataGraph;
 using orvanta::Plot;
+
+Q_DECLARE_METATYPE(QCPRange)
 
 namespace {
 
@@ -38,6 +44,22 @@ QImage grabbed(QWidget *w) {
     return w->window()->grab(w->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Per pixel column of the plot area: the highest and lowest row painted in
+// `colour` (-1, -1 where none).
+QVector<QPair<int, int>> columnExtents(const QImage &image, const QRect &area, QRgb colour) {
+    QVector<QPair<int, int>> out;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if ((image.pixel(x, y) & 0xffffff) == (colour & 0xffffff)) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        out.append({top, bottom});
+    }
+    return out;
+}
+
 QString firstDifference(const QImage &a, const QImage &b) {
     if (a.size() != b.size()) return QStringLiteral("sizes differ");
     int count = 0;
@@ -55,6 +77,8 @@ class TestDisplayPaint : public QObject {
 private slots:
     void plotPaintsAsQCustomPlot_data();
     void plotPaintsAsQCustomPlot();
+    void denseCurveAsLines_data();
+    void denseCurveAsLines();
 };
 
 void TestDisplayPaint::plotPaintsAsQCustomPlot_data() {
@@ -126,6 +150,116 @@ void TestDisplayPaint::plotPaintsAsQCustomPlot() {
         p->layer(QStringLiteral("overlay"))->replot();
     }
     QCOMPARE(grabbed(fast), grabbed(plain));
+}
+
+void TestDisplayPaint::denseCurveAsLines_data() {
+    QTest::addColumn<QVector<double>>("keys");
+    QTest::addColumn<QVector<double>>("levels");
+    QTest::addColumn<QCPRange>("range");
+    QTest::addColumn<bool>("runs");  // dense enough to be drawn as runs
+    auto grid = [](int n, double first, double step) {
+        QVector<double> k(n);
+        for (int i = 0; i < n; ++i) k[i] = first + i * step;
+        return k;
+    };
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(-95, 3);
+    QVector<double> noisy(30000);
+    for (double &v : noisy) v = noise(rng);
+    QVector<double> flat(30000, -90.0);
+    QVector<double> peak = flat, dip = flat;
+    peak[12345] = -31.5;  // one point of 30 000: far less than a column
+    dip[20000] = -104.2;
+    QVector<double> steps(30000);
+    for (int i = 0; i < steps.size(); ++i) steps[i] = (i / 700) % 2 ? -40 : -100;  // steep edges
+    QVector<double> sparse(300);
+    for (int i = 0; i < sparse.size(); ++i) sparse[i] = -90 + 30 * std::sin(i / 7.0);
+    QVector<double> gap = noisy;
+    gap[15000] = std::nan("");
+    const QVector<double> hz = grid(30000, 88e6, 700);
+    const QCPRange all(hz.first(), hz.last());
+    QTest::newRow("noise") << hz << noisy << all << true;
+    QTest::newRow("one-point peak") << hz << peak << all << true;
+    QTest::newRow("one-point dip") << hz << dip << all << true;
+    QTest::newRow("steep edges") << hz << steps << all << true;
+    QTest::newRow("zoomed, running past both sides") << hz << noisy << QCPRange(95e6, 99e6) << true;
+    QTest::newRow("mirrored keys") << grid(30000, hz.last(), -700) << noisy << all << true;
+    QTest::newRow("sparse") << grid(300, 88e6, 70000) << sparse << QCPRange(88e6, 88e6 + 299 * 70000.0) << false;
+    QTest::newRow("gap") << hz << gap << all << false;
+}
+
+// A dense curve drawn as column runs: every point shows (a one-point peak
+// or dip at its true level however many points share its column), the line
+// is unbroken from column to column, and nothing is painted beyond the
+// points of a column and its neighbours. A sparse curve or one with a gap is
+// drawn as lines.
+void TestDisplayPaint::denseCurveAsLines() {
+    QFETCH(QVector<double>, keys);
+    QFETCH(QVector<double>, levels);
+    QFETCH(QCPRange, range);
+    QFETCH(bool, runs);
+    const QColor yellow(Qt::yellow);
+    QWidget window;
+    auto *plot = new Plot(&window);
+    auto *layout = new QHBoxLayout(&window);
+    layout->addWidget(plot);
+    window.resize(800, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    plot->setBackground(Qt::black);
+    plot->setNotAntialiasedElements(QCP::aeAll);
+    plot->xAxis->grid()->setVisible(false);
+    plot->yAxis->grid()->setVisible(false);
+    // The axes draw over the edges of the plot area: out of the way.
+    plot->xAxis->setVisible(false);
+    plot->yAxis->setVisible(false);
+    plot->xAxis->setRange(range);
+    plot->yAxis->setRange(-112, -20);
+    auto *curve = new FullDataGraph(plot->xAxis, plot->yAxis);
+    curve->setPen(QPen(yellow));
+    curve->setFullData(keys, levels);
+    plot->replot();
+    QCOMPARE(curve->drewRuns(), runs);
+    if (!runs) return;  // drawn as lines like any graph
+    const QImage image = grabbed(plot);
+    const QRect area = plot->axisRect()->rect();
+    const auto drawn = columnExtents(image, area, yellow.rgb());
+
+    // The rows of the points in each column of the area.
+    const int columns = area.width();
+    QVector<int> low(columns, INT_MAX), high(columns, INT_MIN);
+    auto column = [&](double key) { return int(std::floor(plot->xAxis->coordToPixel(key))) - area.left(); };
+    auto row = [&](double level) { return int(std::floor(plot->yAxis->coordToPixel(level) + 0.5)); };
+    for (int i = 0; i < keys.size(); ++i) {
+        const int c = column(keys[i]);
+        if (c < 0 || c >= columns) continue;
+        const int r = std::clamp(row(levels[i]), area.top(), area.bottom());
+        low[c] = std::min(low[c], r);
+        high[c] = std::max(high[c], r);
+        QVERIFY2((image.pixel(c + area.left(), r) & 0xffffff) == (yellow.rgb() & 0xffffff),
+                 qPrintable(QStringLiteral("point %1 not shown at (%2, %3)").arg(i).arg(c + area.left()).arg(r)));
+    }
+    for (int c = 0; c < columns; ++c) {
+        QVERIFY2(drawn[c].first >= 0, qPrintable(QStringLiteral("column %1 empty").arg(c + area.left())));
+        // Unbroken: each column's rows meet the next column's.
+        if (c + 1 < columns)
+            QVERIFY2(drawn[c].first <= drawn[c + 1].second + 1 && drawn[c + 1].first <= drawn[c].second + 1,
+                     qPrintable(QStringLiteral("gap between columns %1 and %2").arg(c + area.left()).arg(c + area.left() + 1)));
+        // Within the points of the column and its neighbours (to a pixel: a
+        // level half way between two rows may round either way).
+        int top = INT_MAX, bottom = INT_MIN;
+        for (int d = std::max(0, c - 1); d <= std::min(columns - 1, c + 1); ++d) {
+            top = std::min(top, low[d]);
+            bottom = std::max(bottom, high[d]);
+        }
+        QVERIFY2(drawn[c].first >= top - 1 && drawn[c].second <= bottom + 1,
+                 qPrintable(QStringLiteral("column %1: rows %2..%3 beyond the points' %4..%5")
+                                .arg(c + area.left())
+                                .arg(drawn[c].first)
+                                .arg(drawn[c].second)
+                                .arg(top)
+                                .arg(bottom)));
+    }
 }
 
 QTEST_MAIN(TestDisplayPaint)
