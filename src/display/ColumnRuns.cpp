@@ -3,6 +3,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace orvanta {
 
@@ -10,8 +11,13 @@ namespace {
 
 // The pixels QPainter's aliased 1-pixel pen covers along a steep line: the
 // column holding the coordinate, the row nearest to it.
-inline int pixelOf(double x) { return int(std::floor(x)); }
-inline int rowOf(double y) { return int(std::floor(y + 0.5)); }
+inline int pixelOf(double x) {
+    // Far outside any screen when zoomed in far: kept within int.
+    x = std::clamp(x, -1e9, 1e9);
+    const int i = int(x);  // towards zero: one less for negative fractions
+    return i - (x < i);
+}
+inline int rowOf(double y) { return pixelOf(y + 0.5); }
 
 struct Column {
     int x;
@@ -25,37 +31,46 @@ bool columnRuns(const double *keys, const double *values, int n, const CurveMapp
                 QVector<ColumnRun> *runs) {
     runs->clear();
     if (n <= 0 || clip.isEmpty()) return true;
-    QVector<Column> columns;
-    columns.reserve(clip.width() + 2);
+    std::vector<Column> columns;
+    columns.reserve(size_t(clip.width()) + 2);
     int direction = 0;  // +1 rising columns, -1 falling, 0 not known yet
+    // The column being filled; columns are appended when it is left.
+    Column cur{pixelOf(m.kx * keys[0] + m.bx), 0, 0, 0, 0};
+    bool open = false;
     for (int i = 0; i < n; ++i) {
         const double v = values[i];
         if (!std::isfinite(v)) return false;
         const double row = m.ky * v + m.by;
         const int x = pixelOf(m.kx * keys[i] + m.bx);
-        if (!columns.isEmpty() && columns.last().x == x) {
-            Column &c = columns.last();
-            c.low = std::min(c.low, row);
-            c.high = std::max(c.high, row);
-            c.last = row;
+        if (open && x == cur.x) {
+            cur.low = std::min(cur.low, row);
+            cur.high = std::max(cur.high, row);
+            cur.last = row;
             continue;
         }
-        if (!columns.isEmpty()) {
-            const int step = x - columns.last().x;
+        if (open) {
+            const int step = x - cur.x;
             const int dir = step > 0 ? 1 : -1;
             if (direction == 0) direction = dir;
             if (dir != direction) return false;  // keys turned back
             // Columns outside the clip are only there for the line into it.
             const bool beforeClip = direction > 0 ? x < clip.left() : x > clip.right();
-            const bool pastClip = direction > 0 ? columns.last().x > clip.right() : columns.last().x < clip.left();
-            if (pastClip) break;
-            if (std::abs(step) > 1 && !beforeClip) return false;  // sparse inside the clip
+            const bool pastClip = direction > 0 ? cur.x > clip.right() : cur.x < clip.left();
+            if (std::abs(step) > 1 && !beforeClip && !pastClip) return false;  // sparse inside the clip
             if (beforeClip) columns.clear();  // only the last one before the clip counts
+            columns.push_back(cur);
+            if (pastClip) {
+                open = false;
+                break;
+            }
         }
-        columns.append(Column{x, row, row, row, row});
+        cur = Column{x, row, row, row, row};
+        open = true;
     }
+    if (open) columns.push_back(cur);
     runs->reserve(columns.size());
-    for (int j = 0; j < columns.size(); ++j) {
+    const int count = int(columns.size());
+    for (int j = 0; j < count; ++j) {
         const Column &c = columns[j];
         double top = c.low, bottom = c.high;
         // Half of the line to each neighbouring column lies in this one.
@@ -64,7 +79,7 @@ bool columnRuns(const double *keys, const double *values, int n, const CurveMapp
             top = std::min(top, mid);
             bottom = std::max(bottom, mid);
         }
-        if (j + 1 < columns.size() && std::abs(columns[j + 1].x - c.x) == 1) {
+        if (j + 1 < count && std::abs(columns[j + 1].x - c.x) == 1) {
             const double mid = 0.5 * (c.last + columns[j + 1].first);
             top = std::min(top, mid);
             bottom = std::max(bottom, mid);
