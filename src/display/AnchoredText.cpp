@@ -10,13 +10,18 @@ namespace orvanta {
 
 namespace {
 // The boxes of the texts drawn so far in the current drawing of one plot
-// (a repaint or an export). It sits on the lowest layer, so that it is drawn,
-// and emptied, before any text. A child of the plot.
+// (a repaint or an export). It is the first thing on the curves' layer
+// ("main"), the lowest that every drawing of texts draws (a repaint of the
+// data layers alone starts there), so that it is drawn, and emptied, before
+// any text. A child of the plot.
 class DrawnTexts : public QCPLayerable {
 public:
     explicit DrawnTexts(QCustomPlot *plot) : QCPLayerable(plot) {
         setObjectName(QStringLiteral("orvantaDrawnTexts"));
-        if (plot->layer(QStringLiteral("background"))) setLayer(QStringLiteral("background"));
+        if (QCPLayer *main = plot->layer(QStringLiteral("main")))
+            moveToLayer(main, true);
+        else if (plot->layer(QStringLiteral("background")))
+            setLayer(QStringLiteral("background"));
     }
     static DrawnTexts *of(QCustomPlot *plot) {
         auto *d = plot->findChild<DrawnTexts *>(QStringLiteral("orvantaDrawnTexts"), Qt::FindDirectChildrenOnly);

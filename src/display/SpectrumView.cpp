@@ -7,6 +7,7 @@
 #include <qcustomplot.h>
 
 #include "display/InfiniteLine.h"
+#include "display/Plot.h"
 #include "display/PlotMenu.h"
 #include "display/PointerReadout.h"
 #include "display/SiTicker.h"
@@ -141,7 +142,9 @@ void SpectrumView::updateGUI(const QVector<double> &frequencies, const HistoryVi
         }
     }
     if (beforeRepaint) beforeRepaint();
-    graph->replot(QCustomPlot::rpQueuedReplot);
+    // The curves and markers changed; the grid and axes only where the
+    // ranges or labels did (then it is a full replot).
+    Plot::replotDataOf(graph);
 }
 
 void SpectrumView::resetGUI(const QVector<qint64> &frequencies, const HistoryView &history) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "display/Plasma.h"
+#include "display/Plot.h"
 #include "display/PlotAlignment.h"
 #include "display/WaterfallImage.h"
 
@@ -136,7 +137,9 @@ void Waterfall::clear() {
 
 void Waterfall::replot() {
     // A hidden waterfall has no paint buffer to draw into.
-    if (w_.waterfall->isVisible() && w_.waterfall->height() > 0) w_.waterfall->replot(QCustomPlot::rpQueuedReplot);
+    // The picture is on the data layer: the axes are drawn again only when
+    // their ranges changed (then it is a full replot).
+    if (w_.waterfall->isVisible() && w_.waterfall->height() > 0) Plot::replotDataOf(w_.waterfall);
 }
 
 void Waterfall::setSize() {

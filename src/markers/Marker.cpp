@@ -11,6 +11,7 @@
 #include <qcustomplot.h>
 
 #include "display/InfiniteLine.h"
+#include "display/Plot.h"
 #include "display/TextBox.h"
 #include "markers/MarkerMath.h"
 
@@ -423,8 +424,8 @@ void Marker::delFreqMarkers()
 
 void Marker::replot()
 {
-    if (ctx_->graph)
-        ctx_->graph->replot(QCustomPlot::rpQueuedReplot);
+    // A marker's line, glyph and readout are on the graph's data layers.
+    Plot::replotDataOf(ctx_->graph);
 }
 
 }  // namespace orvanta

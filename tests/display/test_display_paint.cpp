@@ -5,9 +5,11 @@
 
 #include <random>
 
+#include "display/AnchoredText.h"
 #include "display/FullDataGraph.h"
 #include "display/Plot.h"
 
+using orvanta::AnchoredText;
 using orvanta::FullDataGraph;
 using orvanta::Plot;
 
@@ -79,6 +81,9 @@ private slots:
     void plotPaintsAsQCustomPlot();
     void denseCurveAsLines_data();
     void denseCurveAsLines();
+    void dataReplotPaintsAsFullReplot();
+    void staticChangeMakesAFullReplot_data();
+    void staticChangeMakesAFullReplot();
 };
 
 void TestDisplayPaint::plotPaintsAsQCustomPlot_data() {
@@ -255,6 +260,126 @@ void TestDisplayPaint::denseCurveAsLines() {
                                 .arg(top)
                                 .arg(bottom)));
     }
+}
+
+namespace {
+
+// A black plot as the main window's graph: grid, axes, a curve on "main",
+// a line and two overlapping labels (the second yields) on a layer above.
+struct DataPlot {
+    QWidget window;
+    Plot *plot = new Plot(&window);
+    QCPGraph *curve = nullptr;
+    AnchoredText *first = nullptr, *second = nullptr;
+    QCPItemStraightLine *line = nullptr;
+
+    DataPlot() {
+        auto *layout = new QHBoxLayout(&window);
+        layout->addWidget(plot);
+        window.resize(600, 350);
+        populate(plot, QBrush(Qt::black));
+        plot->addLayer(QStringLiteral("lines"), plot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+        curve = plot->graph(0);
+        line = new QCPItemStraightLine(plot);
+        line->setLayer(QStringLiteral("lines"));
+        line->setPen(QPen(Qt::cyan));
+        line->point1->setCoords(30, -110);
+        line->point2->setCoords(30, -20);
+        first = new AnchoredText(plot);
+        second = new AnchoredText(plot);
+        for (AnchoredText *t : {first, second}) {
+            t->setLayer(QStringLiteral("lines"));
+            t->setColor(Qt::white);
+            t->setText(QStringLiteral("label %1").arg(t == first ? 1 : 2));
+            t->position->setCoords(50, -50);
+        }
+        second->position->setCoords(52, -51);
+        second->setYields(true);
+    }
+    bool show() {
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+    // Moves the curve, the line and the first label's text: data only.
+    void changeData(int step) {
+        QVector<double> x, y;
+        for (int i = 0; i <= 100; ++i) {
+            x << i;
+            y << -100 + 50 * std::exp(-0.02 * (i - 20 - step) * (i - 20 - step));
+        }
+        curve->setData(x, y);
+        line->point1->setCoords(30 + step, -110);
+        line->point2->setCoords(30 + step, -20);
+        first->setText(QStringLiteral("label %1 at step %2").arg(1).arg(step));
+    }
+};
+
+}  // namespace
+
+// A repaint of the data layers alone shows what a full replot shows: the
+// curve, the line and the labels over the kept grid and axes, the yielding
+// label still giving way.
+void TestDisplayPaint::dataReplotPaintsAsFullReplot() {
+    DataPlot d;
+    QVERIFY(d.show());
+    d.plot->replot();
+    QVERIFY(!d.first->gaveWay());
+    QVERIFY(d.second->gaveWay());
+    for (int step = 1; step <= 3; ++step) {
+        d.changeData(step * 7);
+        const int full = d.plot->fullReplots(), partial = d.plot->dataReplots();
+        d.plot->replotData();
+        d.plot->replotData();  // requests until it runs are one
+        QTRY_COMPARE(d.plot->dataReplots(), partial + 1);
+        QCOMPARE(d.plot->fullReplots(), full);
+        QVERIFY(!d.first->gaveWay());
+        QVERIFY(d.second->gaveWay());
+        const QImage partialImage = grabbed(d.plot);
+        d.plot->replot();
+        const QImage fullImage = grabbed(d.plot);
+        QVERIFY2(partialImage == fullImage, qPrintable(firstDifference(partialImage, fullImage)));
+    }
+    // The first label moves away: the yielding one shows again, whatever
+    // the boxes of the drawings before.
+    d.first->position->setCoords(10, -100);
+    const int partial = d.plot->dataReplots();
+    d.plot->replotData();
+    QTRY_COMPARE(d.plot->dataReplots(), partial + 1);
+    QVERIFY(!d.second->gaveWay());
+}
+
+void TestDisplayPaint::staticChangeMakesAFullReplot_data() {
+    QTest::addColumn<int>("change");
+    QTest::newRow("frequency range") << 0;
+    QTest::newRow("level range") << 1;
+    QTest::newRow("axis label") << 2;
+    QTest::newRow("window size") << 3;
+}
+
+// Where the grid or axes show something else, replotData() draws them too.
+void TestDisplayPaint::staticChangeMakesAFullReplot() {
+    QFETCH(int, change);
+    DataPlot d;
+    QVERIFY(d.show());
+    d.plot->replot();
+    const int full = d.plot->fullReplots(), partial = d.plot->dataReplots();
+    d.changeData(5);
+    switch (change) {
+    case 0: d.plot->xAxis->setRange(10, 80); break;
+    case 1: d.plot->yAxis->setRange(-120, -30); break;
+    case 2: d.plot->xAxis->setLabel(QStringLiteral("Time")); break;
+    case 3:
+        d.window.resize(500, 300);
+        QTRY_VERIFY(d.plot->width() < 500);
+        break;
+    }
+    d.plot->replotData();
+    QTRY_VERIFY(d.plot->fullReplots() > full);
+    QCOMPARE(d.plot->dataReplots(), partial);
+    // As drawn from scratch by a plain QCustomPlot of the same content.
+    const QImage drawn = grabbed(d.plot);
+    d.plot->replot();
+    QCOMPARE(grabbed(d.plot), drawn);
 }
 
 QTEST_MAIN(TestDisplayPaint)
