@@ -140,6 +140,18 @@ bool Plot::opaqueBuffer() const {
            mBackgroundBrush.color().rgba() == qRgba(0, 0, 0, 255);
 }
 
+void Plot::replotUpdate(QCustomPlot *plot) {
+    if (auto *p = qobject_cast<Plot *>(plot)) {
+        // From the first update on the layers are kept apart (this first
+        // one is a full replot that arranges them): a plot that never shows
+        // a run holds one buffer, not three.
+        p->dataLayers_ = true;
+        p->replotData();
+    } else if (plot) {
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
 void Plot::replotDataOf(QCustomPlot *plot) {
     if (auto *p = qobject_cast<Plot *>(plot))
         p->replotData();
@@ -191,7 +203,7 @@ void Plot::updateLayout() {
 
 void Plot::arrangeLayers() {
     QCPLayer *main = layer(QStringLiteral("main")), *axes = layer(QStringLiteral("axes"));
-    const bool layered = opaqueBuffer() && main && axes && axes->index() > main->index() &&
+    const bool layered = dataLayers_ && opaqueBuffer() && main && axes && axes->index() > main->index() &&
                          !mPaintBuffers.isEmpty() && baseOf(mPaintBuffers);
     QVector<QCPLayer *> data;
     if (layered)

@@ -16,8 +16,8 @@ namespace orvanta {
 // of antialiased edges would differ, so other backgrounds, and background
 // pixmaps, paint as QCustomPlot paints them).
 //
-// Such a plot also keeps its background, grid and axes apart from the
-// layers in between ("main" up to, not including, "axes": the curves and
+// From its first display update on (replotUpdate), such a plot also keeps
+// its background, grid and axes apart from the layers in between ("main" up to, not including, "axes": the curves and
 // items), so that replotData() redraws only those: a display update that
 // moved a curve or a marker does not draw the grid and the axes again.
 // What they show is checked at every replotData(): a change of an axis range
@@ -47,6 +47,10 @@ public:
 
     // replotData() on a Plot, replot(rpQueuedReplot) on any other plot.
     static void replotDataOf(QCustomPlot *plot);
+    // The same for a run's display update: from the first on, a Plot keeps
+    // its layers apart (until then replotData() is a full replot, and the
+    // plot holds one paint buffer instead of three).
+    static void replotUpdate(QCustomPlot *plot);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -71,6 +75,7 @@ private:
     void arrangeLayers();
     void runDataReplot();
 
+    bool dataLayers_ = false;    // a display update has come (replotUpdate)
     bool layered_ = false;       // the layers are arranged as described above
     QVector<QCPLayer *> data_;   // the layers replotData() redraws, lowest first
     StaticState drawnFor_;       // at the last full replot

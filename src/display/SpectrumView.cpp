@@ -144,7 +144,7 @@ void SpectrumView::updateGUI(const QVector<double> &frequencies, const HistoryVi
     if (beforeRepaint) beforeRepaint();
     // The curves and markers changed; the grid and axes only where the
     // ranges or labels did (then it is a full replot).
-    Plot::replotDataOf(graph);
+    Plot::replotUpdate(graph);
 }
 
 void SpectrumView::resetGUI(const QVector<qint64> &frequencies, const HistoryView &history) {

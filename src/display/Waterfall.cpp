@@ -135,11 +135,15 @@ void Waterfall::clear() {
     replot();
 }
 
-void Waterfall::replot() {
+void Waterfall::replot(bool update) {
     // A hidden waterfall has no paint buffer to draw into.
     // The picture is on the data layer: the axes are drawn again only when
     // their ranges changed (then it is a full replot).
-    if (w_.waterfall->isVisible() && w_.waterfall->height() > 0) Plot::replotDataOf(w_.waterfall);
+    if (!w_.waterfall->isVisible() || w_.waterfall->height() <= 0) return;
+    if (update)
+        Plot::replotUpdate(w_.waterfall);
+    else
+        Plot::replotDataOf(w_.waterfall);
 }
 
 void Waterfall::setSize() {
@@ -172,7 +176,7 @@ void Waterfall::updateWaterfall(const QVector<double> &keys, const HistoryView &
     rows_.take(history_, all);
     computed_ = rows_.reducedLastTime();
     applyAutoLevels();
-    replot();
+    replot(true);
 }
 
 void Waterfall::applyAutoLevels() {

@@ -88,7 +88,8 @@ private:
     void prepare(int columns);
     void paint(QCPPainter *painter, const QRect &area);
     void applyAutoLevels();
-    void replot();
+    // update: for a display update (see Plot::replotUpdate).
+    void replot(bool update = false);
     void onHistogramPress(QMouseEvent *e);
     void onHistogramMove(QMouseEvent *e);
     void onHistogramRelease(QMouseEvent *e);

@@ -322,7 +322,10 @@ struct DataPlot {
 void TestDisplayPaint::dataReplotPaintsAsFullReplot() {
     DataPlot d;
     QVERIFY(d.show());
-    d.plot->replot();
+    // A plot keeps its layers apart from its first display update on.
+    const int before = d.plot->fullReplots();
+    Plot::replotUpdate(d.plot);
+    QTRY_VERIFY(d.plot->fullReplots() > before);
     QVERIFY(!d.first->gaveWay());
     QVERIFY(d.second->gaveWay());
     for (int step = 1; step <= 3; ++step) {
@@ -361,7 +364,9 @@ void TestDisplayPaint::staticChangeMakesAFullReplot() {
     QFETCH(int, change);
     DataPlot d;
     QVERIFY(d.show());
-    d.plot->replot();
+    const int before = d.plot->fullReplots();
+    Plot::replotUpdate(d.plot);
+    QTRY_VERIFY(d.plot->fullReplots() > before);
     const int full = d.plot->fullReplots(), partial = d.plot->dataReplots();
     d.changeData(5);
     switch (change) {
