@@ -28,15 +28,23 @@ public:
             painter->setCompositionMode(QPainter::CompositionMode_Source);
             painter->drawImage(0, 0, image_);
             painter->setCompositionMode(mode);
-        } else {
+        } else if (base_ || !qFuzzyCompare(image_.devicePixelRatio(), 1.0)) {
             painter->drawImage(0, 0, image_);
+        } else {
+            // Above the data: blended where something was drawn only (the
+            // axes: a strip along two edges), not over the whole plot.
+            if (!spansValid_) findSpans();
+            for (const QRect &r : spans_) painter->drawImage(r.topLeft(), image_, r);
         }
     }
 
     void clear(const QColor &colour) override {
         opaque_ = base_ && plot_->opaqueBuffer();
         image_.fill(opaque_ ? plot_->backgroundBrush().color() : colour);
+        spansValid_ = false;
     }
+
+    void donePainting() override { spansValid_ = false; }
 
     // Cleared to the opaque background at the last replot.
     bool opaque() const { return opaque_; }
@@ -53,14 +61,37 @@ protected:
         image_ = QImage(scaled ? mSize * mDevicePixelRatio : mSize, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(scaled ? mDevicePixelRatio : 1.0);
         image_.fill(Qt::transparent);
+        spansValid_ = false;
     }
 
 private:
+    // The rectangles that hold every pixel not fully transparent: per row
+    // from the first to the last such pixel, rows alike merged.
+    void findSpans() const {
+        spans_.clear();
+        const int w = image_.width();
+        for (int y = 0; y < image_.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(image_.constScanLine(y));
+            int first = 0, last = w - 1;
+            while (first < w && qAlpha(row[first]) == 0) ++first;
+            if (first == w) continue;
+            while (qAlpha(row[last]) == 0) --last;
+            QRect *prev = spans_.isEmpty() ? nullptr : &spans_.last();
+            if (prev && prev->bottom() == y - 1 && prev->left() == first && prev->right() == last)
+                prev->setBottom(y);
+            else
+                spans_.append(QRect(first, y, last - first + 1, 1));
+        }
+        spansValid_ = true;
+    }
+
     const Plot *plot_;
     const bool base_;
     QImage image_;
     bool opaque_ = false;
     bool underData_ = false;
+    mutable QVector<QRect> spans_;
+    mutable bool spansValid_ = false;
 };
 
 // The data layers' one image: a copy of the base buffer (background and

@@ -89,9 +89,11 @@ private slots:
 void TestDisplayPaint::plotPaintsAsQCustomPlot_data() {
     QTest::addColumn<QBrush>("background");
     QTest::addColumn<bool>("opaque");
-    QTest::newRow("black") << QBrush(Qt::black) << true;
-    QTest::newRow("white") << QBrush(Qt::white) << false;
-    QTest::newRow("colour") << QBrush(QColor(20, 40, 90)) << false;
+    QTest::addColumn<bool>("updated");  // after a display update: the layers kept apart
+    QTest::newRow("black") << QBrush(Qt::black) << true << false;
+    QTest::newRow("black, updated") << QBrush(Qt::black) << true << true;
+    QTest::newRow("white") << QBrush(Qt::white) << false << false;
+    QTest::newRow("colour") << QBrush(QColor(20, 40, 90)) << false << true;
     // (Translucent backgrounds are left out: QCustomPlot paints them over
     // whatever its window held before, which no two windows share.)
 }
@@ -100,6 +102,7 @@ void TestDisplayPaint::plotPaintsAsQCustomPlot_data() {
 void TestDisplayPaint::plotPaintsAsQCustomPlot() {
     QFETCH(QBrush, background);
     QFETCH(bool, opaque);
+    QFETCH(bool, updated);
     // Each in a window of its own at the same place, over a colour the
     // window paints (what a translucent plot shows through).
     QWidget windows[2];
@@ -120,9 +123,20 @@ void TestDisplayPaint::plotPaintsAsQCustomPlot() {
     populate(fast, background);
     QCOMPARE(fast->size(), plain->size());
     QCOMPARE(fast->opaqueBuffer(), opaque);
+    if (updated) {
+        const int before = fast->fullReplots();
+        Plot::replotUpdate(fast);
+        QTRY_VERIFY(fast->fullReplots() > before);
+    }
     auto compare = [&](const char *when) {
         plain->replot();
         fast->replot();
+        if (updated && opaque) {
+            // And a repaint of the data layers alone.
+            const int before = fast->dataReplots();
+            fast->replotData();
+            QTRY_COMPARE(fast->dataReplots(), before + 1);
+        }
         const QImage a = grabbed(plain), b = grabbed(fast);
         if (a != b) {
             a.save(QDir::temp().filePath(QStringLiteral("plot-plain.png")));
