@@ -49,7 +49,7 @@
 #include <time.h>
 
 #include "app/Application.h"
-#include "app/Windows.h"
+#include "base/Windows.h"
 #include "link/Analyser.h"
 #include "sim/lib/PtyHost.h"
 #include "sweep/SweepControls.h"

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "app/PopUp.h"
+#include "base/PopUp.h"
 
 namespace orvanta::test {
 

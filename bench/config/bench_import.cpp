@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "app/Windows.h"
+#include "base/Windows.h"
 #include "config/ConfigModels.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "analysis/PatternMath.h"
 #include "analysis/PlotStyle.h"
-#include "app/Windows.h"
+#include "base/Windows.h"
 #include "markers/Marker.h"
 
 namespace orvanta {

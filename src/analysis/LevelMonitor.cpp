@@ -6,7 +6,7 @@
 #include <qcustomplot.h>
 
 #include "analysis/PlotStyle.h"
-#include "app/Windows.h"
+#include "base/Windows.h"
 #include "markers/Marker.h"
 #include "markers/MarkerMath.h"
 #include "sweep/MarkerTimeSeries.h"

@@ -8,7 +8,7 @@
 
 #include "analysis/PhaseNoiseMath.h"
 #include "analysis/PlotStyle.h"
-#include "app/Windows.h"
+#include "base/Windows.h"
 #include "display/TextBox.h"
 #include "display/Trace.h"
 #include "markers/MarkerMath.h"

@@ -9,7 +9,7 @@
 #include <QSqlDatabase>
 #include <array>
 
-#include "app/Windows.h"
+#include "base/Windows.h"
 #include "config/ConfigPaths.h"
 #include "link/PortInfo.h"
 #include "markers/MarkerContext.h"

@@ -3,8 +3,8 @@
 #include <QEvent>
 #include <QMetaEnum>
 
-#include "app/Guard.h"
-#include "app/Log.h"
+#include "base/Guard.h"
+#include "base/Log.h"
 
 namespace orvanta {
 

@@ -8,7 +8,7 @@
 #include <QSqlRelationalDelegate>
 #include <QTableView>
 
-#include "app/Windows.h"
+#include "base/Windows.h"
 #include "config/ConfigTableDelegate.h"
 
 namespace orvanta {

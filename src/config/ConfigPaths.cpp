@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "app/AppInfo.h"
+#include "base/AppInfo.h"
 
 namespace orvanta {
 

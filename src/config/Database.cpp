@@ -11,8 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/Log.h"
-#include "app/PopUp.h"
+#include "base/Log.h"
+#include "base/PopUp.h"
 #include "config/VersionCheck.h"
 
 namespace orvanta {

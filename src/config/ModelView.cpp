@@ -16,9 +16,9 @@
 #include <cmath>
 #include <memory>
 
-#include "app/Log.h"
-#include "app/PopUp.h"
-#include "app/Windows.h"
+#include "base/Log.h"
+#include "base/PopUp.h"
+#include "base/Windows.h"
 #include "config/Csv.h"
 #include "config/CsvFileDialog.h"
 #include "config/MapperDelegate.h"

@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "app/AppInfo.h"
-#include "app/Log.h"
-#include "app/PopUp.h"
+#include "base/AppInfo.h"
+#include "base/Log.h"
+#include "base/PopUp.h"
 #include "config/Database.h"
 #include "config/ModelView.h"
 

@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <qcustomplot.h>
 
-#include "app/Log.h"
-#include "app/PopUp.h"
+#include "base/Log.h"
+#include "base/PopUp.h"
 #include "display/ExportDialog.h"
 #include "display/PlotExporter.h"
 

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace orvanta {
 

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QThreadPool>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "export/SweepCsv.h"
 #include "link/Firmware.h"
 #include "sweep/Worker.h"

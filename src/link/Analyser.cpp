@@ -14,9 +14,9 @@
 #include <QThreadPool>
 #include <mutex>
 
-#include "app/Guard.h"
-#include "app/Log.h"
-#include "app/PopUp.h"
+#include "base/Guard.h"
+#include "base/Log.h"
+#include "base/PopUp.h"
 #include "link/Commands.h"
 #include "link/DeviceChoice.h"
 #include "link/Firmware.h"

@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "link/Commands.h"
 #include "link/Firmware.h"
 #include "link/ShellExchange.h"

@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/Log.h"
-#include "app/PopUp.h"
+#include "base/Log.h"
+#include "base/PopUp.h"
 #include "config/ConfigModels.h"
 #include "config/CustomTableModel.h"
 #include "config/ModelView.h"

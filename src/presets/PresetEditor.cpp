@@ -10,8 +10,8 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "app/PopUp.h"
-#include "app/Windows.h"
+#include "base/PopUp.h"
+#include "base/Windows.h"
 #include "config/ConfigModels.h"
 #include "config/ModelView.h"
 #include "config/ConfigTableDelegate.h"

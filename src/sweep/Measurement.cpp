@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/Guard.h"
-#include "app/Log.h"
+#include "base/Guard.h"
+#include "base/Log.h"
 #include "link/Analyser.h"
 #include "link/Firmware.h"
 #include "link/ShellExchange.h"

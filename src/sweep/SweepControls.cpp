@@ -14,8 +14,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include "app/Log.h"
-#include "app/PopUp.h"
+#include "base/Log.h"
+#include "base/PopUp.h"
 #include "link/Analyser.h"
 #include "link/Commands.h"
 #include "link/Firmware.h"

@@ -1,7 +1,7 @@
 #include "sweep/Worker.h"
 
-#include "app/Guard.h"
-#include "app/Log.h"
+#include "base/Guard.h"
+#include "base/Log.h"
 #include "sweep/ThreadHandOff.h"
 
 namespace orvanta {

@@ -16,9 +16,9 @@
 #include <memory>
 #include <new>
 
-#include "app/Log.h"
-#include "app/PopUp.h"
-#include "app/Windows.h"
+#include "base/Log.h"
+#include "base/PopUp.h"
+#include "base/Windows.h"
 #include "config/ModelView.h"
 #include "link/Analyser.h"
 #include "tools/CorrectionText.h"

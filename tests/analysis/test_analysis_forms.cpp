@@ -12,7 +12,7 @@
 #include "analysis/LevelMonitor.h"
 #include "analysis/PhaseNoise.h"
 #include "app/FormLoader.h"
-#include "app/Windows.h"
+#include "base/Windows.h"
 
 using namespace orvanta;
 

@@ -19,7 +19,7 @@
 
 #include "TestSupport.h"
 #include "app/Application.h"
-#include "app/Windows.h"
+#include "base/Windows.h"
 
 namespace orvanta::test {
 

@@ -13,7 +13,7 @@
 #include "AppTestSupport.h"
 #include "TestSupport.h"
 #include "app/Application.h"
-#include "app/Windows.h"
+#include "base/Windows.h"
 #include "link/Analyser.h"
 #include "sim/lib/PtyHost.h"
 

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "app/Guard.h"
+#include "base/Guard.h"
 #include "app/GuardedApplication.h"
 #include "app/StatusPanel.h"
 #include "link/Analyser.h"

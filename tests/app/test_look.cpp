@@ -19,7 +19,7 @@
 #include "app/Application.h"
 #include "app/Look.h"
 #include "app/ReadableText.h"
-#include "app/Windows.h"
+#include "base/Windows.h"
 
 using namespace orvanta;
 

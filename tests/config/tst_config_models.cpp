@@ -15,7 +15,7 @@
 
 #include "ConfigTestDb.h"
 #include "TestSupport.h"
-#include "app/Windows.h"
+#include "base/Windows.h"
 #include "config/ConfigModels.h"
 #include "config/Csv.h"
 #include "config/TableImport.h"

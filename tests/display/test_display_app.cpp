@@ -12,7 +12,7 @@
 #include "AppTestSupport.h"
 #include "TestSupport.h"
 #include "app/Application.h"
-#include "app/Windows.h"
+#include "base/Windows.h"
 #include "display/TimeSpectrum.h"
 #include "display/Waterfall.h"
 #include "link/Analyser.h"

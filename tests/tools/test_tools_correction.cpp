@@ -17,7 +17,7 @@
 
 #include "TestSupport.h"
 #include "ToolsRig.h"
-#include "app/Windows.h"
+#include "base/Windows.h"
 #include "config/ConfigModels.h"
 #include "config/ConfigTestDb.h"
 #include "ScriptedStreams.h"

@@ -1,9 +1,9 @@
-#include "app/Guard.h"
+#include "base/Guard.h"
 
 #include <exception>
 #include <new>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace orvanta {
 

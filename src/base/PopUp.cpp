@@ -1,4 +1,4 @@
-#include "app/PopUp.h"
+#include "base/PopUp.h"
 
 #include <QMessageBox>
 
