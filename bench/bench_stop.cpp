@@ -262,8 +262,8 @@ void startCase(int reps) {
             QElapsedTimer t;
             qint64 firstUpdate = -1, firstSweep = -1;
             // Connected after the display's own handler: runs once the update is applied.
-            const QMetaObject::Connection c = QObject::connect(
-                &s.app.sweep->workerSignals(), &WorkerSignals::result, [&](const SweepFrame &f) {
+            const QMetaObject::Connection c =
+                QObject::connect(&s.app.sweep->workerSignals(), &WorkerSignals::result, [&](const SweepFrame &f) {
                     if (firstUpdate < 0) firstUpdate = t.elapsed();
                     if (firstSweep < 0 && f.completed > 0) firstSweep = t.elapsed();
                 });
@@ -279,9 +279,10 @@ void startCase(int reps) {
             s.runButton()->click();
             turnUntil([&] { return s.stopped(); }, 10000);
             const double historyMiB = 30000.0 * depth * 8 / (1 << 20);
-            std::printf("start   30000 points, M = %4d: first update %lld ms, first sweep %lld ms, GUI stall at most "
-                        "%lld ms; RSS idle %.0f MiB, streaming %.0f MiB (history %.0f MiB)\n",
-                        depth, firstUpdate, firstSweep, stallMs, idle, streaming, historyMiB);
+            std::printf(
+                "start   30000 points, M = %4d: first update %lld ms, first sweep %lld ms, GUI stall at most "
+                "%lld ms; RSS idle %.0f MiB, streaming %.0f MiB (history %.0f MiB)\n",
+                depth, firstUpdate, firstSweep, stallMs, idle, streaming, historyMiB);
             std::fflush(stdout);
             s.app.exit_handler();
         }
@@ -359,9 +360,10 @@ void menuCase(int reps) {
         std::sort(times.begin(), times.end());
         const double median = times.empty() ? -1 : times[times.size() / 2];
         const double worst = times.empty() ? -1 : times.back();
-        std::printf("menu    %-9s: click to menu painted median %.1f ms, worst %.1f ms (%zu shown, %d not within 5 s); "
-                    "GUI thread %.0f %% of a core\n",
-                    label, median, worst, times.size(), missed, 100 * cpuShare);
+        std::printf(
+            "menu    %-9s: click to menu painted median %.1f ms, worst %.1f ms (%zu shown, %d not within 5 s); "
+            "GUI thread %.0f %% of a core\n",
+            label, median, worst, times.size(), missed, 100 * cpuShare);
         std::fflush(stdout);
     };
     measure("idle");

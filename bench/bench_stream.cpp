@@ -201,8 +201,7 @@ Sample workerRun(int n, int m) {
         for (int r = 0; r < f.rows; ++r) sink += f.at(r, 0);
         sink += f.maxima.at(0);
     });
-    QObject::connect(&sig, &WorkerSignals::sweepEnds,
-                     [&](const QVector<qint64> &f) { out.sweepEnds += f.size() > 0; });
+    QObject::connect(&sig, &WorkerSignals::sweepEnds, [&](const QVector<qint64> &f) { out.sweepEnds += f.size() > 0; });
     QEventLoop loop;  // blocks between notifications, as the GUI thread does
     QObject::connect(&sig, &WorkerSignals::finished, &loop, &QEventLoop::quit);
 
@@ -253,8 +252,8 @@ Sample plainRead(int n) {
         out.error = QStringLiteral("no pseudo-terminal");
         return out;
     }
-    const QByteArray cmd = QByteArray("scanraw ") + QByteArray::number(kStartHz) + ' ' +
-                           QByteArray::number(kStopHz) + ' ' + QByteArray::number(n) + " 3\r";
+    const QByteArray cmd = QByteArray("scanraw ") + QByteArray::number(kStartHz) + ' ' + QByteArray::number(kStopHz) +
+                           ' ' + QByteArray::number(n) + " 3\r";
     if (::write(fd, cmd.constData(), size_t(cmd.size())) != cmd.size()) {
         out.error = QStringLiteral("write failed");
         ::close(fd);
@@ -432,11 +431,12 @@ int main(int argc, char **argv) {
             // drift; each one's ratio to the plain read of its own
             // iterations does not, so that is the figure the target is read on.
             const double rel = m1000->second.ratio / m50->second.ratio;
-            std::printf("N = 30000: M = 1000 ingests %.0f%% of M = 50 against the plain read of the same iterations "
-                        "(%.0f%% in points per second, %.0f%% of its CPU per point): %s\n",
-                        100.0 * rel, 100.0 * m1000->second.pointsPerSecond / m50->second.pointsPerSecond,
-                        100.0 * m1000->second.cpuMsPerMillion / m50->second.cpuMsPerMillion,
-                        rel >= 0.8 ? "within 20%" : "NOT within 20%");
+            std::printf(
+                "N = 30000: M = 1000 ingests %.0f%% of M = 50 against the plain read of the same iterations "
+                "(%.0f%% in points per second, %.0f%% of its CPU per point): %s\n",
+                100.0 * rel, 100.0 * m1000->second.pointsPerSecond / m50->second.pointsPerSecond,
+                100.0 * m1000->second.cpuMsPerMillion / m50->second.cpuMsPerMillion,
+                rel >= 0.8 ? "within 20%" : "NOT within 20%");
         }
     }
     return 0;

@@ -17,8 +17,6 @@ inline AppOptions withPorts(QList<PortInfo> ports) {
 }
 
 // A simulated instrument's pseudo-terminal, listed with the tinySA's USB IDs.
-inline PortInfo simPort(const QString &path) {
-    return PortInfo{path, 0x0483, 0x5740, true, QStringLiteral("tinySA4")};
-}
+inline PortInfo simPort(const QString &path) { return PortInfo{path, 0x0483, 0x5740, true, QStringLiteral("tinySA4")}; }
 
 }  // namespace orvanta::test

@@ -75,7 +75,8 @@ void BM_importPresets(benchmark::State &state) {
         QFile::remove(db);
         state.ResumeTiming();
     }
-    state.counters["rows/s"] = benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows/s"] =
+        benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_importPresets)->Arg(16000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

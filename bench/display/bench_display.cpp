@@ -62,10 +62,8 @@ void BM_DisplayUpdate(benchmark::State &state) {
     d.fillRow(0, -200);
     f.graphWidget->xAxis->setRange(d.frequencies.first(), d.frequencies.last());
     f.runStart(d);
-    if (show3D)
-        f.timeSpectrum->showView3D();
-    else
-        f.timeSpectrum->showViewNormal();
+    if (show3D) f.timeSpectrum->showView3D();
+    else f.timeSpectrum->showViewNormal();
     settle();
     const int perUpdate = std::max(1, n / 6);  // six updates per sweep
     int position = 0;
@@ -155,10 +153,8 @@ void BM_RunStart(benchmark::State &state) {
     QVector<qint64> freqs(n);
     for (int i = 0; i < n; ++i) freqs[i] = 88'000'000 + qint64(i) * 700;
     f.graphWidget->xAxis->setRange(double(freqs.first()), double(freqs.last()));
-    if (show3D)
-        f.timeSpectrum->showView3D();
-    else
-        f.timeSpectrum->showViewNormal();
+    if (show3D) f.timeSpectrum->showView3D();
+    else f.timeSpectrum->showViewNormal();
     settle();
     std::mt19937 rng(7);
     std::normal_distribution<double> noise(-95, 2);
@@ -175,7 +171,8 @@ void BM_RunStart(benchmark::State &state) {
             const auto s = std::chrono::steady_clock::now();
             work();
             settle();
-            worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s).count());
+            worst = std::max(worst,
+                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s).count());
         };
         step([&] {
             const orvanta::SweepFrame empty = b.frame();
@@ -189,7 +186,8 @@ void BM_RunStart(benchmark::State &state) {
             if (third == 3) b.completeSweep();
             const orvanta::SweepFrame fr = b.frame();
             step([&] { f.view->updateGUI(fr.frequencies, history(fr), fr.maxima, fr.minima, 33e6); });
-            if (third == 1) firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (third == 1)
+                firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (keep) {

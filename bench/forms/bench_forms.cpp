@@ -26,7 +26,7 @@
 
 namespace {
 
-const char *const kForms[] = {"spectrum.ui", "bands.ui",   "settings.ui", "filebrowse.ui",
+const char *const kForms[] = {"spectrum.ui",   "bands.ui",  "settings.ui", "filebrowse.ui",
                               "phasenoise.ui", "fading.ui", "pattern.ui",  "offset.ui"};
 
 // Kilobytes of VmRSS, or -1 without /proc.
@@ -139,9 +139,10 @@ int main(int argc, char **argv) {
         std::printf("%-7s %12.1f %12.1f %12.1f %10lld %8d\n", which, m.baseKb / 1024.0, m.idleKb / 1024.0,
                     (m.idleKb - m.baseKb) / 1024.0, m.loadMs, m.plugins);
     }
-    std::printf("plain: Qt's form loader with the machine's Designer plugins; forms: the application's loader.\n"
-                "before: resident memory with the application object only; idle: after loading the eight forms,\n"
-                "showing the main window and a second without work (median of %d runs).\n",
-                reps);
+    std::printf(
+        "plain: Qt's form loader with the machine's Designer plugins; forms: the application's loader.\n"
+        "before: resident memory with the application object only; idle: after loading the eight forms,\n"
+        "showing the main window and a second without work (median of %d runs).\n",
+        reps);
     return 0;
 }

@@ -92,12 +92,11 @@ ParseOutcome parseArgs(const QStringList &args, DemoArgs *a, QString *message) {
             inlineValue = true;
         }
         static const QStringList flags{QStringLiteral("--run"), QStringLiteral("--print-status")};
-        static const QStringList valued{QStringLiteral("--model"),     QStringLiteral("--build"),
-                                        QStringLiteral("--speed"),     QStringLiteral("--devices"),
-                                        QStringLiteral("--fault"),     QStringLiteral("--fault-after"),
-                                        QStringLiteral("--seed"),      QStringLiteral("--device"),
-                                        QStringLiteral("--transcript"), QStringLiteral("--unplug-at"),
-                                        QStringLiteral("--replug"),    QStringLiteral("--plug-later")};
+        static const QStringList valued{
+            QStringLiteral("--model"),     QStringLiteral("--build"),  QStringLiteral("--speed"),
+            QStringLiteral("--devices"),   QStringLiteral("--fault"),  QStringLiteral("--fault-after"),
+            QStringLiteral("--seed"),      QStringLiteral("--device"), QStringLiteral("--transcript"),
+            QStringLiteral("--unplug-at"), QStringLiteral("--replug"), QStringLiteral("--plug-later")};
         if (flags.contains(name)) {
             if (inlineValue) return fail(QStringLiteral("%1 takes no value").arg(name));
             if (name == QLatin1String("--run")) a->run = true;

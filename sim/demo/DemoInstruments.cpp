@@ -77,8 +77,8 @@ QList<orvanta::PortInfo> DemoInstruments::ports() const {
     }
     for (const Instrument &in : instruments_) {
         if (!in.host->running() || in.host->isDisconnected()) continue;
-        out.append({in.host->devicePath(), sim::kUsbVendorId, sim::kUsbProductId, true,
-                    sim::usbProduct(in.host->options())});
+        out.append(
+            {in.host->devicePath(), sim::kUsbVendorId, sim::kUsbProductId, true, sim::usbProduct(in.host->options())});
     }
     return out;
 }

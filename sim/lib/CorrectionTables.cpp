@@ -31,7 +31,7 @@ QVector<qint64> ultraGrid() {
 
 QVector<qint64> highGrid() {
     // Basic model's HIGH input, 240..960 MHz, with the 30 MHz reference first.
-    return {30000000, 240000000, 300000000, 400000000, 500000000,
+    return {30000000,  240000000, 300000000, 400000000, 500000000,
             600000000, 700000000, 800000000, 900000000, 960000000};
 }
 
@@ -48,8 +48,8 @@ float shape(qint64 hz, double low, double high, double ripple, int phase) {
 
 CorrectionTables::CorrectionTables(Model model, int build) {
     if (model == Model::Ultra) {
-        names_ = QStringList{"low",    "lna",        "ultra",   "ultra_lna", "direct",    "direct_lna",
-                             "harm",   "harm_lna",   "out",     "out_direct", "out_adf",  "out_ultra"};
+        names_ = QStringList{"low",  "lna",      "ultra", "ultra_lna",  "direct",  "direct_lna",
+                             "harm", "harm_lna", "out",   "out_direct", "out_adf", "out_ultra"};
         if (build < 121) {
             names_.removeAll(QStringLiteral("harm"));
             names_.removeAll(QStringLiteral("harm_lna"));

@@ -155,15 +155,15 @@ double Engine::nextOutputIn() const {
     if (pending() > 0) return 0;
     if (transfer_.active) {
         if (options_.speed == Speed::Max) return 0;
-        const double due =
-            transfer_.startedAt + double(transfer_.sent / kSdChunk + 1) * kSdChunk / kSdBytesPerSecond;
+        const double due = transfer_.startedAt + double(transfer_.sent / kSdChunk + 1) * kSdChunk / kSdBytesPerSecond;
         return std::max(0.0, due - now_);
     }
     double t = -1;
     if (stream_.active && !stream_.stalled) {
         if (options_.speed == Speed::Max || stream_.next >= stream_.points) return 0;
         int target = stream_.next + 1;
-        if (!stream_.unbuffered) target = std::min(stream_.points, (stream_.next / kBufferedPoints + 1) * kBufferedPoints);
+        if (!stream_.unbuffered)
+            target = std::min(stream_.points, (stream_.next / kBufferedPoints + 1) * kBufferedPoints);
         t = std::max(0.0, stream_.sweepT0 + target * stream_.perPoint - now_);
     }
     if (stream_.active && !inbox_.isEmpty() && !shellReading() && atLeast(options_, kShellWaitTimeoutBuild)) {
@@ -218,14 +218,14 @@ void Engine::handleByte(char c) {
 }
 
 bool Engine::runsInSweepThread(const QByteArray &name) {
-    static const QList<QByteArray> names{"scanraw", "vbat",   "sd_list", "sd_read", "sd_delete", "pause",
-                                         "resume",  "rbw",    "attenuate", "spur", "lna",       "zero"};
+    static const QList<QByteArray> names{"scanraw", "vbat", "sd_list",   "sd_read", "sd_delete", "pause",
+                                         "resume",  "rbw",  "attenuate", "spur",    "lna",       "zero"};
     return names.contains(name);
 }
 
 bool Engine::available(const QByteArray &name) const {
-    static const QList<QByteArray> common{"version", "vbat", "abort",  "pause",  "resume",  "status",
-                                          "repeat",  "spur", "attenuate", "rbw", "zero", "scanraw", "correction"};
+    static const QList<QByteArray> common{"version", "vbat",      "abort", "pause", "resume",  "status",    "repeat",
+                                          "spur",    "attenuate", "rbw",   "zero",  "scanraw", "correction"};
     static const QList<QByteArray> ultraOnly{"lna", "time", "sd_list", "sd_read", "sd_delete"};
     if (name == "abort" && !atLeast(options_, kAbortBuild)) return false;
     return common.contains(name) || (isUltra() && ultraOnly.contains(name));
@@ -332,8 +332,8 @@ void Engine::pumpTransfer(int wantBytes) {
     const qint64 total = transfer_.total;
     qint64 due = total;
     if (options_.speed == Speed::Realistic) {
-        due = qint64(std::min<double>(double(total),
-                                      std::floor((now_ - transfer_.startedAt) * kSdBytesPerSecond + 1e-6)));
+        due = qint64(
+            std::min<double>(double(total), std::floor((now_ - transfer_.startedAt) * kSdBytesPerSecond + 1e-6)));
         if (due < total) due -= due % kSdChunk;
     }
     qint64 n = std::min<qint64>(due - transfer_.sent, std::max(0, wantBytes - pending()));

@@ -130,13 +130,13 @@ private:
         quint64 start = 0;  // Hz
         quint64 step = 0;   // Hz
         int points = 0;
-        int next = 0;             // next point to send
+        int next = 0;  // next point to send
         bool continuous = false;
         bool unbuffered = false;
-        int sweep = 0;            // global sweep number of the sweep running
-        double startedAt = 0;     // when the command started (s)
-        double sweepT0 = 0;       // first point is due at sweepT0 + pointSeconds
-        double perPoint = 0;      // s
+        int sweep = 0;         // global sweep number of the sweep running
+        double startedAt = 0;  // when the command started (s)
+        double sweepT0 = 0;    // first point is due at sweepT0 + pointSeconds
+        double perPoint = 0;   // s
         bool stalled = false;
     };
 
@@ -189,7 +189,7 @@ private:
     CorrectionTables corrections_;
 
     double now_ = 0;
-    QByteArray out_;    // sent by the instrument; bytes before outPos_ are taken
+    QByteArray out_;  // sent by the instrument; bytes before outPos_ are taken
     int outPos_ = 0;
     QByteArray inbox_;  // from the host, not yet read by the shell
     QByteArray line_;   // line being typed

@@ -5,9 +5,9 @@
 namespace sim {
 
 QStringList faultNames() {
-    return {QStringLiteral("touch"),      QStringLiteral("stall"),   QStringLiteral("garbage"),
-            QStringLiteral("separator"),  QStringLiteral("disconnect"), QStringLiteral("utf8"),
-            QStringLiteral("version"),    QStringLiteral("correction"), QStringLiteral("sdcard")};
+    return {QStringLiteral("touch"),     QStringLiteral("stall"),      QStringLiteral("garbage"),
+            QStringLiteral("separator"), QStringLiteral("disconnect"), QStringLiteral("utf8"),
+            QStringLiteral("version"),   QStringLiteral("correction"), QStringLiteral("sdcard")};
 }
 
 namespace {

@@ -184,9 +184,8 @@ void PtyHost::serve() {
             if (gone) {
                 // What the instrument sent before it vanished still arrives,
                 // as far as the line takes it without waiting.
-                if (!disconnectRequested_ && written < pending.size())
-                    [[maybe_unused]] const ssize_t n =
-                        ::write(master_, pending.constData() + written, size_t(pending.size() - written));
+                if (!disconnectRequested_ && written < pending.size()) [[maybe_unused]]
+                    const ssize_t n = ::write(master_, pending.constData() + written, size_t(pending.size() - written));
                 closeLine();
                 break;
             }
@@ -216,8 +215,7 @@ void PtyHost::serve() {
         hungUp = false;
         if (r < 0) continue;  // EINTR
         if (fds[1].revents & POLLIN) {
-            while (::read(wakePipe_[0], buf, sizeof buf) > 0) {
-            }
+            while (::read(wakePipe_[0], buf, sizeof buf) > 0) {}
         }
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(master_, buf, sizeof buf);

@@ -88,7 +88,7 @@ private:
     std::atomic<bool> disconnectRequested_{false};
     std::atomic<bool> lineClosed_{false};
     int master_ = -1;
-    int slave_ = -1;       // held open by the host (see above)
+    int slave_ = -1;  // held open by the host (see above)
     int wakePipe_[2] = {-1, -1};
     QString path_;
     QString error_;

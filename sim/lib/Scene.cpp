@@ -15,7 +15,7 @@ struct FloorPoint {
     double kHz;
     double dBm;
 };
-const FloorPoint kUltraFloor[] = {{0.2, -125}, {1, -122}, {3, -120}, {10, -115}, {30, -110},
+const FloorPoint kUltraFloor[] = {{0.2, -125}, {1, -122},  {3, -120},  {10, -115}, {30, -110},
                                   {100, -105}, {300, -95}, {600, -95}, {850, -90}};
 
 quint32 mix(quint32 h) {

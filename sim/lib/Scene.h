@@ -18,18 +18,18 @@ namespace sim {
 
 // Receiver settings that change what a sweep shows.
 struct Conditions {
-    double rbwHz = 850e3;       // the RBW filter in use (Hz)
-    bool lna = false;           // Ultra low-noise amplifier
-    double attenuationDb = 0;   // input attenuation (dB)
-    int repeat = 1;             // readings averaged per point
+    double rbwHz = 850e3;      // the RBW filter in use (Hz)
+    bool lna = false;          // Ultra low-noise amplifier
+    double attenuationDb = 0;  // input attenuation (dB)
+    int repeat = 1;            // readings averaged per point
 };
 
 // One transmitter. Its spectrum is taken as Gaussian with the given -3 dB
 // width; narrower than the RBW it shows the RBW filter's shape.
 struct Carrier {
     double hz;
-    double dBm;       // total power
-    double widthHz;   // -3 dB width of the emission
+    double dBm;      // total power
+    double widthHz;  // -3 dB width of the emission
 };
 
 class Scene {

@@ -24,11 +24,11 @@ namespace sim {
 class SdCard {
 public:
     struct File {
-        QByteArray name;     // CP866 bytes
-        QByteArray content;  // the file; for a streamed file the pattern repeated
-        qint64 listed = 0;   // size that sd_list shows
+        QByteArray name;       // CP866 bytes
+        QByteArray content;    // the file; for a streamed file the pattern repeated
+        qint64 listed = 0;     // size that sd_list shows
         qint64 announced = 0;  // length that sd_read announces
-        qint64 sent = 0;     // bytes that follow the length before the prompt
+        qint64 sent = 0;       // bytes that follow the length before the prompt
     };
 
     explicit SdCard(const Scene &scene, bool faulty = false);

@@ -7,10 +7,14 @@ namespace sim {
 namespace {
 double suffixFactor(char c) {
     switch (c) {
-    case 'k': return 1e3;
-    case 'M': return 1e6;
-    case 'G': return 1e9;
-    default: return 1.0;
+    case 'k':
+        return 1e3;
+    case 'M':
+        return 1e6;
+    case 'G':
+        return 1e9;
+    default:
+        return 1.0;
     }
 }
 }  // namespace
@@ -47,9 +51,8 @@ qint64 shellInt(const QByteArray &text) {
     // Magnitudes beyond 63 bits saturate.
     const bool negative = text.startsWith('-');
     const quint64 magnitude = shellUnsigned(text.startsWith('-') || text.startsWith('+') ? text.mid(1) : text);
-    const qint64 value = magnitude > quint64(std::numeric_limits<qint64>::max())
-                             ? std::numeric_limits<qint64>::max()
-                             : qint64(magnitude);
+    const qint64 value = magnitude > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                                 : qint64(magnitude);
     return negative ? -value : value;
 }
 

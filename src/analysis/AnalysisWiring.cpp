@@ -7,8 +7,7 @@
 
 namespace orvanta {
 
-void attachAnalysisWindows(MarkerContext &context, LevelMonitor &levelMonitor, AntennaPattern &pattern)
-{
+void attachAnalysisWindows(MarkerContext &context, LevelMonitor &levelMonitor, AntennaPattern &pattern) {
     context.created = [lm = &levelMonitor, ap = &pattern](Marker &marker) {
         lm->createMarkerTimePlot(marker);
         ap->createPolarCurve(marker);

@@ -43,8 +43,7 @@ QCPItemText *label(QCustomPlot *p, const QString &text, const QPointF &at) {
 
 }  // namespace
 
-PatternWidgets PatternWidgets::find(QWidget *patternWindow, QWidget *mainWindow, QWidget *fadingWindow)
-{
+PatternWidgets PatternWidgets::find(QWidget *patternWindow, QWidget *mainWindow, QWidget *fadingWindow) {
     PatternWidgets w;
     w.mainWindow = mainWindow;
     w.fading = fadingWindow;
@@ -67,13 +66,10 @@ PatternWidgets PatternWidgets::find(QWidget *patternWindow, QWidget *mainWindow,
 
 AntennaPattern::AntennaPattern(const PatternWidgets &w, QObject *parent) : QObject(parent), widgets(w) {}
 
-void AntennaPattern::createPolarGrid(int rings, double radius)
-{
+void AntennaPattern::createPolarGrid(int rings, double radius) {
     QCustomPlot *p = widgets.plotwidget;
-    if (!p || rings < 1 || !(radius > 0))
-        return;
-    for (QCPAbstractItem *item : grid_)
-        p->removeItem(item);
+    if (!p || rings < 1 || !(radius > 0)) return;
+    for (QCPAbstractItem *item : grid_) p->removeItem(item);
     grid_.clear();
 
     darkPlot(p);
@@ -85,8 +81,8 @@ void AntennaPattern::createPolarGrid(int rings, double radius)
     p->xAxis->setRange(-edge, edge);
     p->yAxis->setRange(-edge, edge);
     // 1:1 aspect at every size: the x range follows the widget's shape.
-    connect(p, &QCustomPlot::beforeReplot, this, [p] { p->xAxis->setScaleRatio(p->yAxis, 1.0); },
-            Qt::UniqueConnection);
+    connect(
+        p, &QCustomPlot::beforeReplot, this, [p] { p->xAxis->setScaleRatio(p->yAxis, 1.0); }, Qt::UniqueConnection);
 
     auto circle = [&](double r, const QPen &pen) {
         auto *ring = new QCPItemEllipse(p);
@@ -98,8 +94,7 @@ void AntennaPattern::createPolarGrid(int rings, double radius)
         grid_.append(ring);
     };
     const QPen grey(QColor(Qt::gray), 0.3);
-    for (int i = 1; i <= rings; ++i)
-        circle(i * radius / rings, grey);
+    for (int i = 1; i <= rings; ++i) circle(i * radius / rings, grey);
     // 3 1/3 dB below the reference for 4 rings of 10 dB.
     circle(radius - radius / (rings * 3.0), QPen(QColor(Qt::red), 0.3));
 
@@ -136,65 +131,46 @@ void AntennaPattern::createPolarGrid(int rings, double radius)
     p->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void AntennaPattern::createPolarCurve(Marker &marker)
-{
+void AntennaPattern::createPolarCurve(Marker &marker) {
     QCustomPlot *p = widgets.plotwidget;
-    if (!p)
-        return;
+    if (!p) return;
     auto *curve = new QCPCurve(p->xAxis, p->yAxis);
     curve->setName(marker.name);
     curve->setPen(QPen(Qt::yellow, 1));
     marker.polar = curve;
 }
 
-void AntennaPattern::connectPassive()
-{
+void AntennaPattern::connectPassive() {
     if (widgets.measure)
         connect(widgets.measure, &QAbstractButton::clicked, this, [this] {
-            if (measuring())
-                stopPolarPlot();
-            else
-                startPolarPlot();
+            if (measuring()) stopPolarPlot();
+            else startPolarPlot();
         });
-    if (widgets.clear)
-        connect(widgets.clear, &QAbstractButton::clicked, this, &AntennaPattern::clearPattern);
+    if (widgets.clear) connect(widgets.clear, &QAbstractButton::clicked, this, &AntennaPattern::clearPattern);
 }
 
-bool AntennaPattern::levelMonitorShown() const
-{
-    return widgets.fading && widgets.fading->isVisible();
+bool AntennaPattern::levelMonitorShown() const { return widgets.fading && widgets.fading->isVisible(); }
+
+bool AntennaPattern::checked(QCheckBox *box) const { return box && box->isChecked(); }
+
+void AntennaPattern::setProgress(int percent) {
+    if (widgets.progress) widgets.progress->setValue(std::clamp(percent, 0, 100));
 }
 
-bool AntennaPattern::checked(QCheckBox *box) const
-{
-    return box && box->isChecked();
-}
-
-void AntennaPattern::setProgress(int percent)
-{
-    if (widgets.progress)
-        widgets.progress->setValue(std::clamp(percent, 0, 100));
-}
-
-bool AntennaPattern::measuring() const
-{
+bool AntennaPattern::measuring() const {
     return std::any_of(markers.begin(), markers.end(), [](const Marker *m) { return m && m->runTimer.isValid(); });
 }
 
-void AntennaPattern::refreshMeasureButton()
-{
-    if (widgets.measure)
-        widgets.measure->setText(measuring() ? kStop : kMeasure);
+void AntennaPattern::refreshMeasureButton() {
+    if (widgets.measure) widgets.measure->setText(measuring() ? kStop : kMeasure);
 }
 
-AntennaPattern::Run AntennaPattern::runOf(const Marker &marker) const
-{
+AntennaPattern::Run AntennaPattern::runOf(const Marker &marker) const {
     return runs_.value(&marker, Run{checked(widgets.manual), checked(widgets.clockwise),
                                     widgets.rotateTime ? double(std::max(widgets.rotateTime->value(), 1)) : 60.0});
 }
 
-void AntennaPattern::startPolarPlot()
-{
+void AntennaPattern::startPolarPlot() {
     // The samples come from the level monitor's per-sweep step: open it, and
     // keep the pattern in front, where the user is.
     if (!levelMonitorShown() && widgets.fading) {
@@ -205,44 +181,35 @@ void AntennaPattern::startPolarPlot()
         }
     }
     for (Marker *m : markers)
-        if (m)
-            setPolarPlot(*m);
+        if (m) setPolarPlot(*m);
     refreshMeasureButton();
 }
 
-void AntennaPattern::stopPolarPlot()
-{
+void AntennaPattern::stopPolarPlot() {
     for (Marker *m : markers)
-        if (m)
-            m->runTimer.invalidate();
+        if (m) m->runTimer.invalidate();
     refreshMeasureButton();
 }
 
-void AntennaPattern::clearPattern()
-{
+void AntennaPattern::clearPattern() {
     for (Marker *m : markers) {
-        if (!m)
-            continue;
+        if (!m) continue;
         m->runTimer.invalidate();
         m->sweeptime.clear();
         m->amplitude.clear();
         m->samples.clear();
-        if (m->polar)
-            m->polar->data()->clear();
+        if (m->polar) m->polar->data()->clear();
     }
     runs_.clear();
     turnStart_.clear();
     setProgress(0);
     refreshMeasureButton();
     updateReference();
-    if (widgets.plotwidget)
-        widgets.plotwidget->replot(QCustomPlot::rpQueuedReplot);
+    if (widgets.plotwidget) widgets.plotwidget->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void AntennaPattern::setPolarPlot(Marker &marker)
-{
-    if (marker.isOff())
-        return;
+void AntennaPattern::setPolarPlot(Marker &marker) {
+    if (marker.isOff()) return;
     setProgress(0);
     const Run run{checked(widgets.manual), checked(widgets.clockwise),
                   widgets.rotateTime ? double(std::max(widgets.rotateTime->value(), 1)) : 60.0};
@@ -256,18 +223,15 @@ void AntennaPattern::setPolarPlot(Marker &marker)
         marker.sweeptime.clear();
         marker.amplitude.clear();
         marker.samples.clear();
-        if (marker.polar)
-            marker.polar->data()->clear();
+        if (marker.polar) marker.polar->data()->clear();
     }
     runs_.insert(&marker, run);
     marker.runTimer.start();
 }
 
-void AntennaPattern::updatePolarPlot(Marker &marker)
-{
+void AntennaPattern::updatePolarPlot(Marker &marker) {
     // Only a running measurement has a start time to measure from.
-    if (!marker.runTimer.isValid())
-        return;
+    if (!marker.runTimer.isValid()) return;
     const Run run = runOf(marker);
     QVector<double> theta;
     bool closed = false;
@@ -292,22 +256,18 @@ void AntennaPattern::updatePolarPlot(Marker &marker)
             marker.sweeptime.append(heading);
         }
         marker.runTimer.invalidate();  // this heading is done
-        for (double degrees : marker.sweeptime)
-            theta.append(headingAngle(degrees));
+        for (double degrees : marker.sweeptime) theta.append(headingAngle(degrees));
         closed = marker.sweeptime.size() >= 3;
     } else {
         const double elapsed = elapsedSeconds ? elapsedSeconds(marker) : marker.runTimer.elapsed() / 1000.0;
         // The first point is the start of the turn, whenever it arrives, and
         // the turn is timed from it: a point taken t seconds later lies t
         // seconds into the turn (not t plus the wait for the first sweep).
-        if (marker.sweeptime.isEmpty())
-            turnStart_.insert(&marker, elapsed);
+        if (marker.sweeptime.isEmpty()) turnStart_.insert(&marker, elapsed);
         marker.sweeptime.append(elapsed - turnStart_.value(&marker, elapsed));
         marker.amplitude.append(marker.dBm);
-        for (double t : marker.sweeptime)
-            theta.append(timedAngle(t, run.rotateTime, run.clockwise));
-        if (widgets.heading)
-            widgets.heading->setValue(timedHeading(theta.last(), run.clockwise));
+        for (double t : marker.sweeptime) theta.append(timedAngle(t, run.rotateTime, run.clockwise));
+        if (widgets.heading) widgets.heading->setValue(timedHeading(theta.last(), run.clockwise));
         setProgress(turnProgress(theta.last()));
         closed = marker.sweeptime.last() >= run.rotateTime;
     }
@@ -317,23 +277,19 @@ void AntennaPattern::updatePolarPlot(Marker &marker)
 
     if (!run.manual && closed) {
         marker.runTimer.invalidate();  // the turn is complete
-        if (checked(widgets.beamUp))
-            rotatePolarPlot(marker, r, theta);
+        if (checked(widgets.beamUp)) rotatePolarPlot(marker, r, theta);
     }
     refreshMeasureButton();
 }
 
-double AntennaPattern::peakOf(const Marker &marker) const
-{
+double AntennaPattern::peakOf(const Marker &marker) const {
     return patternPeak(marker.amplitude, widgets.refdBm ? widgets.refdBm->value() : -20);
 }
 
-void AntennaPattern::rotatePolarPlot(Marker &marker, const QVector<double> &r, const QVector<double> &theta)
-{
+void AntennaPattern::rotatePolarPlot(Marker &marker, const QVector<double> &r, const QVector<double> &theta) {
     const bool anticlockwise = std::any_of(theta.begin(), theta.end(), [](double t) { return t < 0; });
     QVector<QPointF> points = rotatedPattern(r, theta, peakUpBearing(marker.amplitude), !anticlockwise);
-    if (!marker.polar)
-        return;
+    if (!marker.polar) return;
     QVector<double> x, y;
     for (const QPointF &pt : points) {
         x.append(pt.x());
@@ -344,14 +300,11 @@ void AntennaPattern::rotatePolarPlot(Marker &marker, const QVector<double> &r, c
         y.append(y.first());
     }
     marker.polar->setData(x, y);
-    if (widgets.plotwidget)
-        widgets.plotwidget->replot(QCustomPlot::rpQueuedReplot);
+    if (widgets.plotwidget) widgets.plotwidget->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void AntennaPattern::draw(Marker &marker, const QVector<double> &r, const QVector<double> &theta, bool closed)
-{
-    if (!marker.polar)
-        return;
+void AntennaPattern::draw(Marker &marker, const QVector<double> &r, const QVector<double> &theta, bool closed) {
+    if (!marker.polar) return;
     const Run run = runOf(marker);
     QVector<int> order(std::min(r.size(), theta.size()));
     std::iota(order.begin(), order.end(), 0);
@@ -363,8 +316,7 @@ void AntennaPattern::draw(Marker &marker, const QVector<double> &r, const QVecto
         });
     QVector<double> x, y;
     for (int i : order) {
-        if (std::isnan(r[i]))
-            continue;
+        if (std::isnan(r[i])) continue;
         const QPointF pt = polarPoint(r[i], theta[i]);
         x.append(pt.x());
         y.append(pt.y());
@@ -376,40 +328,32 @@ void AntennaPattern::draw(Marker &marker, const QVector<double> &r, const QVecto
     marker.polar->setData(x, y);
     marker.polar->setPen(markerPen(marker));
     updateReference();
-    if (widgets.plotwidget)
-        widgets.plotwidget->replot(QCustomPlot::rpQueuedReplot);
+    if (widgets.plotwidget) widgets.plotwidget->replot(QCustomPlot::rpQueuedReplot);
 }
 
-QString AntennaPattern::referenceText() const
-{
+QString AntennaPattern::referenceText() const {
     QStringList parts;
     for (const Marker *m : markers) {
-        if (!m || m->amplitude.isEmpty())
-            continue;
+        if (!m || m->amplitude.isEmpty()) continue;
         parts << QStringLiteral("M%1 %2 dBm").arg(m->number()).arg(peakOf(*m), 0, 'f', 1);
     }
     return parts.isEmpty() ? QString() : QStringLiteral("0 dB ring: ") + parts.join(QStringLiteral(", "));
 }
 
-void AntennaPattern::updateReference()
-{
-    if (reference_)
-        reference_->setText(referenceText());
+void AntennaPattern::updateReference() {
+    if (reference_) reference_->setText(referenceText());
 }
 
-QList<PatternPoints> AntennaPattern::patternPoints() const
-{
+QList<PatternPoints> AntennaPattern::patternPoints() const {
     QList<PatternPoints> out;
     for (const Marker *m : markers) {
-        if (!m || m->amplitude.isEmpty())
-            continue;
+        if (!m || m->amplitude.isEmpty()) continue;
         const Run run = runOf(*m);
         PatternPoints p;
         p.marker = m->name;
         for (int i = 0; i < m->amplitude.size() && i < m->sweeptime.size(); ++i) {
             double degrees = run.manual ? m->sweeptime[i] : 360.0 * m->sweeptime[i] / run.rotateTime;
-            if (!run.manual && !run.clockwise)
-                degrees = 360.0 - degrees;
+            if (!run.manual && !run.clockwise) degrees = 360.0 - degrees;
             degrees = std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);
             p.bearings.append(degrees);
             p.levels.append(m->amplitude[i]);

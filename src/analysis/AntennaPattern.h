@@ -36,20 +36,20 @@ class Marker;
 // The pattern window's controls (and the windows it consults); any may be
 // null in tests, a missing check box counting as unchecked.
 struct PatternWidgets {
-    QWidget *mainWindow = nullptr;     // parent of pop-ups
-    QWidget *fading = nullptr;         // the level monitor window: opened by Measure
-    QCustomPlot *plotwidget = nullptr; // the polar plot
-    QProgressBar *progress = nullptr;  // 0..100
-    QCheckBox *manual = nullptr;       // manual headings (checked) / timed rotation
+    QWidget *mainWindow = nullptr;      // parent of pop-ups
+    QWidget *fading = nullptr;          // the level monitor window: opened by Measure
+    QCustomPlot *plotwidget = nullptr;  // the polar plot
+    QProgressBar *progress = nullptr;   // 0..100
+    QCheckBox *manual = nullptr;        // manual headings (checked) / timed rotation
     QCheckBox *clockwise = nullptr;
     QCheckBox *beamUp = nullptr;
-    QSpinBox *scanCount = nullptr;     // sweeps per manual heading, >= 1
-    QAbstractButton *max = nullptr;    // statistic of a heading: exclusive options
+    QSpinBox *scanCount = nullptr;   // sweeps per manual heading, >= 1
+    QAbstractButton *max = nullptr;  // statistic of a heading: exclusive options
     QAbstractButton *avg = nullptr;
     QAbstractButton *min = nullptr;
-    QSpinBox *heading = nullptr;       // degrees: entered (manual), shown (timed)
-    QSpinBox *rotateTime = nullptr;    // seconds per turn, > 0
-    QSpinBox *refdBm = nullptr;        // reference level of the outer ring
+    QSpinBox *heading = nullptr;         // degrees: entered (manual), shown (timed)
+    QSpinBox *rotateTime = nullptr;      // seconds per turn, > 0
+    QSpinBox *refdBm = nullptr;          // reference level of the outer ring
     QAbstractButton *measure = nullptr;  // Measure / Stop
     QAbstractButton *clear = nullptr;    // forget every point
 
@@ -131,7 +131,7 @@ private:
 
     QVector<QCPAbstractItem *> grid_;
     QCPItemText *reference_ = nullptr;
-    QHash<const Marker *, Run> runs_;  // the run that made each marker's points
+    QHash<const Marker *, Run> runs_;          // the run that made each marker's points
     QHash<const Marker *, double> turnStart_;  // s after the click when a timed turn's first point came
 };
 

@@ -13,8 +13,7 @@
 
 namespace orvanta {
 
-LevelMonitorWidgets LevelMonitorWidgets::find(QWidget *fadingWindow)
-{
+LevelMonitorWidgets LevelMonitorWidgets::find(QWidget *fadingWindow) {
     LevelMonitorWidgets w;
     w.fading = fadingWindow;
     w.grView = control<QCustomPlot>(fadingWindow, "grView");
@@ -23,11 +22,9 @@ LevelMonitorWidgets LevelMonitorWidgets::find(QWidget *fadingWindow)
 
 LevelMonitor::LevelMonitor(const LevelMonitorWidgets &w, QObject *parent) : QObject(parent), widgets(w) {}
 
-void LevelMonitor::multiplot()
-{
+void LevelMonitor::multiplot() {
     QCustomPlot *view = widgets.grView;
-    if (!view)
-        return;
+    if (!view) return;
     darkPlot(view);
     // The default axis rect goes: every row of the layout is a marker's plot.
     view->plotLayout()->clear();
@@ -37,32 +34,23 @@ void LevelMonitor::multiplot()
     connectMouse();
 }
 
-bool LevelMonitor::shown() const
-{
-    return widgets.fading && widgets.fading->isVisible();
-}
+bool LevelMonitor::shown() const { return widgets.fading && widgets.fading->isVisible(); }
 
-void LevelMonitor::connectMouse()
-{
-    if (mouseConnected_ || !widgets.grView)
-        return;
+void LevelMonitor::connectMouse() {
+    if (mouseConnected_ || !widgets.grView) return;
     mouseConnected_ = true;
     // The time axes follow the samples until the user takes them over.
     connect(widgets.grView, &QCustomPlot::mouseWheel, this, [this] { autoRange_ = false; });
     connect(widgets.grView, &QCustomPlot::mouseMove, this, [this](QMouseEvent *e) {
-        if (e->buttons() != Qt::NoButton)
-            autoRange_ = false;
+        if (e->buttons() != Qt::NoButton) autoRange_ = false;
     });
     connect(widgets.grView, &QCustomPlot::mouseDoubleClick, this, [this] { autoRange_ = true; });
 }
 
-void LevelMonitor::createMarkerTimePlot(Marker &marker)
-{
+void LevelMonitor::createMarkerTimePlot(Marker &marker) {
     QCustomPlot *view = widgets.grView;
-    if (!view)
-        return;
-    if (!margins_)
-        margins_ = new QCPMarginGroup(view);
+    if (!view) return;
+    if (!margins_) margins_ = new QCPMarginGroup(view);
     QCPLayoutGrid *layout = view->plotLayout();
     const int row = layout->elementCount() == 0 ? 0 : layout->rowCount();
 
@@ -101,16 +89,13 @@ void LevelMonitor::createMarkerTimePlot(Marker &marker)
 }
 
 void LevelMonitor::updateMarkerTimePlot(Marker &marker, const QVector<double> &frequencies, double timeNow,
-                                        MarkerTimeSeries &timeMarkVals)
-{
+                                        MarkerTimeSeries &timeMarkVals) {
     const auto it = plots_.constFind(&marker);
     Plot *plot = it == plots_.constEnd() ? nullptr : &plots_[&marker];
-    if (plot)
-        plot->curve->data()->clear();
+    if (plot) plot->curve->data()->clear();
 
     if (marker.isOff()) {
-        if (plot)
-            setPlotShown(marker, *plot, false);
+        if (plot) setPlotShown(marker, *plot, false);
         marker.runTimer.invalidate();
         return;
     }
@@ -119,7 +104,8 @@ void LevelMonitor::updateMarkerTimePlot(Marker &marker, const QVector<double> &f
         const double position = marker.frequency();
         const ReadoutFormat format{frequencies.isEmpty() ? 6 : setPrecision(frequencies, frequencies.first()),
                                    setUnit(position)};
-        plot->title->setText(QStringLiteral("Marker %1 = %2").arg(marker.number()).arg(formatFrequency(position, format)));
+        plot->title->setText(
+            QStringLiteral("Marker %1 = %2").arg(marker.number()).arg(formatFrequency(position, format)));
     }
 
     const int n = marker.number();
@@ -133,8 +119,7 @@ void LevelMonitor::updateMarkerTimePlot(Marker &marker, const QVector<double> &f
         QVector<double> t, level;
         for (int r = 0; r < timeMarkVals.rows(); ++r) {
             const double x = timeMarkVals.at(r, 0), y = timeMarkVals.at(r, n);
-            if (std::isnan(x) || std::isnan(y))
-                continue;  // not written yet (or the marker was Off then)
+            if (std::isnan(x) || std::isnan(y)) continue;  // not written yet (or the marker was Off then)
             t.append(x);
             level.append(y);
         }
@@ -147,21 +132,18 @@ void LevelMonitor::updateMarkerTimePlot(Marker &marker, const QVector<double> &f
             if (autoRange_) {
                 QCPAxis *time = marker.tplot->axis(QCPAxis::atBottom);
                 time->setRange(t.size() > 1 && t.last() > t.first() ? QCPRange(t.first(), t.last())
-                                                                     : QCPRange(t.first() - 30, t.first() + 30));
+                                                                    : QCPRange(t.first() - 30, t.first() + 30));
             }
             bool found = false;
             const QCPRange levels = plot->curve->getValueRange(found, QCP::sdBoth);
-            if (found)
-                marker.tplot->axis(QCPAxis::atLeft)->setRange(levels.lower - 2, levels.upper + 2);
+            if (found) marker.tplot->axis(QCPAxis::atLeft)->setRange(levels.lower - 2, levels.upper + 2);
         }
     }
 
-    if (marker.runTimer.isValid() && polarStep)
-        polarStep(marker);
+    if (marker.runTimer.isValid() && polarStep) polarStep(marker);
 }
 
-void LevelMonitor::setPlotShown(Marker &marker, Plot &plot, bool shown)
-{
+void LevelMonitor::setPlotShown(Marker &marker, Plot &plot, bool shown) {
     plot.cell->setVisible(shown);
     plot.title->setVisible(shown);
     marker.tplot->setVisible(shown);
@@ -169,8 +151,7 @@ void LevelMonitor::setPlotShown(Marker &marker, Plot &plot, bool shown)
     // the grid (its row kept, nearly without weight) so that the others
     // share the window, and returns to its own row.
     QCPLayoutGrid *layout = widgets.grView ? widgets.grView->plotLayout() : nullptr;
-    if (!layout)
-        return;
+    if (!layout) return;
     const bool inLayout = plot.cell->layout() != nullptr;
     if (!shown && inLayout) {
         layout->take(plot.cell);
@@ -181,53 +162,40 @@ void LevelMonitor::setPlotShown(Marker &marker, Plot &plot, bool shown)
     }
 }
 
-void LevelMonitor::updateMarkerTimePlots(const MarkerSet &markers, const QVector<double> &frequencies,
-                                         double timeNow, MarkerTimeSeries &timeMarkVals)
-{
+void LevelMonitor::updateMarkerTimePlots(const MarkerSet &markers, const QVector<double> &frequencies, double timeNow,
+                                         MarkerTimeSeries &timeMarkVals) {
     for (Marker *m : markers)
-        if (m)
-            updateMarkerTimePlot(*m, frequencies, timeNow, timeMarkVals);
-    if (widgets.grView)
-        widgets.grView->replot(QCustomPlot::rpQueuedReplot);
-    if (afterStep)
-        afterStep();
+        if (m) updateMarkerTimePlot(*m, frequencies, timeNow, timeMarkVals);
+    if (widgets.grView) widgets.grView->replot(QCustomPlot::rpQueuedReplot);
+    if (afterStep) afterStep();
 }
 
-void LevelMonitor::updateMarkerTimePlots(const MarkerSet &markers, double timeNow, MarkerTimeSeries &timeMarkVals)
-{
+void LevelMonitor::updateMarkerTimePlots(const MarkerSet &markers, double timeNow, MarkerTimeSeries &timeMarkVals) {
     for (Marker *m : markers) {
-        if (!m)
-            continue;
+        if (!m) continue;
         QVector<double> frequencies, levels;
         const MarkerTrace *trace = m->linkedTrace();
-        if (trace && trace->fetch && !trace->fetch(frequencies, levels))
-            frequencies.clear();
+        if (trace && trace->fetch && !trace->fetch(frequencies, levels)) frequencies.clear();
         updateMarkerTimePlot(*m, frequencies, timeNow, timeMarkVals);
     }
-    if (widgets.grView)
-        widgets.grView->replot(QCustomPlot::rpQueuedReplot);
-    if (afterStep)
-        afterStep();
+    if (widgets.grView) widgets.grView->replot(QCustomPlot::rpQueuedReplot);
+    if (afterStep) afterStep();
 }
 
 void LevelMonitor::recordSweep(const MarkerSet &markers, const QVector<double> &frequencies,
-                               MarkerTimeSeries &timeMarkVals)
-{
-    if (frequencies.isEmpty() || frequencies.first() == frequencies.last() || !shown())
-        return;
+                               MarkerTimeSeries &timeMarkVals) {
+    if (frequencies.isEmpty() || frequencies.first() == frequencies.last() || !shown()) return;
     const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     updateMarkerTimePlots(markers, frequencies, now, timeMarkVals);
     timeMarkVals.advance();
 }
 
-QString LevelMonitor::title(const Marker &marker) const
-{
+QString LevelMonitor::title(const Marker &marker) const {
     const auto it = plots_.constFind(&marker);
     return it == plots_.constEnd() ? QString() : it->title->text();
 }
 
-QCPGraph *LevelMonitor::curve(const Marker &marker) const
-{
+QCPGraph *LevelMonitor::curve(const Marker &marker) const {
     const auto it = plots_.constFind(&marker);
     return it == plots_.constEnd() ? nullptr : it->curve;
 }

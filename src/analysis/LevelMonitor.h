@@ -24,7 +24,7 @@ class MarkerTimeSeries;
 
 // The level monitor window's controls; any may be null in tests.
 struct LevelMonitorWidgets {
-    QWidget *fading = nullptr;   // the window: recording only while it is shown
+    QWidget *fading = nullptr;  // the window: recording only while it is shown
     QCustomPlot *grView = nullptr;
 
     static LevelMonitorWidgets find(QWidget *fadingWindow);  // throws MissingControl
@@ -83,8 +83,8 @@ public:
 
 private:
     struct Plot {
-        int row = 0;                     // row of the layout, M1 at the top
-        QCPLayoutGrid *cell = nullptr;   // title above the axis rect
+        int row = 0;                    // row of the layout, M1 at the top
+        QCPLayoutGrid *cell = nullptr;  // title above the axis rect
         QCPTextElement *title = nullptr;
         QCPGraph *curve = nullptr;
     };

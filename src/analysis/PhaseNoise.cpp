@@ -15,8 +15,7 @@
 
 namespace orvanta {
 
-PhaseNoiseWidgets PhaseNoiseWidgets::find(QWidget *phasenoiseWindow)
-{
+PhaseNoiseWidgets PhaseNoiseWidgets::find(QWidget *phasenoiseWindow) {
     PhaseNoiseWidgets w;
     w.phasenoise = phasenoiseWindow;
     w.plotWidget = control<QCustomPlot>(phasenoiseWindow, "plotWidget");
@@ -25,11 +24,9 @@ PhaseNoiseWidgets PhaseNoiseWidgets::find(QWidget *phasenoiseWindow)
 
 PhaseNoise::PhaseNoise(const PhaseNoiseWidgets &w) : widgets(w) {}
 
-void PhaseNoise::setupPlot()
-{
+void PhaseNoise::setupPlot() {
     QCustomPlot *p = widgets.plotWidget;
-    if (!p)
-        return;
+    if (!p) return;
     darkPlot(p);
     darkAxes(p->axisRect(), 0.5);
     p->yAxis->setRange(-120, -40);
@@ -50,8 +47,7 @@ void PhaseNoise::setupPlot()
     // The axes follow the curves until the user takes them over.
     QObject::connect(p, &QCustomPlot::mouseWheel, p, [this] { autoRange_ = false; });
     QObject::connect(p, &QCustomPlot::mouseMove, p, [this](QMouseEvent *e) {
-        if (e->buttons() != Qt::NoButton)
-            autoRange_ = false;
+        if (e->buttons() != Qt::NoButton) autoRange_ = false;
     });
     QObject::connect(p, &QCustomPlot::mouseDoubleClick, p, [this] { autoRange_ = true; });
 
@@ -67,29 +63,21 @@ void PhaseNoise::setupPlot()
     values_->setText(QString());
 }
 
-bool PhaseNoise::shown() const
-{
-    return widgets.phasenoise && widgets.phasenoise->isVisible();
-}
+bool PhaseNoise::shown() const { return widgets.phasenoise && widgets.phasenoise->isVisible(); }
 
-void PhaseNoise::phaseNoise(Trace &trace, bool lsb, Trace &trace1)
-{
+void PhaseNoise::phaseNoise(Trace &trace, bool lsb, Trace &trace1) {
     const std::optional<TraceData> data = trace.fetchData();
-    if (!data || data->frequencies.isEmpty())
-        return;
+    if (!data || data->frequencies.isEmpty()) return;
     bool ok = false;
     const double rbw = hooks.rbwText ? hooks.rbwText().trimmed().toDouble(&ok) : 0.0;
-    if (!ok || !(rbw > 0) || !hooks.marker1Position)
-        return;
+    if (!ok || !(rbw > 0) || !hooks.marker1Position) return;
     const double markerHz = hooks.marker1Position();
     const int rbwX = hooks.rbwX ? hooks.rbwX() : 1;
 
     const NoiseCurve curve = sidebandAt(data->frequencies, data->levels, markerHz, rbw, rbwX, lsb);
-    if (trace.noise)
-        trace.noise->setData(curve.offsets, curve.dbcHz);
+    if (trace.noise) trace.noise->setData(curve.offsets, curve.dbcHz);
 
-    if (!trace1.box)
-        return;
+    if (!trace1.box) return;
     trace1.box->setVisible(true);
     if (lsb) {
         // Same format as marker 1's readout on trace 1's data.
@@ -99,8 +87,7 @@ void PhaseNoise::phaseNoise(Trace &trace, bool lsb, Trace &trace1)
     }
 }
 
-void PhaseNoise::update(Trace &t1, Trace &t2)
-{
+void PhaseNoise::update(Trace &t1, Trace &t2) {
     phaseNoise(t1, true, t1);
     phaseNoise(t2, false, t1);
     if (autoRange_) {
@@ -108,18 +95,14 @@ void PhaseNoise::update(Trace &t1, Trace &t2)
         fitLevels(t1, t2);
     }
     writeValues(t1, t2);
-    if (widgets.plotWidget)
-        widgets.plotWidget->replot(QCustomPlot::rpQueuedReplot);
+    if (widgets.plotWidget) widgets.plotWidget->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void PhaseNoise::fitOffsets(Trace &t1, Trace &t2)
-{
-    if (!widgets.plotWidget)
-        return;
+void PhaseNoise::fitOffsets(Trace &t1, Trace &t2) {
+    if (!widgets.plotWidget) return;
     double lo = INFINITY, hi = -INFINITY;
     for (const Trace *t : {&t1, &t2}) {
-        if (!t->noise || t->noise->data()->isEmpty())
-            continue;
+        if (!t->noise || t->noise->data()->isEmpty()) continue;
         lo = std::min(lo, t->noise->data()->constBegin()->key);
         hi = std::max(hi, (t->noise->data()->constEnd() - 1)->key);
     }
@@ -130,11 +113,9 @@ void PhaseNoise::fitOffsets(Trace &t1, Trace &t2)
 
 namespace {
 
-NoiseCurve curveOf(const Trace &t)
-{
+NoiseCurve curveOf(const Trace &t) {
     NoiseCurve c;
-    if (!t.noise)
-        return c;
+    if (!t.noise) return c;
     for (auto it = t.noise->data()->constBegin(); it != t.noise->data()->constEnd(); ++it) {
         c.offsets.append(it->key);
         c.dbcHz.append(it->value);
@@ -142,33 +123,24 @@ NoiseCurve curveOf(const Trace &t)
     return c;
 }
 
-QString offsetText(double hz)
-{
-    if (hz >= 1e6)
-        return QStringLiteral("%1 MHz").arg(hz / 1e6);
-    if (hz >= 1e3)
-        return QStringLiteral("%1 kHz").arg(hz / 1e3);
+QString offsetText(double hz) {
+    if (hz >= 1e6) return QStringLiteral("%1 MHz").arg(hz / 1e6);
+    if (hz >= 1e3) return QStringLiteral("%1 kHz").arg(hz / 1e3);
     return QStringLiteral("%1 Hz").arg(hz);
 }
 
-QString levelText(double v)
-{
-    return std::isfinite(v) ? QString::number(v, 'f', 1) : QStringLiteral("-");
-}
+QString levelText(double v) { return std::isfinite(v) ? QString::number(v, 'f', 1) : QStringLiteral("-"); }
 
 }  // namespace
 
-void PhaseNoise::fitLevels(Trace &t1, Trace &t2)
-{
+void PhaseNoise::fitLevels(Trace &t1, Trace &t2) {
     double lower = 0, upper = 0;
     if (widgets.plotWidget && noiseAxisRange(curveOf(t1), curveOf(t2), &lower, &upper))
         widgets.plotWidget->yAxis->setRange(lower, upper);
 }
 
-void PhaseNoise::writeValues(Trace &t1, Trace &t2)
-{
-    if (!values_)
-        return;
+void PhaseNoise::writeValues(Trace &t1, Trace &t2) {
+    if (!values_) return;
     const NoiseCurve lower = curveOf(t1), upper = curveOf(t2);
     double lo = INFINITY, hi = -INFINITY;
     for (const NoiseCurve *c : {&lower, &upper})
@@ -183,15 +155,13 @@ void PhaseNoise::writeValues(Trace &t1, Trace &t2)
                     .arg(levelText(noiseAt(lower, offset)), 7)
                     .arg(levelText(noiseAt(upper, offset)), 7);
     values_->setText(rows.isEmpty() ? QString()
-                                    : QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Offset"), 8)
+                                    : QStringLiteral("%1 %2 %3\n")
+                                              .arg(QStringLiteral("Offset"), 8)
                                               .arg(QStringLiteral("Lower"), 7)
                                               .arg(QStringLiteral("Upper"), 7) +
                                           rows.join(QLatin1Char('\n')) + QStringLiteral("\n      dBc/Hz"));
 }
 
-QString PhaseNoise::valuesText() const
-{
-    return values_ ? values_->text() : QString();
-}
+QString PhaseNoise::valuesText() const { return values_ ? values_->text() : QString(); }
 
 }  // namespace orvanta

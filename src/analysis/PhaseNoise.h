@@ -16,8 +16,8 @@ class Trace;
 
 // The phase noise window's controls; any may be null in tests.
 struct PhaseNoiseWidgets {
-    QWidget *phasenoise = nullptr;     // the window: computed only while it is shown
-    QCustomPlot *plotWidget = nullptr; // the noise plot; the traces' `noise` curves live on it
+    QWidget *phasenoise = nullptr;      // the window: computed only while it is shown
+    QCustomPlot *plotWidget = nullptr;  // the noise plot; the traces' `noise` curves live on it
 
     // Looks the plot up in the phasenoise window (throws MissingControl).
     static PhaseNoiseWidgets find(QWidget *phasenoiseWindow);
@@ -25,9 +25,9 @@ struct PhaseNoiseWidgets {
 
 // What the application shell provides.
 struct PhaseNoiseHooks {
-    std::function<QString()> rbwText;           // rbw_box text, kHz (also while RBW is automatic)
-    std::function<int()> rbwX;                  // settings rbw_x; 1 when unset
-    std::function<double()> marker1Position;    // marker 1 line position, Hz
+    std::function<QString()> rbwText;         // rbw_box text, kHz (also while RBW is automatic)
+    std::function<int()> rbwX;                // settings rbw_x; 1 when unset
+    std::function<double()> marker1Position;  // marker 1 line position, Hz
 };
 
 class PhaseNoise {

@@ -36,8 +36,8 @@ struct NoiseCurve {
 // frequency data, repeated frequencies) are left out: a logarithmic offset
 // axis cannot show them. An invalid carrier, an RBW that is not positive or
 // arrays of different lengths give an empty curve.
-NoiseCurve sideband(const QVector<double> &frequencies, const QVector<double> &levels, int carrier,
-                    double rbwKHz, double rbwX, bool lsb);
+NoiseCurve sideband(const QVector<double> &frequencies, const QVector<double> &levels, int carrier, double rbwKHz,
+                    double rbwX, bool lsb);
 
 // The same with the carrier at the point nearest carrierHz (lower index on a tie).
 NoiseCurve sidebandAt(const QVector<double> &frequencies, const QVector<double> &levels, double carrierHz,

@@ -4,18 +4,11 @@
 
 namespace orvanta {
 
-QColor analysisTextColour()
-{
-    return QColor(200, 200, 200);
-}
+QColor analysisTextColour() { return QColor(200, 200, 200); }
 
-void darkPlot(QCustomPlot *plot)
-{
-    plot->setBackground(Qt::black);
-}
+void darkPlot(QCustomPlot *plot) { plot->setBackground(Qt::black); }
 
-void darkAxes(QCPAxisRect *rect, double gridOpacity)
-{
+void darkAxes(QCPAxisRect *rect, double gridOpacity) {
     const QColor text = analysisTextColour();
     QColor grid = text;
     grid.setAlphaF(gridOpacity);

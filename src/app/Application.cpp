@@ -68,14 +68,13 @@ constexpr int kPollMs = 500;
 // its wait on the instrument short, ms.
 constexpr int kWorkerGraceMs = 1000;
 
-const char *const kFormFiles[] = {"spectrum.ui", "bands.ui", "settings.ui", "filebrowse.ui",
-                                  "phasenoise.ui", "fading.ui", "pattern.ui", "offset.ui"};
+const char *const kFormFiles[] = {"spectrum.ui",   "bands.ui",  "settings.ui", "filebrowse.ui",
+                                  "phasenoise.ui", "fading.ui", "pattern.ui",  "offset.ui"};
 
 QString requireForm(const char *file) {
     const QString path = app_dir(QString::fromLatin1(file));
     if (path.isEmpty())
-        throw FormError(std::string("form file ") + file + " not found in " +
-                        resourceDirectory().toStdString());
+        throw FormError(std::string("form file ") + file + " not found in " + resourceDirectory().toStdString());
     return path;
 }
 }  // namespace
@@ -147,11 +146,11 @@ void Application::start() {
     createAnalysisWindows();  // step 10: the level-monitor layout (and the pattern plot)
     createMarkers();          // step 11: M1..M4, then T1..T4 and the limit lines
     createTracesAndLimits();
-    setUpPlots();             // step 12
-    createSweepEngine();      // the sweep settings handlers and the run
+    setUpPlots();         // step 12
+    createSweepEngine();  // the sweep settings handlers and the run
 
     logLine(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));  // step 13
-    openConfiguration();  // steps 14 and 15
+    openConfiguration();                                                        // steps 14 and 15
     // The stored look before any window shows, so none flashes in another.
     applyLook(lookFromText(control<QComboBox>(windows.settings, "lookBox")->currentText()));
     qApp->installEventFilter(new ReadableText(this));
@@ -161,7 +160,7 @@ void Application::start() {
     for (QWidget *w : {static_cast<QWidget *>(main), windows.settings, windows.pattern, windows.offset})
         WheelGuard::prepare(w);
 
-    main->show();  // step 16
+    main->show();                                                                            // step 16
     main->setWindowTitle(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));  // step 17
     if (!iconPath.isEmpty()) main->setWindowIcon(QIcon(iconPath));
 
@@ -190,7 +189,8 @@ void Application::wireReconnect() {
         if (tinySA->sweeping || sweep->runOpen() || tinySA->threadRunning) return;
         sweep->scan();
         if (afterLoss && tinySA->sweeping)
-            status->report(QStringLiteral("The tinySA is back on %1: the run goes on").arg(tinySA->linkStatus().device));
+            status->report(
+                QStringLiteral("The tinySA is back on %1: the run goes on").arg(tinySA->linkStatus().device));
     });
 }
 
@@ -285,8 +285,8 @@ void Application::createSweepEngine() {
 
 void Application::openConfiguration() {
     configPaths = ConfigPaths::standard(resourceDirectory());
-    const auto db = orvanta::connect(QStringLiteral("Kelvoprefs.db"), QStringLiteral("settings"), 122,
-                                     configPaths, windows.main);
+    const auto db =
+        orvanta::connect(QStringLiteral("Kelvoprefs.db"), QStringLiteral("settings"), 122, configPaths, windows.main);
     if (!db) throw DatabaseError("no configuration database");
     config = *db;
     models = ConfigModels::create(config, windows, [this] { fillSpurBox(); });
@@ -379,14 +379,14 @@ void Application::fillSpurBox() {
 }
 
 void Application::setGUI() {
-    sweep->setStartFreq();  // step 1: align the frequency fields
-    setUpTraces();          // step 2
+    sweep->setStartFreq();                            // step 1: align the frequency fields
+    setUpTraces();                                    // step 2
     setupMarkers(markers, QStringLiteral("yellow"));  // step 3
-    presets->setPreferences();                                      // step 4
+    presets->setPreferences();                        // step 4
     presets->mainFilter(control<QComboBox>(windows.main, "filterBox")->currentText());  // step 5
-    presets->showBandOfSweep();  // the band list names the stored sweep's band, if it is one
-    waterfall->setSize();   // step 6
-    connectActive();        // step 7
+    presets->showBandOfSweep();              // the band list names the stored sweep's band, if it is one
+    waterfall->setSize();                    // step 6
+    connectActive();                         // step 7
     tinySA->fifoTimer = new QTimer(tinySA);  // step 8
     connect(tinySA->fifoTimer, &QTimer::timeout, this, &Application::timerTasks);
     tinySA->fifoTimer->start(200);
@@ -411,8 +411,7 @@ void Application::connectPassive() {
     connect(action("actionPattern"), &QAction::triggered, this, showing(windows.pattern));
     connect(action("actionBrowse_TinySA"), &QAction::triggered, sdBrowser, &SdCardBrowser::dialogBrowse);
     connect(action("actionAbout_Orvanta"), &QAction::triggered, this, &Application::about);
-    connect(tinySA->controls.deviceBox, QOverload<int>::of(&QComboBox::activated), tinySA,
-            &Analyser::testComPort);
+    connect(tinySA->controls.deviceBox, QOverload<int>::of(&QComboBox::activated), tinySA, &Analyser::testComPort);
     // A new look shows at once and is stored at once, like a trace switch.
     connect(control<QComboBox>(windows.settings, "lookBox"), &QComboBox::currentTextChanged, this,
             [this](const QString &text) {
@@ -471,10 +470,10 @@ void Application::timerTasks() {
 QString Application::configPath() const { return config.databaseName(); }
 
 void Application::about() {
-    const QString text = QStringLiteral("Orvanta: a graphical control programme for the tinySA Ultra, built on Qt 5\n") +
-                         QStringLiteral("By the Orvanta developers\n") + QStringLiteral("\n") +
-                         QStringLiteral("Version: ") + QString::fromLatin1(kAppVersion) + QStringLiteral(" \n") +
-                         QStringLiteral("Config: ") + configPath();
+    const QString text =
+        QStringLiteral("Orvanta: a graphical control programme for the tinySA Ultra, built on Qt 5\n") +
+        QStringLiteral("By the Orvanta developers\n") + QStringLiteral("\n") + QStringLiteral("Version: ") +
+        QString::fromLatin1(kAppVersion) + QStringLiteral(" \n") + QStringLiteral("Config: ") + configPath();
     popUp(windows.main, text, QStringLiteral("Ok"), QStringLiteral("Info"));
 }
 
@@ -518,9 +517,7 @@ void Application::exit_handler() {
         if (tinySA->isOpen()) {
             try {
                 tinySA->usbSend();
-            } catch (const SerialError &) {
-                logLine(QStringLiteral("serial port exception"));
-            }
+            } catch (const SerialError &) { logLine(QStringLiteral("serial port exception")); }
             tinySA->closePort();
         }
     }
@@ -530,8 +527,8 @@ void Application::exit_handler() {
     if (recorder) recorder->waitForDone();
     threadpool.waitForDone();
     PosixSerialPort::interruptWaits(false);
-    if (models) models->submitMappers();  // step 2
-    models.reset();  // nothing uses the database after this point
+    if (models) models->submitMappers();                // step 2
+    models.reset();                                     // nothing uses the database after this point
     if (config.isValid()) orvanta::disconnect(config);  // step 3
     logLine(QStringLiteral("Orvanta Closed"));
 }
@@ -550,9 +547,9 @@ int runApplication(int argc, char **argv, AppOptions options) {
     // driver (with a software renderer on many machines, ~50 MB) is loaded at
     // start even when the 3D page is never shown.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    installLogHandler();                                      // step 3
-    Application shell(std::move(options));                    // steps 4 to 7
-    GuardedApplication app(argc, argv);                       // step 8
+    installLogHandler();                    // step 3
+    Application shell(std::move(options));  // steps 4 to 7
+    GuardedApplication app(argc, argv);     // step 8
     QApplication::setApplicationName(QString::fromLatin1(kAppName));
     QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
     // Ties the windows to the menu entry (Wayland's application id).

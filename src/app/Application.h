@@ -82,23 +82,23 @@ public:
     QThreadPool threadpool;
     Analyser *tinySA = nullptr;
     Windows windows;
-    StatusPanel *status = nullptr;      // the main window's status bar fields
+    StatusPanel *status = nullptr;  // the main window's status bar fields
     MarkerContext markerContext;
-    std::array<Marker *, 4> markers{};  // M1..M4
-    std::array<Trace *, 4> traces{};    // T1..T4
-    std::unique_ptr<LimitLines> limits; // best, maximum, damage, threshold, lowF, highF, reference
+    std::array<Marker *, 4> markers{};   // M1..M4
+    std::array<Trace *, 4> traces{};     // T1..T4
+    std::unique_ptr<LimitLines> limits;  // best, maximum, damage, threshold, lowF, highF, reference
     Waterfall *waterfall = nullptr;
     TimeSpectrum *timeSpectrum = nullptr;
     SpectrumView *spectrum = nullptr;
     SweepRecorder *recorder = nullptr;
-    QSqlDatabase config;                // connection "settings"
+    QSqlDatabase config;  // connection "settings"
     std::unique_ptr<ConfigModels> models;
     SweepSettings sweepSettings;
     SweepControls *sweep = nullptr;
     BandSelection *presets = nullptr;
     PresetEditor *presetEditor = nullptr;
     SdCardBrowser *sdBrowser = nullptr;
-    LevelMonitor *levelMonitor = nullptr;   // holds `multiplot`, the level-monitor plots
+    LevelMonitor *levelMonitor = nullptr;  // holds `multiplot`, the level-monitor plots
     AntennaPattern *pattern = nullptr;
     std::unique_ptr<PhaseNoise> phaseNoise;
     CorrectionTables *corrections = nullptr;

@@ -48,8 +48,7 @@ QWidget *FormLoader::createWidget(const QString &className, QWidget *parent, con
 
 QWidget *FormLoader::loadFile(const QString &path, QWidget *parent) {
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        throw FormError(("cannot open form " + path).toStdString());
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) throw FormError(("cannot open form " + path).toStdString());
     refused_.clear();
     QWidget *w = load(&file, parent);
     host_ = nullptr;

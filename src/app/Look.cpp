@@ -20,8 +20,7 @@ struct SystemLook {
     QPalette toolTipPalette;
 };
 const SystemLook &systemLook() {
-    static const SystemLook system{QApplication::style()->objectName(), QApplication::palette(),
-                                   QToolTip::palette()};
+    static const SystemLook system{QApplication::style()->objectName(), QApplication::palette(), QToolTip::palette()};
     return system;
 }
 

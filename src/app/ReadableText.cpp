@@ -26,8 +26,8 @@ QColor ReadableText::textFor(const QColor &background) {
     // Relative luminance of sRGB; black reads better than white above 0.179,
     // where both give the same contrast ratio.
     auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    const double l = 0.2126 * linear(background.redF()) + 0.7152 * linear(background.greenF()) +
-                     0.0722 * linear(background.blueF());
+    const double l =
+        0.2126 * linear(background.redF()) + 0.7152 * linear(background.greenF()) + 0.0722 * linear(background.blueF());
     return l > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
 }
 

@@ -45,8 +45,7 @@ SignalQuit::SignalQuit(std::function<void()> cb, QObject *parent) : QObject(pare
     notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char buf[16];
-        while (::read(pipeFds[0], buf, sizeof buf) > 0) {
-        }
+        while (::read(pipeFds[0], buf, sizeof buf) > 0) {}
         if (onSignal_) onSignal_();
     });
 }

@@ -63,16 +63,14 @@ void Application::createTracesAndLimits() {
         auto *t = new Trace(QString::number(i + 1), graph, noisePlot, control<QCheckBox>(main, box.constData()),
                             control<QComboBox>(main, type.constData()));
         traces[size_t(i)] = t;
-        markerContext.traces[size_t(i)] = MarkerTrace{
-            [t](QVector<double> &f, QVector<double> &l) {
-                const auto d = t->fetchData();
-                if (!d) return false;
-                f = d->frequencies;
-                l = d->levels;
-                return true;
-            },
-            [t] { return t->pen; },
-            [t] { return t->traceType; }};
+        markerContext.traces[size_t(i)] = MarkerTrace{[t](QVector<double> &f, QVector<double> &l) {
+                                                          const auto d = t->fetchData();
+                                                          if (!d) return false;
+                                                          f = d->frequencies;
+                                                          l = d->levels;
+                                                          return true;
+                                                      },
+                                                      [t] { return t->pen; }, [t] { return t->traceType; }};
     }
     limits = std::make_unique<LimitLines>(graph, control<QSpinBox>(windows.settings, "peakThreshold")->value(),
                                           control<QDoubleSpinBox>(main, "start_freq")->value(),
@@ -139,10 +137,10 @@ void Application::setUpPlots() {
     pattern->createPolarGrid(4, 40);
 
     // Every plot offers "Export..." and "Save image..." in its context menu.
-    for (QCustomPlot *plot : {control<QCustomPlot>(main, "graphWidget"), control<QCustomPlot>(main, "waterfall"),
-                              control<QCustomPlot>(windows.phasenoise, "plotWidget"),
-                              control<QCustomPlot>(windows.fading, "grView"),
-                              control<QCustomPlot>(windows.pattern, "plotwidget")})
+    for (QCustomPlot *plot :
+         {control<QCustomPlot>(main, "graphWidget"), control<QCustomPlot>(main, "waterfall"),
+          control<QCustomPlot>(windows.phasenoise, "plotWidget"), control<QCustomPlot>(windows.fading, "grView"),
+          control<QCustomPlot>(windows.pattern, "plotwidget")})
         PlotMenu::attach(plot);
     // Each exporter is offered where its data are: the planners' formats and
     // the shown traces on the spectrum graph, the samples on the level
@@ -190,9 +188,9 @@ void Application::wireDisplay() {
     connect(&ws, &WorkerSignals::resetGUI, spectrum,
             [this](const SweepFrame &f) { spectrum->resetGUI(f.frequencies, view(f)); });
 
-    recorder = new SweepRecorder(&threadpool, control<QAbstractButton>(windows.settings, "saveSweep"),
-                                 control<QComboBox>(windows.main, "rbw_box"),
-                                 [this] { return sweep ? sweep->mixerLO() : 0.0; }, this);
+    recorder = new SweepRecorder(
+        &threadpool, control<QAbstractButton>(windows.settings, "saveSweep"),
+        control<QComboBox>(windows.main, "rbw_box"), [this] { return sweep ? sweep->mixerLO() : 0.0; }, this);
     recorder->showRecording = [this](const QString &text) { status->setRecording(text); };
     recorder->report = [this](const QString &text) { status->report(text); };
     recorder->setFolderControls(control<QLineEdit>(windows.settings, "recordFolder"),
@@ -227,8 +225,8 @@ void Application::connectDisplayPassive() {
         connect(t->checkBox(), &QCheckBox::stateChanged, this, [t] { t->enable(); });
         connect(t->typeBox(), QOverload<int>::of(&QComboBox::activated), this, [t] { t->tType(); });
     }
-    connect(control<QSpinBox>(windows.main, "waterfall_size"), QOverload<int>::of(&QSpinBox::valueChanged),
-            waterfall, &Waterfall::setSize);
+    connect(control<QSpinBox>(windows.main, "waterfall_size"), QOverload<int>::of(&QSpinBox::valueChanged), waterfall,
+            &Waterfall::setSize);
     // History and Average take a typed number when editing is finished, not
     // at every key: "20" typed into History must not pass through 2 (which
     // would pull Average down to 2 on the way).

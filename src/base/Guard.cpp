@@ -11,13 +11,9 @@ QString caughtErrorText() noexcept {
     try {
         try {
             throw;
-        } catch (const std::bad_alloc &) {
-            return QStringLiteral("out of memory");
-        } catch (const std::exception &e) {
+        } catch (const std::bad_alloc &) { return QStringLiteral("out of memory"); } catch (const std::exception &e) {
             return QString::fromLocal8Bit(e.what());
-        } catch (...) {
-            return QStringLiteral("an unknown error");
-        }
+        } catch (...) { return QStringLiteral("an unknown error"); }
     } catch (...) {
         return QString();  // making the text itself ran out of memory
     }
@@ -27,8 +23,7 @@ QString logCaughtError(const QString &action) noexcept {
     const QString text = caughtErrorText();
     try {
         logLine(action + QStringLiteral(" failed: ") + text);
-    } catch (...) {
-    }
+    } catch (...) {}
     return text;
 }
 

@@ -27,8 +27,7 @@ QMessageBox::StandardButtons buttonsFor(const QString &key) {
 
 void setPopUpHandler(PopUpHandler h) { handler() = std::move(h); }
 
-QMessageBox::StandardButton popUp(QWidget *window, const QString &message,
-                                  const QString &button, const QString &icon) {
+QMessageBox::StandardButton popUp(QWidget *window, const QString &message, const QString &button, const QString &icon) {
     if (handler()) return handler()(PopUpRequest{window, message, button, icon});
     QMessageBox box(window);
     box.setIcon(iconFor(icon));

@@ -10,8 +10,7 @@ namespace orvanta {
 // The one message-box function. icon: "Warn", "Info", "Critical", "Question";
 // button: "Ok", "Cancel", "OkC" (Ok and Cancel). Returns the clicked standard
 // button; callers compare it with QMessageBox::Ok. GUI thread only.
-QMessageBox::StandardButton popUp(QWidget *window, const QString &message,
-                                  const QString &button, const QString &icon);
+QMessageBox::StandardButton popUp(QWidget *window, const QString &message, const QString &button, const QString &icon);
 
 // Seam for tests and headless runs: when set, popUp() does not show a box but
 // calls the handler with the same arguments and returns its answer.

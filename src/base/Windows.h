@@ -11,14 +11,14 @@ class CustomDialogue;
 // The eight windows loaded from their forms at start-up; they live for the
 // whole run and are owned by the application shell.
 struct Windows {
-    QMainWindow *main = nullptr;      // "spectrum.ui"; window name Kelvo in mapping references
-    QWidget *presetFreqs = nullptr;   // "bands.ui"
-    QWidget *settings = nullptr;      // "settings.ui"
-    QWidget *filebrowse = nullptr;    // "filebrowse.ui"
-    QWidget *phasenoise = nullptr;    // "phasenoise.ui"
-    QWidget *fading = nullptr;        // "fading.ui"
-    QWidget *pattern = nullptr;       // "pattern.ui"
-    QWidget *offset = nullptr;        // "offset.ui"
+    QMainWindow *main = nullptr;     // "spectrum.ui"; window name Kelvo in mapping references
+    QWidget *presetFreqs = nullptr;  // "bands.ui"
+    QWidget *settings = nullptr;     // "settings.ui"
+    QWidget *filebrowse = nullptr;   // "filebrowse.ui"
+    QWidget *phasenoise = nullptr;   // "phasenoise.ui"
+    QWidget *fading = nullptr;       // "fading.ui"
+    QWidget *pattern = nullptr;      // "pattern.ui"
+    QWidget *offset = nullptr;       // "offset.ui"
 
     // Window by its name in stored control references ("Kelvo" is the main
     // window); nullptr for an unknown name.

@@ -103,7 +103,8 @@ std::unique_ptr<ConfigModels> ConfigModels::create(const QSqlDatabase &db, const
 
     // 9. tracecolours
     m->tracecolours = make("trace", {0, 1});
-    m->tracecolours->tm->setRelation(2, QSqlRelation(QStringLiteral("SVGColour"), QStringLiteral("ID"), QStringLiteral("colour")));
+    m->tracecolours->tm->setRelation(
+        2, QSqlRelation(QStringLiteral("SVGColour"), QStringLiteral("ID"), QStringLiteral("colour")));
     m->tracecolours->tm->setEditStrategy(QSqlTableModel::OnFieldChange);
     m->tracecolours->tm->select();
     if (w.settings) {

@@ -17,20 +17,20 @@ namespace orvanta {
 struct Windows;
 
 struct ConfigModels {
-    std::unique_ptr<ModelView> maps;           // mapping
-    std::unique_ptr<ModelView> bands;          // frequencies: preset editor (relations 2, 5, 6; by startF)
-    std::unique_ptr<ModelView> bandstype;      // freqtype: typeTable, main filterBox; ID/freq = main screen's type
-    std::unique_ptr<ModelView> correction;     // correction: c_table (columns 0-3 read-only)
-    std::unique_ptr<ModelView> colours;        // SVGColour: name lookups
-    std::unique_ptr<ModelView> presetmarker;   // frequencies: preset marker lines (relations 6, 2; by startF)
-    std::unique_ptr<ModelView> bandselect;     // frequencies: band_box (relations 2, 5, 6; by startF)
-    std::unique_ptr<ModelView> tracecolours;   // trace: colourTable (field change; columns 0-1 read-only)
-    std::unique_ptr<ModelView> checkboxes;     // checkboxes: mapper on row 0
-    std::unique_ptr<ModelView> rbwtext;        // combo type "rbw": rbw_box
-    std::unique_ptr<ModelView> tracetext;      // combo type "trace": t1_type..t4_type
-    std::unique_ptr<ModelView> markertext;     // combo type "marker": m1_type..m4_type
-    std::unique_ptr<ModelView> correctiontext; // combo type "correction": correction_mode
-    std::unique_ptr<ModelView> numbers;        // numbers: mapper on row 0
+    std::unique_ptr<ModelView> maps;            // mapping
+    std::unique_ptr<ModelView> bands;           // frequencies: preset editor (relations 2, 5, 6; by startF)
+    std::unique_ptr<ModelView> bandstype;       // freqtype: typeTable, main filterBox; ID/freq = main screen's type
+    std::unique_ptr<ModelView> correction;      // correction: c_table (columns 0-3 read-only)
+    std::unique_ptr<ModelView> colours;         // SVGColour: name lookups
+    std::unique_ptr<ModelView> presetmarker;    // frequencies: preset marker lines (relations 6, 2; by startF)
+    std::unique_ptr<ModelView> bandselect;      // frequencies: band_box (relations 2, 5, 6; by startF)
+    std::unique_ptr<ModelView> tracecolours;    // trace: colourTable (field change; columns 0-1 read-only)
+    std::unique_ptr<ModelView> checkboxes;      // checkboxes: mapper on row 0
+    std::unique_ptr<ModelView> rbwtext;         // combo type "rbw": rbw_box
+    std::unique_ptr<ModelView> tracetext;       // combo type "trace": t1_type..t4_type
+    std::unique_ptr<ModelView> markertext;      // combo type "marker": m1_type..m4_type
+    std::unique_ptr<ModelView> correctiontext;  // combo type "correction": correction_mode
+    std::unique_ptr<ModelView> numbers;         // numbers: mapper on row 0
     // freqtype again, read-only: the main window's filterBox. Its own model,
     // so that adding or deleting types in the editor's table never moves the
     // main screen's choice (which would apply another band).

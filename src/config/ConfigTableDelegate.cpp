@@ -62,7 +62,8 @@ QVariant keyOf(const Related &r, const QString &name) {
     if (!r.model || r.key < 0 || r.shown < 0) return QVariant();
     while (r.model->canFetchMore()) r.model->fetchMore();
     for (int row = 0; row < r.model->rowCount(); ++row)
-        if (r.model->data(r.model->index(row, r.shown)).toString() == name) return r.model->data(r.model->index(row, r.key));
+        if (r.model->data(r.model->index(row, r.shown)).toString() == name)
+            return r.model->data(r.model->index(row, r.key));
     return QVariant();
 }
 

@@ -46,19 +46,16 @@ bool copyFrom(const QString &dir, const QString &name, const QString &perUser, b
 
 QString copyFileAtomically(const QString &from, const QString &to) {
     QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot read %1: %2").arg(from, source.errorString());
+    if (!source.open(QIODevice::ReadOnly)) return QStringLiteral("Cannot read %1: %2").arg(from, source.errorString());
     if (QFileInfo::exists(to)) return QStringLiteral("%1 exists already").arg(to);
     const QFileInfo target(to);
-    QTemporaryFile tmp(target.absolutePath() + QLatin1String("/.") + target.fileName() +
-                       QLatin1String(".XXXXXX"));
+    QTemporaryFile tmp(target.absolutePath() + QLatin1String("/.") + target.fileName() + QLatin1String(".XXXXXX"));
     if (!tmp.open()) return QStringLiteral("Cannot write in %1: %2").arg(target.absolutePath(), tmp.errorString());
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 16);
         if (chunk.isEmpty() && source.error() != QFile::NoError)
             return QStringLiteral("Cannot read %1: %2").arg(from, source.errorString());
-        if (tmp.write(chunk) != chunk.size())
-            return QStringLiteral("Cannot write %1: %2").arg(to, tmp.errorString());
+        if (tmp.write(chunk) != chunk.size()) return QStringLiteral("Cannot write %1: %2").arg(to, tmp.errorString());
     }
     if (!tmp.flush() || ::fsync(tmp.handle()) != 0)
         return QStringLiteral("Cannot write %1: %2").arg(to, tmp.errorString());
@@ -81,8 +78,7 @@ QString freeFileName(const QString &wanted) {
 
 QString getPath(const QString &dbName, const ConfigPaths &paths) {
     const QString p = paths.perUserDir;
-    if (!QDir().mkpath(p))
-        throw DatabaseError(QStringLiteral("Cannot create the directory %1").arg(p).toStdString());
+    if (!QDir().mkpath(p)) throw DatabaseError(QStringLiteral("Cannot create the directory %1").arg(p).toStdString());
     if (QFileInfo::exists(QDir(p).filePath(dbName))) {
         logLine(QStringLiteral("Database %1 found at %2").arg(dbName, p));
         return p;
@@ -129,7 +125,8 @@ QString readProblem(const QSqlDatabase &db) {
 QStringList tableNames(const QSqlDatabase &db) {
     QStringList names;
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+    if (!q.exec(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
         return names;
     while (q.next()) names << q.value(0).toString();
     return names;
@@ -183,7 +180,8 @@ QStringList repairTables(QSqlDatabase &db, const QString &shipped, QString *erro
     QList<QPair<QString, QString>> missing;
     {
         QSqlQuery q(conn);
-        if (q.exec(QStringLiteral("SELECT name, sql FROM shipped.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"))) {
+        if (q.exec(QStringLiteral("SELECT name, sql FROM shipped.sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                  "'sqlite_%' ORDER BY name"))) {
             while (q.next()) {
                 const QString name = q.value(0).toString();
                 const QString sql = q.value(1).toString();
@@ -225,8 +223,8 @@ void disconnect(QSqlDatabase &db) {
     logLine(QStringLiteral("Database %1 open: %2").arg(db.databaseName(), word(db.isOpen())));
 }
 
-std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, int target,
-                                    const ConfigPaths &paths, QWidget *mainWindow) {
+std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, int target, const ConfigPaths &paths,
+                                    QWidget *mainWindow) {
     QSqlDatabase db = QSqlDatabase::contains(con) ? QSqlDatabase::database(con, false)
                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), con);
     const QString dir = getPath(dbFile, paths);
@@ -247,14 +245,13 @@ std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, i
         db.close();
         const QString aside = freeFileName(path + QLatin1String(".unreadable"));
         logLine(QStringLiteral("Database %1 cannot be read: %2").arg(path, problem));
-        const auto answer = popUp(
-            mainWindow,
-            QStringLiteral("The configuration database\n%1\ncannot be opened or read:\n%2\n\n"
-                           "It has been left unchanged.\n"
-                           "Click OK to set it aside as %3 and start with a fresh copy,\n"
-                           "or Cancel to quit Orvanta and keep the file as it is.")
-                .arg(path, problem, aside),
-            QStringLiteral("OkC"), QStringLiteral("Critical"));
+        const auto answer = popUp(mainWindow,
+                                  QStringLiteral("The configuration database\n%1\ncannot be opened or read:\n%2\n\n"
+                                                 "It has been left unchanged.\n"
+                                                 "Click OK to set it aside as %3 and start with a fresh copy,\n"
+                                                 "or Cancel to quit Orvanta and keep the file as it is.")
+                                      .arg(path, problem, aside),
+                                  QStringLiteral("OkC"), QStringLiteral("Critical"));
         if (answer != QMessageBox::Ok) return std::nullopt;
         logLine(QStringLiteral("Renaming file %1 to %2").arg(path, aside));
         if (!QFile::rename(path, aside)) {
@@ -268,7 +265,8 @@ std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, i
         if (!again.isEmpty()) {
             db.close();
             logLine(QStringLiteral("Database %1 cannot be read: %2").arg(path, again));
-            popUp(mainWindow, QStringLiteral("The fresh copy of the configuration database cannot be read either:\n%1").arg(again),
+            popUp(mainWindow,
+                  QStringLiteral("The fresh copy of the configuration database cannot be read either:\n%1").arg(again),
                   QStringLiteral("Ok"), QStringLiteral("Critical"));
             return std::nullopt;
         }
@@ -312,11 +310,12 @@ void checkTables(QSqlDatabase &db, const QString &dbFile, const ConfigPaths &pat
               QStringLiteral("Ok"), QStringLiteral("Warn"));
     } else {
         logLine(QStringLiteral("Tables %1 could not be restored: %2").arg(lacking.join(QLatin1String(", ")), error));
-        popUp(mainWindow,
-              QStringLiteral("The configuration database\n%1\nlacks the tables %2, and they could not be restored:\n%3\n"
-                             "Settings kept in them will not work.")
-                  .arg(path, lacking.join(QLatin1String(", ")), error),
-              QStringLiteral("Ok"), QStringLiteral("Critical"));
+        popUp(
+            mainWindow,
+            QStringLiteral("The configuration database\n%1\nlacks the tables %2, and they could not be restored:\n%3\n"
+                           "Settings kept in them will not work.")
+                .arg(path, lacking.join(QLatin1String(", ")), error),
+            QStringLiteral("Ok"), QStringLiteral("Critical"));
     }
 }
 

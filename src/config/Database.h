@@ -43,8 +43,8 @@ QString getPath(const QString &dbName, const ConfigPaths &paths);
 //  - it exists but cannot be opened or read (corrupt, no permission) and the
 //    user did not agree to set it aside: it is then left untouched on disk.
 // Throws DatabaseError as getPath does.
-std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, int target,
-                                    const ConfigPaths &paths, QWidget *mainWindow);
+std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, int target, const ConfigPaths &paths,
+                                    QWidget *mainWindow);
 
 // Closes the connection (it stays registered under its name) and logs
 // "Database {path} open: False".

@@ -171,7 +171,9 @@ bool ModelView::storePending(QString *why) {
     if (tm->submitAll()) return true;
     if (why) {
         const QString e = tm->lastError().text().trimmed();
-        *why = e.isEmpty() || e == QLatin1String("No Fields to update") ? QStringLiteral("nothing has been filled in yet") : e;
+        *why = e.isEmpty() || e == QLatin1String("No Fields to update")
+                   ? QStringLiteral("nothing has been filled in yet")
+                   : e;
     }
     return false;
 }
@@ -191,7 +193,8 @@ bool ModelView::insertData(const FieldList &fields) {
     // store the user's row first, or keep it and store nothing.
     QString why;
     if (!storePending(&why)) {
-        logLine(QStringLiteral("insertData(): %1 has a row being edited that cannot be stored: %2").arg(tm->tableName(), why));
+        logLine(QStringLiteral("insertData(): %1 has a row being edited that cannot be stored: %2")
+                    .arg(tm->tableName(), why));
         return false;
     }
     refreshRelations();
@@ -241,8 +244,8 @@ void ModelView::filterType(bool prefsDialog, const QString &boxText, const MainF
     const QString t = drv->escapeIdentifier(tm->tableName(), QSqlDriver::TableName);
     // The type is matched by name through a sub-select, so the filter does not
     // depend on how the relational model aliases its joined tables.
-    QString filter = QStringLiteral("%1.type IN (SELECT ID FROM freqtype WHERE preset = %2)")
-                         .arg(t, sqlLiteral(boxText));
+    QString filter =
+        QStringLiteral("%1.type IN (SELECT ID FROM freqtype WHERE preset = %2)").arg(t, sqlLiteral(boxText));
     if (!prefsDialog) {
         filter = QStringLiteral("%1.visible = 1 AND ").arg(t) + filter;
         if (steps.tinySA4.has_value() && !*steps.tinySA4)
@@ -320,7 +323,8 @@ bool ModelView::exportData(const QString &filename) {
     QString error;
     if (writeCSV(name, &error)) return true;
     logLine(QStringLiteral("export to %1 failed: %2").arg(name, error));
-    popUp(nullptr, QStringLiteral("Could not write %1:\n%2").arg(name, error), QStringLiteral("Ok"), QStringLiteral("Warn"));
+    popUp(nullptr, QStringLiteral("Could not write %1:\n%2").arg(name, error), QStringLiteral("Ok"),
+          QStringLiteral("Warn"));
     return false;
 }
 
@@ -387,8 +391,7 @@ bool ModelView::writeCSV(const QString &fileName, QString *error) {
     return true;
 }
 
-bool ModelView::readCSV(const QString &fileName, QString *error, ImportReport *report,
-                        const ImportProgress &progress) {
+bool ModelView::readCSV(const QString &fileName, QString *error, ImportReport *report, const ImportProgress &progress) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error) *error = file.errorString();

@@ -50,11 +50,11 @@ public:
     ModelView(const ModelView &) = delete;
     ModelView &operator=(const ModelView &) = delete;
 
-    CustomTableModel *tm = nullptr;   // owned
-    QDataWidgetMapper *dwm = nullptr; // owned; only on checkboxes and numbers
-    int currentRow = 0;               // row last clicked in the table view
-    qint64 ID = 0;                    // bandstype only: key of the main screen's preset type
-    double freq = 0;                  // bandstype only: its mixer LO frequency, Hz (0: no mixer)
+    CustomTableModel *tm = nullptr;    // owned
+    QDataWidgetMapper *dwm = nullptr;  // owned; only on checkboxes and numbers
+    int currentRow = 0;                // row last clicked in the table view
+    qint64 ID = 0;                     // bandstype only: key of the main screen's preset type
+    double freq = 0;                   // bandstype only: its mixer LO frequency, Hz (0: no mixer)
 
     // Used by readCSV: preset type names and colour names are turned into keys
     // with fetch_ID on these wrappers; presets without a type get the type
@@ -80,8 +80,8 @@ public:
     bool submitMapper();
 
     // Rows -------------------------------------------------------------------
-    void addRow();                      // empty row at currentRow (model only)
-    void deleteRow(bool single = true); // currentRow, or every row under the filter
+    void addRow();                       // empty row at currentRow (model only)
+    void deleteRow(bool single = true);  // currentRow, or every row under the filter
     // Stores a row the user is still editing (row-change strategy). False,
     // with the row kept as it is, when it cannot be stored (a new row with
     // nothing filled in); `why` then says so.
@@ -95,7 +95,7 @@ public:
     int countRows(const QString &column, const QVariant &value) const;
     // ID of the first row whose `field` equals lookup_value exactly, or 1.
     qint64 fetch_ID(const QString &field, const QVariant &lookup_value);
-    void unlimited(); // loads all remaining rows
+    void unlimited();  // loads all remaining rows
     // Column of a name: the model's (display) name or the table's own column name; -1 if none.
     int columnOf(const QString &name) const;
 

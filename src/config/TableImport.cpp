@@ -88,7 +88,8 @@ ImportPlan planImport(const QList<QStringList> &records, const ImportShape &shap
     for (const Target &t : targets)
         if (t.column >= 0 && !used.contains(t.column)) used << t.column;
     if (used.isEmpty()) {
-        plan.error = QStringLiteral("none of its columns (%1) belongs to this table").arg(header.join(QLatin1String(", ")));
+        plan.error =
+            QStringLiteral("none of its columns (%1) belongs to this table").arg(header.join(QLatin1String(", ")));
         return plan;
     }
     if (valueCol >= 0 && !used.contains(valueCol)) used << valueCol;
@@ -184,7 +185,8 @@ QString importSummary(const ImportReport &r, const QString &fileName) {
                      .arg(r.defaultTypeRows == 1 ? QStringLiteral("was given") : QStringLiteral("were given"),
                           r.defaultTypeName);
     if (!r.unknownTypes.isEmpty())
-        lines << QStringLiteral("Unknown types, given \"%1\": %2").arg(r.fallbackType, r.unknownTypes.join(QLatin1String(", ")));
+        lines << QStringLiteral("Unknown types, given \"%1\": %2")
+                     .arg(r.fallbackType, r.unknownTypes.join(QLatin1String(", ")));
     if (!r.unknownColours.isEmpty())
         lines << QStringLiteral("Unknown colours, given \"%1\": %2")
                      .arg(r.fallbackColour, r.unknownColours.join(QLatin1String(", ")));

@@ -16,14 +16,14 @@ namespace orvanta {
 
 // What an import did, for the summary the user reads.
 struct ImportReport {
-    int added = 0;                // rows stored
-    int defaultTypeRows = 0;      // rows without a type, given defaultTypeName
+    int added = 0;            // rows stored
+    int defaultTypeRows = 0;  // rows without a type, given defaultTypeName
     QString defaultTypeName;
-    QStringList unknownTypes;     // type names not in the database (each once), given fallbackType
-    QString fallbackType;         // name of type key 1
-    QStringList unknownColours;   // colour names not in the database, given fallbackColour
-    QString fallbackColour;       // name of colour key 1
-    QStringList refused;          // "line N: why", one per refused row
+    QStringList unknownTypes;    // type names not in the database (each once), given fallbackType
+    QString fallbackType;        // name of type key 1
+    QStringList unknownColours;  // colour names not in the database, given fallbackColour
+    QString fallbackColour;      // name of colour key 1
+    QStringList refused;         // "line N: why", one per refused row
     bool cancelled = false;
 };
 
@@ -33,21 +33,21 @@ using ImportProgress = std::function<bool(int done, int total)>;
 
 // The model the rows go to.
 struct ImportShape {
-    QStringList recordNames;   // the model's record names by column (relation columns by their shown name)
-    QStringList tableNames;    // the table's own column names by column
-    QSet<int> relationColumns; // columns shown through a relation
+    QStringList recordNames;            // the model's record names by column (relation columns by their shown name)
+    QStringList tableNames;             // the table's own column names by column
+    QSet<int> relationColumns;          // columns shown through a relation
     QHash<QString, qint64> typeKeys;    // preset type name -> key (the first row of each name)
     QHash<QString, qint64> colourKeys;  // colour name -> key
-    QString fallbackType;      // names of key 1, the key unknown names get
+    QString fallbackType;               // names of key 1, the key unknown names get
     QString fallbackColour;
-    QString defaultTypeName;   // type of rows that come without one (the editor's choice)
+    QString defaultTypeName;  // type of rows that come without one (the editor's choice)
 };
 
 struct ImportPlan {
-    QStringList columns;           // table column names, in the order of each row's values
-    QList<QVector<QVariant>> rows; // values to bind, one per column (null: empty)
-    ImportReport report;           // everything but `added` and `cancelled`
-    QString error;                 // the whole file does not fit the table
+    QStringList columns;            // table column names, in the order of each row's values
+    QList<QVector<QVariant>> rows;  // values to bind, one per column (null: empty)
+    ImportReport report;            // everything but `added` and `cancelled`
+    QString error;                  // the whole file does not fit the table
 };
 
 // Highest frequency a row may hold, in hertz (1 THz): above it, or below 0,

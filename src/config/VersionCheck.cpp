@@ -56,8 +56,7 @@ void restorePresets(QSqlDatabase &db, const QString &upgradeFile, const std::opt
 
 }  // namespace
 
-void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const ConfigPaths &paths,
-                  QWidget *mainWindow) {
+void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const ConfigPaths &paths, QWidget *mainWindow) {
     const std::optional<int> version = fetchVersion(db);
     logLine(QStringLiteral("Database version is %1, expected %2").arg(versionText(version)).arg(target));
     const QString upgradeFile = QDir(paths.perUserDir).filePath(QStringLiteral("frequencies_%1.csv").arg(target));
@@ -77,8 +76,9 @@ void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const Con
 
     const QString path = db.databaseName();
     const QString question =
-        QStringLiteral("This version of %1 needs database version %2.\n\nDatabase %3\nversion %4 may not be compatible.\n\n"
-                       "Clicking OK will replace it with version %2 and will reset some settings.")
+        QStringLiteral(
+            "This version of %1 needs database version %2.\n\nDatabase %3\nversion %4 may not be compatible.\n\n"
+            "Clicking OK will replace it with version %2 and will reset some settings.")
             .arg(QString::fromLatin1(kAppName))
             .arg(target)
             .arg(path, versionText(version));
@@ -89,8 +89,9 @@ void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const Con
     raw.unlimited();
     if (!raw.exportData(upgradeFile)) {
         // Without the upgrade file the presets would be lost: keep the old database.
-        popUp(mainWindow, QStringLiteral("The presets could not be saved to %1.\nThe database %2 is kept unchanged.")
-                              .arg(upgradeFile, path),
+        popUp(mainWindow,
+              QStringLiteral("The presets could not be saved to %1.\nThe database %2 is kept unchanged.")
+                  .arg(upgradeFile, path),
               QStringLiteral("Ok"), QStringLiteral("Critical"));
         return;
     }
@@ -115,7 +116,10 @@ void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const Con
     const std::optional<int> found = fetchVersion(db);
     logLine(QStringLiteral("Found new database version %1").arg(versionText(found)));
     if (found != target) {
-        popUp(mainWindow, QStringLiteral("Found new database version %1\nbut expected version %2").arg(versionText(found)).arg(target),
+        popUp(mainWindow,
+              QStringLiteral("Found new database version %1\nbut expected version %2")
+                  .arg(versionText(found))
+                  .arg(target),
               QStringLiteral("Ok"), QStringLiteral("Info"));
     }
     restorePresets(db, upgradeFile, found, QString(), mainWindow);

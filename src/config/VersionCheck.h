@@ -17,7 +17,6 @@ namespace orvanta {
 // presets were written to the upgrade file; a failed rename or a missing
 // fresh copy puts the old file back. On return `db` is open, on the old file
 // or on the fresh copy. Called by connect(); may throw DatabaseError.
-void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const ConfigPaths &paths,
-                  QWidget *mainWindow);
+void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const ConfigPaths &paths, QWidget *mainWindow);
 
 }  // namespace orvanta

@@ -18,10 +18,8 @@ class DrawnTexts : public QCPLayerable {
 public:
     explicit DrawnTexts(QCustomPlot *plot) : QCPLayerable(plot) {
         setObjectName(QStringLiteral("orvantaDrawnTexts"));
-        if (QCPLayer *main = plot->layer(QStringLiteral("main")))
-            moveToLayer(main, true);
-        else if (plot->layer(QStringLiteral("background")))
-            setLayer(QStringLiteral("background"));
+        if (QCPLayer *main = plot->layer(QStringLiteral("main"))) moveToLayer(main, true);
+        else if (plot->layer(QStringLiteral("background"))) setLayer(QStringLiteral("background"));
     }
     static DrawnTexts *of(QCustomPlot *plot) {
         auto *d = plot->findChild<DrawnTexts *>(QStringLiteral("orvantaDrawnTexts"), Qt::FindDirectChildrenOnly);
@@ -102,8 +100,9 @@ void AnchoredText::draw(QCPPainter *painter) {
                         positionAlignment() == (Qt::AlignLeft | Qt::AlignTop);
     painter->setFont(mainFont());
     if (screen) {
-        const Look look{text(),       mainFont(), mainColor(), mainPen(), mainBrush(), padding(), textAlignment(),
-                        painter->device() ? painter->device()->devicePixelRatioF() : 1.0};
+        const Look look{
+            text(),      mainFont(), mainColor(),     mainPen(),
+            mainBrush(), padding(),  textAlignment(), painter->device() ? painter->device()->devicePixelRatioF() : 1.0};
         // Measured once per look: a label that gives way (many preset names
         // crowd the edge of a span) is measured again at no repaint.
         if (!cacheValid_ || !(look == cachedLook_)) {

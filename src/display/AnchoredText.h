@@ -58,7 +58,7 @@ private:
     };
     Look cachedLook_;
     QPixmap cached_;
-    QRect cachedText_;  // the text's bounding box as measured for the picture
+    QRect cachedText_;         // the text's bounding box as measured for the picture
     bool cacheValid_ = false;  // cachedLook_ and cachedText_ describe a measurement
     QPointF cachedOffset_;     // within a pixel, at which the picture was drawn
     bool cachedAntialiased_ = false;

@@ -9,8 +9,7 @@ constexpr double kOffset = 120;  // surface height = level + 120 dB
 constexpr int kStripHeight = 14;
 }  // namespace
 
-ColourMapSwatch::ColourMapSwatch(std::function<SurfaceColourMap()> map, double lowDbm, double highDbm,
-                                 QWidget *parent)
+ColourMapSwatch::ColourMapSwatch(std::function<SurfaceColourMap()> map, double lowDbm, double highDbm, QWidget *parent)
     : QWidget(parent), map_(std::move(map)), low_(lowDbm), high_(highDbm) {
     setObjectName(QStringLiteral("surfaceSwatch"));
     setToolTip(QStringLiteral("Colours of the 3D surface from %1 dBm to %2 dBm").arg(low_).arg(high_));

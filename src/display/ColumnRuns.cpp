@@ -21,8 +21,8 @@ inline int rowOf(double y) { return pixelOf(y + 0.5); }
 
 struct Column {
     int x;
-    double low, high;      // extreme rows of the points in it (low <= high)
-    double first, last;    // rows of its first and last point, in key order
+    double low, high;    // extreme rows of the points in it (low <= high)
+    double first, last;  // rows of its first and last point, in key order
 };
 
 }  // namespace

@@ -21,8 +21,7 @@ XYData whole(const QVector<double> &x, const QVector<double> &y, int n, bool fal
 
 }  // namespace
 
-XYData decimateMinMax(const QVector<double> &x, const QVector<double> &y, int pixelColumns,
-                      const QCPRange &xRange) {
+XYData decimateMinMax(const QVector<double> &x, const QVector<double> &y, int pixelColumns, const QCPRange &xRange) {
     const int n = std::min(x.size(), y.size());
     if (n == 0) return {};
     const bool falling = x[n - 1] < x[0];

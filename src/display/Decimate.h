@@ -18,8 +18,7 @@ struct XYData {
 // mirrored axis of an external mixer); the result always rises. Data that
 // already fits (at most two points per column), a non-monotonic x, an empty
 // range or no columns come back whole, in rising order when x falls.
-XYData decimateMinMax(const QVector<double> &x, const QVector<double> &y, int pixelColumns,
-                      const QCPRange &xRange);
+XYData decimateMinMax(const QVector<double> &x, const QVector<double> &y, int pixelColumns, const QCPRange &xRange);
 
 // Reduces a row of levels to `columns` values, each the maximum of its share
 // of the row (NaN ignored; NaN when a share has no level). Used for the

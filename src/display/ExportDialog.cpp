@@ -59,9 +59,7 @@ void ExportDialog::showParams() {
     }
 }
 
-QWidget *ExportDialog::paramEditor(const QString &name) const {
-    return formHost_->findChild<QWidget *>(name);
-}
+QWidget *ExportDialog::paramEditor(const QString &name) const { return formHost_->findChild<QWidget *>(name); }
 
 bool ExportDialog::exportNow() {
     auto *item = list_->currentItem();
@@ -71,12 +69,9 @@ bool ExportDialog::exportNow() {
     ExportValues values;
     for (const ExportParam &p : exporter->params()) {
         QWidget *editor = paramEditor(p.name);
-        if (auto *box = qobject_cast<QComboBox *>(editor))
-            values.insert(p.name, box->currentText());
-        else if (auto *line = qobject_cast<QLineEdit *>(editor))
-            values.insert(p.name, line->text());
-        else
-            values.insert(p.name, p.value);
+        if (auto *box = qobject_cast<QComboBox *>(editor)) values.insert(p.name, box->currentText());
+        else if (auto *line = qobject_cast<QLineEdit *>(editor)) values.insert(p.name, line->text());
+        else values.insert(p.name, p.value);
     }
     const QString file = askSaveFileName(this, QStringLiteral("Export"), exporter->nameFilters());
     if (file.isEmpty()) return false;

@@ -15,9 +15,9 @@ FullDataGraph::FullDataGraph(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPGraph(ke
 namespace {
 // Bitwise, so NaN equals NaN; a shared array is equal at once.
 bool sameData(const QVector<double> &a, const QVector<double> &b) {
-    return a.constData() == b.constData() ? a.size() == b.size()
-                                          : a.size() == b.size() &&
-                                                std::memcmp(a.constData(), b.constData(), sizeof(double) * a.size()) == 0;
+    return a.constData() == b.constData()
+               ? a.size() == b.size()
+               : a.size() == b.size() && std::memcmp(a.constData(), b.constData(), sizeof(double) * a.size()) == 0;
 }
 }  // namespace
 
@@ -102,9 +102,11 @@ bool FullDataGraph::drawRuns(QCPPainter *painter) {
     if (painter->testRenderHint(QPainter::Antialiasing) || painter->transform().type() > QTransform::TxTranslate)
         return false;
     const QPen pen = mPen;
-    if (pen.style() != Qt::SolidLine || pen.widthF() > 1 || pen.color().alpha() != 255 || pen.brush().style() != Qt::SolidPattern)
+    if (pen.style() != Qt::SolidLine || pen.widthF() > 1 || pen.color().alpha() != 255 ||
+        pen.brush().style() != Qt::SolidPattern)
         return false;
-    if (mBrush.style() != Qt::NoBrush || mLineStyle != lsLine || !mScatterStyle.isNone() || selected() || mChannelFillGraph)
+    if (mBrush.style() != Qt::NoBrush || mLineStyle != lsLine || !mScatterStyle.isNone() || selected() ||
+        mChannelFillGraph)
         return false;
     const QCPAxis *key = keyAxis(), *value = valueAxis();
     if (!key || !value || key->orientation() != Qt::Horizontal || value->orientation() != Qt::Vertical ||

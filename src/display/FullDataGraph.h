@@ -51,7 +51,7 @@ private:
     QCPRange reducedRange_;
     // The runs of the last drawing and what they were made for.
     QVector<ColumnRun> runs_;
-    bool runsValid_ = false;   // runs_ (or their failure) are for runsMapping_ and runsClip_
+    bool runsValid_ = false;  // runs_ (or their failure) are for runsMapping_ and runsClip_
     bool runsPossible_ = false;
     bool drewRuns_ = false;
     CurveMapping runsMapping_;

@@ -12,8 +12,8 @@
 namespace orvanta {
 
 namespace {
-constexpr double kHitPixels = 5;    // how near the cursor must be to grab a line
-constexpr int kClickPixels = 3;     // movement below this is a click, not a drag
+constexpr double kHitPixels = 5;  // how near the cursor must be to grab a line
+constexpr int kClickPixels = 3;   // movement below this is a click, not a drag
 const char *const kLayer = "lines";
 }  // namespace
 
@@ -31,8 +31,8 @@ public:
         connect(plot, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *e) { release(e); });
     }
     static LineDispatcher *of(QCustomPlot *plot) {
-        auto *d = plot->findChild<LineDispatcher *>(QStringLiteral("orvantaLineDispatcher"),
-                                                     Qt::FindDirectChildrenOnly);
+        auto *d =
+            plot->findChild<LineDispatcher *>(QStringLiteral("orvantaLineDispatcher"), Qt::FindDirectChildrenOnly);
         return d ? d : new LineDispatcher(plot);
     }
     void add(InfiniteLine::Impl *line) { lines_.append(line); }
@@ -77,8 +77,8 @@ struct InfiniteLine::Impl {
 
     Grab grab = Grab::None;
     QPoint pressAt;
-    bool dragging = false;     // moved past the click distance
-    double grabOffset = 0;     // pixels between the cursor and the grabbed point
+    bool dragging = false;  // moved past the click distance
+    double grabOffset = 0;  // pixels between the cursor and the grabbed point
     bool rangeDragDisabled = false;
     Qt::Orientations savedRangeDrag;
 
@@ -106,10 +106,8 @@ struct InfiniteLine::Impl {
         if (autoAnchor) {
             // Keeps the label inside the plot area at either end of the line:
             // beside a vertical line, above a horizontal one.
-            if (vertical())
-                label->setAnchorFraction(0.0, 1.0 - labelPlace);
-            else
-                label->setAnchorFraction(labelPlace, 1.0);
+            if (vertical()) label->setAnchorFraction(0.0, 1.0 - labelPlace);
+            else label->setAnchorFraction(labelPlace, 1.0);
         }
     }
     void applyVisibility() {
@@ -166,10 +164,8 @@ struct InfiniteLine::Impl {
         } else if (grab == Grab::Label) {
             const QRectF r = plot->axisRect()->rect();
             double placeNow;
-            if (vertical())
-                placeNow = 1.0 - (e->pos().y() - grabOffset - r.top()) / std::max(1.0, r.height());
-            else
-                placeNow = (e->pos().x() - grabOffset - r.left()) / std::max(1.0, r.width());
+            if (vertical()) placeNow = 1.0 - (e->pos().y() - grabOffset - r.top()) / std::max(1.0, r.height());
+            else placeNow = (e->pos().x() - grabOffset - r.left()) / std::max(1.0, r.width());
             q->setLabelPlace(std::clamp(placeNow, 0.0, 1.0));
             q->replot();
         }
@@ -228,8 +224,8 @@ void LineDispatcher::release(QMouseEvent *) {
 
 }  // namespace detail
 
-InfiniteLine::InfiniteLine(QCustomPlot *plot, Orientation orientation, double pos, const QPen &pen,
-                           bool movable, QObject *parent)
+InfiniteLine::InfiniteLine(QCustomPlot *plot, Orientation orientation, double pos, const QPen &pen, bool movable,
+                           QObject *parent)
     : QObject(parent), d(new Impl(this, plot, orientation, pos, pen, movable)) {
     if (!plot->layer(QString::fromLatin1(kLayer)))
         plot->addLayer(QString::fromLatin1(kLayer), plot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
@@ -331,8 +327,8 @@ void InfiniteLine::setLabelYields(bool yields) {
 }
 
 bool InfiniteLine::grabsAt(QCustomPlot *plot, const QPointF &pos) {
-    auto *dispatcher = plot->findChild<detail::LineDispatcher *>(QStringLiteral("orvantaLineDispatcher"),
-                                                                 Qt::FindDirectChildrenOnly);
+    auto *dispatcher =
+        plot->findChild<detail::LineDispatcher *>(QStringLiteral("orvantaLineDispatcher"), Qt::FindDirectChildrenOnly);
     return dispatcher && dispatcher->grabsAt(pos);
 }
 

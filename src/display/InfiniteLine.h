@@ -29,8 +29,8 @@ public:
     enum class Orientation { Vertical, Horizontal };
 
     // pos: x (vertical line) or y (horizontal line) in plot coordinates.
-    InfiniteLine(QCustomPlot *plot, Orientation orientation, double pos, const QPen &pen,
-                 bool movable, QObject *parent = nullptr);
+    InfiniteLine(QCustomPlot *plot, Orientation orientation, double pos, const QPen &pen, bool movable,
+                 QObject *parent = nullptr);
     ~InfiniteLine() override;
 
     QCustomPlot *plot() const;

@@ -9,8 +9,7 @@
 
 namespace orvanta {
 
-Limit::Limit(QCustomPlot *graph, const QString &pen_, std::optional<double> x_, std::optional<double> y_,
-             bool movable_)
+Limit::Limit(QCustomPlot *graph, const QString &pen_, std::optional<double> x_, std::optional<double> y_, bool movable_)
     : pen(pen_), x(x_), y(y_), movable(movable_), graph_(graph) {}
 
 Limit::~Limit() = default;
@@ -56,8 +55,10 @@ LimitLines::LimitLines(QCustomPlot *graph, double peakThreshold, double startMHz
       maximum(graph, QStringLiteral("red"), std::nullopt, 0.0, false),
       damage(graph, QStringLiteral("red"), std::nullopt, 6.0, false),
       threshold(graph, QStringLiteral("cyan"), std::nullopt, peakThreshold, true),
-      lowF(graph, QStringLiteral("cyan"), frequencyLimitPositions(startMHz, stopMHz, spanMHz).first, std::nullopt, true),
-      highF(graph, QStringLiteral("cyan"), frequencyLimitPositions(startMHz, stopMHz, spanMHz).second, std::nullopt, true),
+      lowF(graph, QStringLiteral("cyan"), frequencyLimitPositions(startMHz, stopMHz, spanMHz).first, std::nullopt,
+           true),
+      highF(graph, QStringLiteral("cyan"), frequencyLimitPositions(startMHz, stopMHz, spanMHz).second, std::nullopt,
+            true),
       reference(graph, QStringLiteral("yellow"), std::nullopt, -110.0, true) {
     best.create(true, QStringLiteral("|>"), 0.99);
     maximum.create(true, QStringLiteral("|>"), 0.99);

@@ -9,9 +9,7 @@ QList<QPolygonF> glyphPolygons(const QString &code, bool vertical, QPointF c, do
     // Along: unit vector along the line on screen; normal: the "|>" side.
     const QPointF along = vertical ? QPointF(0, -1) : QPointF(1, 0);
     const QPointF normal = vertical ? QPointF(1, 0) : QPointF(0, -1);
-    auto triangle = [&](double side) {
-        return QPolygonF({c - along * h, c + along * h, c + normal * (side * h)});
-    };
+    auto triangle = [&](double side) { return QPolygonF({c - along * h, c + along * h, c + normal * (side * h)}); };
     QList<QPolygonF> out;
     if (code == QLatin1String("|>")) {
         out << triangle(1);

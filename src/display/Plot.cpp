@@ -77,10 +77,8 @@ private:
             if (first == w) continue;
             while (qAlpha(row[last]) == 0) --last;
             QRect *prev = spans_.isEmpty() ? nullptr : &spans_.last();
-            if (prev && prev->bottom() == y - 1 && prev->left() == first && prev->right() == last)
-                prev->setBottom(y);
-            else
-                spans_.append(QRect(first, y, last - first + 1, 1));
+            if (prev && prev->bottom() == y - 1 && prev->left() == first && prev->right() == last) prev->setBottom(y);
+            else spans_.append(QRect(first, y, last - first + 1, 1));
         }
         spansValid_ = true;
     }
@@ -158,12 +156,10 @@ ImageBuffer *baseOf(const QList<QSharedPointer<QCPAbstractPaintBuffer>> &buffers
 Plot::Plot(QWidget *parent) : QCustomPlot(parent) {
     // QCustomPlot keeps the buffers it has and adds its own only above
     // them, so the lowest one stays this one.
-    auto base = QSharedPointer<QCPAbstractPaintBuffer>(
-        new ImageBuffer(this, true, viewport().size(), mBufferDevicePixelRatio));
-    if (mPaintBuffers.isEmpty())
-        mPaintBuffers.append(base);
-    else
-        mPaintBuffers[0] = base;
+    auto base =
+        QSharedPointer<QCPAbstractPaintBuffer>(new ImageBuffer(this, true, viewport().size(), mBufferDevicePixelRatio));
+    if (mPaintBuffers.isEmpty()) mPaintBuffers.append(base);
+    else mPaintBuffers[0] = base;
 }
 
 bool Plot::opaqueBuffer() const {
@@ -184,16 +180,15 @@ void Plot::replotUpdate(QCustomPlot *plot) {
 }
 
 void Plot::replotDataOf(QCustomPlot *plot) {
-    if (auto *p = qobject_cast<Plot *>(plot))
-        p->replotData();
-    else if (plot)
-        plot->replot(QCustomPlot::rpQueuedReplot);
+    if (auto *p = qobject_cast<Plot *>(plot)) p->replotData();
+    else if (plot) plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void Plot::replotData() {
     if (dataReplotQueued_) return;
     dataReplotQueued_ = true;
-    QMetaObject::invokeMethod(this, [this] { runDataReplot(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { runDataReplot(); }, Qt::QueuedConnection);
 }
 
 void Plot::runDataReplot() {
@@ -239,8 +234,8 @@ void Plot::arrangeLayers() {
     QVector<QCPLayer *> data;
     if (layered)
         for (int i = main->index(); i < axes->index(); ++i) data << mLayers.at(i);
-    const bool arranged = !layered || (mPaintBuffers.size() > data.size() &&
-                                       dynamic_cast<DataBuffer *>(mPaintBuffers.at(1).data()));
+    const bool arranged =
+        !layered || (mPaintBuffers.size() > data.size() && dynamic_cast<DataBuffer *>(mPaintBuffers.at(1).data()));
     if (layered == layered_ && data == data_ && arranged) return;
     // Layers from "main" up to the axes are buffered (each replotted on its
     // own), those below logical: QCustomPlot then puts everything below

@@ -75,10 +75,10 @@ private:
     void arrangeLayers();
     void runDataReplot();
 
-    bool dataLayers_ = false;    // a display update has come (replotUpdate)
-    bool layered_ = false;       // the layers are arranged as described above
-    QVector<QCPLayer *> data_;   // the layers replotData() redraws, lowest first
-    StaticState drawnFor_;       // at the last full replot
+    bool dataLayers_ = false;   // a display update has come (replotUpdate)
+    bool layered_ = false;      // the layers are arranged as described above
+    QVector<QCPLayer *> data_;  // the layers replotData() redraws, lowest first
+    StaticState drawnFor_;      // at the last full replot
     bool dataReplotQueued_ = false;
     int fullReplots_ = 0, dataReplots_ = 0;
 };

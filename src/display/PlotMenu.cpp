@@ -51,8 +51,8 @@ ExportDialog *PlotMenu::openExportDialog() {
 }
 
 bool PlotMenu::saveImage() {
-    QString file = askSaveFileName(plot_->window(), QStringLiteral("Save image"),
-                                   {QStringLiteral("PNG image (*.png)")});
+    QString file =
+        askSaveFileName(plot_->window(), QStringLiteral("Save image"), {QStringLiteral("PNG image (*.png)")});
     if (file.isEmpty()) return false;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".png");
     return saveImageTo(file);

@@ -34,7 +34,8 @@ QStringList siTickLabels(const QVector<double> &ticks, const QString &unit) {
         const double scaled = step / multiplier;
         decimals = std::clamp(int(std::ceil(-std::log10(scaled) - 1e-9)), 0, 9);
         // A step of 2.5 units needs one decimal although log10 says none.
-        while (decimals < 9 && std::abs(std::round(scaled * std::pow(10, decimals)) - scaled * std::pow(10, decimals)) > 1e-6)
+        while (decimals < 9 &&
+               std::abs(std::round(scaled * std::pow(10, decimals)) - scaled * std::pow(10, decimals)) > 1e-6)
             ++decimals;
     }
     const QString suffix = unit.isEmpty() ? QString() : QLatin1Char(' ') + prefix + unit;

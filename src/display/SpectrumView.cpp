@@ -43,7 +43,8 @@ SpectrumView::SpectrumView(const SpectrumWidgets &w, const SpectrumInputs &in, s
     connect(graph, &QCustomPlot::mouseDoubleClick, this, [this, graph](QMouseEvent *e) {
         if (e->button() == Qt::LeftButton && !InfiniteLine::grabsAt(graph, e->localPos())) viewAll();
     });
-    pointer_ = new PointerReadout(graph, [this] { return zeroSpan_; }, this);
+    pointer_ = new PointerReadout(
+        graph, [this] { return zeroSpan_; }, this);
     if (waterfall_) waterfall_->linkTo(graph);
 }
 

@@ -97,7 +97,7 @@ private:
     std::array<Trace *, 4> traces_;
     Waterfall *waterfall_;
     TimeSpectrum *timeSpectrum_;
-    SiTicker *ticker_;  // owned by the axis (shared pointer)
+    SiTicker *ticker_;                   // owned by the axis (shared pointer)
     PointerReadout *pointer_ = nullptr;  // child of this view
     bool zeroSpan_ = false, mirrored_ = false;
     double zeroSpanHz_ = 0;

@@ -33,12 +33,9 @@ void orbit(Camera3D &camera, double degrees, bool azimuth) {
 }
 
 void pan(Camera3D &camera, double amount, const QString &axis) {
-    if (axis == QLatin1String("X"))
-        camera.centre.setX(camera.centre.x() + float(amount));
-    else if (axis == QLatin1String("Y"))
-        camera.centre.setY(camera.centre.y() + float(amount));
-    else if (axis == QLatin1String("Z"))
-        camera.centre.setZ(camera.centre.z() + float(amount));
+    if (axis == QLatin1String("X")) camera.centre.setX(camera.centre.x() + float(amount));
+    else if (axis == QLatin1String("Y")) camera.centre.setY(camera.centre.y() + float(amount));
+    else if (axis == QLatin1String("Z")) camera.centre.setZ(camera.centre.z() + float(amount));
 }
 
 int surfaceColumns(int n) { return std::clamp(n, 0, kMaxSurfaceColumns); }

@@ -36,7 +36,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr double kUpdateOffset = 120;   // dB added on display updates: -120 dBm is height 0
+constexpr double kUpdateOffset = 120;  // dB added on display updates: -120 dBm is height 0
 // Camera distance shown at 100 % zoom: the form's initial 30 fills the view
 // with the surface and leaves its axis labels inside.
 constexpr double kReferenceDistance = 22;
@@ -122,8 +122,8 @@ TimeSpectrum::TimeSpectrum(const TimeSpectrumWidgets &w, QObject *parent) : QObj
             swatch_ = new ColourMapSwatch([this] { return colourMap(); }, heightAtWorld(yLow_) - kUpdateOffset,
                                           heightAtWorld(yHigh_) - kUpdateOffset);
             grid->addWidget(swatch_, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
-            for (QWidget *spin : {w_.rMulti, w_.rConst, w_.rExponent, w_.gMulti, w_.gConst, w_.gExponent, w_.bMulti,
-                                  w_.bConst})
+            for (QWidget *spin :
+                 {w_.rMulti, w_.rConst, w_.rExponent, w_.gMulti, w_.gConst, w_.gExponent, w_.bMulti, w_.bConst})
                 whenChanged(spin, swatch_, [this] { swatch_->update(); });
         }
     }
@@ -287,7 +287,7 @@ void TimeSpectrum::createTimeSpectrum(const QVector<double> &frequencies, const 
     }
     series_->setBaseGradient(gradient);
     series_->setColorStyle(Q3DTheme::ColorStyleRangeGradient);
-    push(history, 0);  // plain dBm at creation; the offset comes with the updates
+    push(history, 0);         // plain dBm at creation; the offset comes with the updates
     sincePush_.invalidate();  // the first display update is not held back
     graph_->addSeries(series_);
 
@@ -464,8 +464,8 @@ void TimeSpectrum::applyAxisLabels() {
     }
     // Zero span: the graph's keys are the point numbers 1..N.
     const bool hertz = !(keys_.size() > 1 && keys_.first() == 1 && keys_.last() == keys_.size());
-    const auto [unit, divisor] = hertz ? frequencyUnit(std::max(std::abs(k0), std::abs(k0 + step * (n - 1))))
-                                       : std::make_pair(QString(), 1.0);
+    const auto [unit, divisor] =
+        hertz ? frequencyUnit(std::max(std::abs(k0), std::abs(k0 + step * (n - 1)))) : std::make_pair(QString(), 1.0);
     freqAxis_->setMapping(20 * step / divisor, (k0 + step * n / 2.0) / divisor);
     graph_->axisX()->setTitle(hertz ? QStringLiteral("Frequency (%1)").arg(unit) : QStringLiteral("Point"));
     // Height: world y = 0.1 (level + 120) - 8.

@@ -135,10 +135,10 @@ private:
     QPointer<QLabel> message_;
     QtDataVisualization::QSurface3DSeries *series_ = nullptr;
     QtDataVisualization::QCustom3DItem *plane_ = nullptr;
-    SurfaceInput *input_ = nullptr;           // owned by the graph
+    SurfaceInput *input_ = nullptr;                                                             // owned by the graph
     SurfaceAxisFormatter *freqAxis_ = nullptr, *levelAxis_ = nullptr, *historyAxis_ = nullptr;  // owned by the axes
-    ColourMapSwatch *swatch_ = nullptr;       // in the colour group, if there is one
-    QVector<double> keys_;                    // of the surface's points
+    ColourMapSwatch *swatch_ = nullptr;  // in the colour group, if there is one
+    QVector<double> keys_;               // of the surface's points
     Camera3D camera_;
     double gridX_ = 0;
     int points_ = 0, rows_ = 0, columns_ = 0;

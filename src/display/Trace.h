@@ -36,11 +36,11 @@ public:
     Trace &operator=(const Trace &) = delete;
 
     QString name;
-    QString pen;                  // colour name, set by setup()
-    FullDataGraph *trace;         // curve on the spectrum graph, line width 1
-    QString traceType;            // current text of the type list
-    QCPGraph *noise = nullptr;    // curve on the phase-noise plot
-    std::unique_ptr<TextBox> box; // frequency box on the phase-noise plot, hidden at first
+    QString pen;                   // colour name, set by setup()
+    FullDataGraph *trace;          // curve on the spectrum graph, line width 1
+    QString traceType;             // current text of the type list
+    QCPGraph *noise = nullptr;     // curve on the phase-noise plot
+    std::unique_ptr<TextBox> box;  // frequency box on the phase-noise plot, hidden at first
     // Stores the check-box states (the `checkboxes` mapper's submit); called
     // by enable(). Wired by the application shell.
     std::function<void()> submitCheckboxes;

@@ -140,10 +140,8 @@ void Waterfall::replot(bool update) {
     // The picture is on the data layer: the axes are drawn again only when
     // their ranges changed (then it is a full replot).
     if (!w_.waterfall->isVisible() || w_.waterfall->height() <= 0) return;
-    if (update)
-        Plot::replotUpdate(w_.waterfall);
-    else
-        Plot::replotDataOf(w_.waterfall);
+    if (update) Plot::replotUpdate(w_.waterfall);
+    else Plot::replotDataOf(w_.waterfall);
 }
 
 void Waterfall::setSize() {
@@ -227,12 +225,9 @@ void Waterfall::onHistogramPress(QMouseEvent *e) {
     const QRect bar = scale_->axis()->axisRect()->rect();
     if (!bar.adjusted(-30, 0, 60, 0).contains(e->pos()) || bar.height() <= 0) return;
     const double fromTop = double(e->pos().y() - bar.top()) / bar.height();
-    if (fromTop < kLimitZone)
-        limitDrag_ = LimitDrag::Upper;
-    else if (fromTop > 1 - kLimitZone)
-        limitDrag_ = LimitDrag::Lower;
-    else
-        return;  // QCP moves the whole range
+    if (fromTop < kLimitZone) limitDrag_ = LimitDrag::Upper;
+    else if (fromTop > 1 - kLimitZone) limitDrag_ = LimitDrag::Lower;
+    else return;  // QCP moves the whole range
     pressRange_ = scale_->dataRange();
     pressY_ = e->pos().y();
     scale_->setRangeDrag(false);
@@ -245,10 +240,8 @@ void Waterfall::onHistogramMove(QMouseEvent *e) {
     // cursor does not feed back into the drag.
     const double delta = (pressY_ - e->pos().y()) * pressRange_.size() / height;
     QCPRange r = pressRange_;
-    if (limitDrag_ == LimitDrag::Upper)
-        r.upper = std::max(pressRange_.upper + delta, r.lower + 1);
-    else
-        r.lower = std::min(pressRange_.lower + delta, r.upper - 1);
+    if (limitDrag_ == LimitDrag::Upper) r.upper = std::max(pressRange_.upper + delta, r.lower + 1);
+    else r.lower = std::min(pressRange_.lower + delta, r.upper - 1);
     scale_->setDataRange(r);
     w_.histogram->replot(QCustomPlot::rpQueuedReplot);
 }

@@ -17,11 +17,11 @@ class PlotAlignment;
 
 // Controls of the main window the waterfall uses.
 struct WaterfallWidgets {
-    QCustomPlot *waterfall = nullptr;    // the image
-    QCustomPlot *histogram = nullptr;    // the colour-scale control
-    QSpinBox *waterfall_size = nullptr;  // greatest height in pixels; 0 stops updates
-    QCheckBox *waterfall_auto = nullptr; // levels follow the data
-    QSpinBox *memBox = nullptr;          // y range of the waterfall: 0..memBox
+    QCustomPlot *waterfall = nullptr;     // the image
+    QCustomPlot *histogram = nullptr;     // the colour-scale control
+    QSpinBox *waterfall_size = nullptr;   // greatest height in pixels; 0 stops updates
+    QCheckBox *waterfall_auto = nullptr;  // levels follow the data
+    QSpinBox *memBox = nullptr;           // y range of the waterfall: 0..memBox
 };
 
 // The waterfall under the spectrum graph: one row per history row, the
@@ -101,8 +101,8 @@ private:
     QCPColorGradient gradient_;
     QCPRange colouredWith_;  // levels the rows were coloured with
     WaterfallRows rows_;
-    QVector<double> keys_;   // of the kept history
-    HistoryView history_;    // the last update's, kept for zoom and resize
+    QVector<double> keys_;  // of the kept history
+    HistoryView history_;   // the last update's, kept for zoom and resize
     int computed_ = 0;
 
     // Dragging one level limit on the colour scale (a press in the upper or

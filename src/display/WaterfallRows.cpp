@@ -38,8 +38,8 @@ ColumnMap ColumnMap::make(const QVector<double> &keys, const QCPRange &range, in
 
 bool WaterfallRows::setColumns(const QVector<double> &keys, const QCPRange &range, int columns) {
     // The keys are an even grid: its ends and count describe it.
-    const bool sameKeys = keys.size() == keyCount_ &&
-                          (keys.isEmpty() || (keys.first() == keyFirst_ && keys.last() == keyLast_));
+    const bool sameKeys =
+        keys.size() == keyCount_ && (keys.isEmpty() || (keys.first() == keyFirst_ && keys.last() == keyLast_));
     if (columns == map_.columns() && range == range_ && sameKeys) return false;
     map_ = ColumnMap::make(keys, range, columns);
     range_ = range;
@@ -173,10 +173,8 @@ void WaterfallRows::colour(QCPColorGradient &gradient, const QCPRange &levels, b
         const int l = line(r);
         if (!all && !toColour_[l]) continue;
         auto *out = reinterpret_cast<QRgb *>(image_.scanLine(l));
-        if (twin_[l] >= 0)
-            std::memcpy(out, image_.constScanLine(twin_[l]), sizeof(QRgb) * size_t(w));
-        else
-            gradient.colorize(values_.constData() + qsizetype(l) * w, levels, out, w);
+        if (twin_[l] >= 0) std::memcpy(out, image_.constScanLine(twin_[l]), sizeof(QRgb) * size_t(w));
+        else gradient.colorize(values_.constData() + qsizetype(l) * w, levels, out, w);
         toColour_[l] = false;
     }
 }

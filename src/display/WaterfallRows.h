@@ -68,16 +68,16 @@ private:
     int keyCount_ = 0;
     QCPRange range_;
     int n_ = 0, m_ = 0, head_ = 0, reduced_ = 0;
-    QVector<double> values_;          // m_ lines of columns() values, ring order
+    QVector<double> values_;              // m_ lines of columns() values, ring order
     QVector<double> lineLow_, lineHigh_;  // per ring line: extremes of the points shown
-    QVector<bool> toColour_;          // per ring line
+    QVector<bool> toColour_;              // per ring line
     // Per ring line: the line of the row above it when both rows were the
     // same shared data at the last take() (the rows without data at the
     // start of a run are all one row), so its values were copied from there
     // and its colours may be too; -1 otherwise.
     QVector<int> twin_;
-    QVector<Signature> sigs_;         // per history row, as taken last
-    QImage image_;                    // columns() x m_, Format_RGB32, ring order
+    QVector<Signature> sigs_;  // per history row, as taken last
+    QImage image_;             // columns() x m_, Format_RGB32, ring order
 };
 
 }  // namespace orvanta

@@ -33,7 +33,8 @@ QList<QStringList> MonitorCsvExporter::table(QCustomPlot *plot) const {
             row[k] = d.value;
         }
     }
-    if (rows.empty()) throw OrvantaExportException("Nothing measured to export: the level monitor holds no sample yet.");
+    if (rows.empty())
+        throw OrvantaExportException("Nothing measured to export: the level monitor holds no sample yet.");
     QList<QStringList> out{header};
     for (const auto &r : rows) {
         QStringList fields{QDateTime::fromMSecsSinceEpoch(r.first).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))};

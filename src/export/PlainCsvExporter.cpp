@@ -32,9 +32,7 @@ void PlainCsvExporter::exportTo(QCustomPlot *plot, const QString &fileName, cons
         reportExported(file, rows.size() - 1);  // the header is not a data row
     } catch (const OrvantaExportException &e) {
         reportExportError(QString::fromStdString(e.what()));
-    } catch (const std::bad_alloc &) {
-        reportExportError(QStringLiteral("Not enough memory to export."));
-    }
+    } catch (const std::bad_alloc &) { reportExportError(QStringLiteral("Not enough memory to export.")); }
 }
 
 }  // namespace orvanta

@@ -13,7 +13,8 @@ const QString WWBExporter::kName = QStringLiteral("CSV for WWB (Shure)");
 const QString WSMExporter::kName = QStringLiteral("CSV for WSM (Sennheiser)");
 
 QList<ExportParam> ScanExporter::params() const {
-    return {ExportParam{QStringLiteral("trace"), QStringLiteral("Export trace"),
+    return {ExportParam{QStringLiteral("trace"),
+                        QStringLiteral("Export trace"),
                         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
                         QStringLiteral("1")}};
 }
@@ -36,8 +37,9 @@ QVector<scanformat::ScanPoint> ScanExporter::points(QCustomPlot *plot, int trace
     const QVector<scanformat::ScanPoint> points =
         scanformat::scanPoints(columns.at(2 * trace - 2), columns.at(2 * trace - 1));
     if (points.isEmpty())
-        throw OrvantaExportException(
-            QStringLiteral("Nothing measured to export: trace %1 holds no measured point yet.").arg(trace).toStdString());
+        throw OrvantaExportException(QStringLiteral("Nothing measured to export: trace %1 holds no measured point yet.")
+                                         .arg(trace)
+                                         .toStdString());
     return points;
 }
 
@@ -60,18 +62,12 @@ void ScanExporter::exportTo(QCustomPlot *plot, const QString &fileName, const Ex
         reportExported(file, p.size());
     } catch (const OrvantaExportException &e) {
         reportExportError(QString::fromStdString(e.what()));
-    } catch (const std::bad_alloc &) {
-        reportExportError(QStringLiteral("Not enough memory to export."));
-    }
+    } catch (const std::bad_alloc &) { reportExportError(QStringLiteral("Not enough memory to export.")); }
 }
 
-QByteArray WWBExporter::format(const QVector<scanformat::ScanPoint> &points) const {
-    return scanformat::wwb(points);
-}
+QByteArray WWBExporter::format(const QVector<scanformat::ScanPoint> &points) const { return scanformat::wwb(points); }
 
-QByteArray WSMExporter::format(const QVector<scanformat::ScanPoint> &points) const {
-    return scanformat::wsm(points);
-}
+QByteArray WSMExporter::format(const QVector<scanformat::ScanPoint> &points) const { return scanformat::wsm(points); }
 
 void registerScanExporters(const QCustomPlot *spectrum) {
     registerExporter(WWBExporter::kName, [spectrum] { return std::make_unique<WWBExporter>(spectrum); });

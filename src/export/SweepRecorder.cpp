@@ -37,9 +37,12 @@ SweepRecorder::SweepRecorder(QThreadPool *pool, QAbstractButton *saveSweep, QCom
         connect(saveSweep_, &QAbstractButton::toggled, this, &SweepRecorder::updateStatus);
     }
     // A file not written is reported on the GUI thread, whichever thread found it.
-    connect(this, &SweepRecorder::notWritten, this, [this](const QString &m) {
-        if (report) report(m);
-    }, Qt::QueuedConnection);
+    connect(
+        this, &SweepRecorder::notWritten, this,
+        [this](const QString &m) {
+            if (report) report(m);
+        },
+        Qt::QueuedConnection);
 }
 
 SweepRecorder::~SweepRecorder() { waitForDone(); }
@@ -177,8 +180,9 @@ QString SweepRecorder::writeSweep(const QString &stamp, const QVector<qint64> &f
     if (lastError.isEmpty()) lastError = QStringLiteral("too many recordings with this name");
     const QString message = QStringLiteral("sweep recording %1 not written: %2").arg(name, lastError);
     logLine(message);
-    if (error) *error = QStringLiteral("Sweep recording %1 not written to %2: %3")
-                            .arg(name, QDir::toNativeSeparators(dir.absolutePath()), lastError);
+    if (error)
+        *error = QStringLiteral("Sweep recording %1 not written to %2: %3")
+                     .arg(name, QDir::toNativeSeparators(dir.absolutePath()), lastError);
     return QString();
 }
 

@@ -37,8 +37,8 @@ class SweepRecorder : public QObject {
     Q_OBJECT
 public:
     // mixerLO: the mixer LO frequency in Hz (0 = none), read at each save.
-    SweepRecorder(QThreadPool *pool, QAbstractButton *saveSweep, QComboBox *rbw_box,
-                  std::function<double()> mixerLO, QObject *parent = nullptr);
+    SweepRecorder(QThreadPool *pool, QAbstractButton *saveSweep, QComboBox *rbw_box, std::function<double()> mixerLO,
+                  QObject *parent = nullptr);
     // Waits for the writes still queued: they refer to this object.
     ~SweepRecorder() override;
 
@@ -64,9 +64,9 @@ public:
     // Any thread: writes one recording into directory (empty: the current
     // directory). Returns the path written, or an empty string and, in *error,
     // the message saying which file was not written and why (also logged).
-    static QString writeSweep(const QString &stamp, const QVector<qint64> &frequencies,
-                              const QVector<SweepRow> &sweeps, const QString &rbw, bool descending,
-                              const QString &directory = QString(), QString *error = nullptr);
+    static QString writeSweep(const QString &stamp, const QVector<qint64> &frequencies, const QVector<SweepRow> &sweeps,
+                              const QString &rbw, bool descending, const QString &directory = QString(),
+                              QString *error = nullptr);
 
     // Blocks until every queued recording is written (tests, shutdown).
     void waitForDone();

@@ -41,7 +41,8 @@ QList<QStringList> TraceCsvExporter::table(QCustomPlot *plot) const {
     for (const Column &c : columns) {
         int same = 0;
         for (const Column &o : columns) same += o.type == c.type;
-        header << (same > 1 ? QStringLiteral("%1 T%2 (dBm)").arg(c.type, c.number) : QStringLiteral("%1 (dBm)").arg(c.type));
+        header << (same > 1 ? QStringLiteral("%1 T%2 (dBm)").arg(c.type, c.number)
+                            : QStringLiteral("%1 (dBm)").arg(c.type));
     }
     // Whole hertz -> the level of each column there (NaN where none).
     std::map<qint64, QVector<double>> rows;
@@ -54,7 +55,8 @@ QList<QStringList> TraceCsvExporter::table(QCustomPlot *plot) const {
             row[k] = c.y[i];
         }
     }
-    if (rows.empty()) throw OrvantaExportException("Nothing measured to export: the shown traces hold no measured point yet.");
+    if (rows.empty())
+        throw OrvantaExportException("Nothing measured to export: the shown traces hold no measured point yet.");
     QList<QStringList> out{header};
     for (const auto &r : rows) {
         QStringList fields{QString::number(r.first)};

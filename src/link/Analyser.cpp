@@ -326,8 +326,9 @@ void Analyser::applyPortTest(PortTestResult r) {
             setStatus(s);
             // After the connection text, which it would otherwise not outlive.
             if (hint)
-                emit notice(QStringLiteral("This firmware sweeps one command at a time: for the fastest scan speed, "
-                                           "upgrade it to v1.4-177 or later"));
+                emit notice(
+                    QStringLiteral("This firmware sweeps one command at a time: for the fastest scan speed, "
+                                   "upgrade it to v1.4-177 or later"));
             reconnecting_ = false;
             lostDevice_.clear();
             const RunWish wish = runWish_;
@@ -562,15 +563,11 @@ void Analyser::lna() {
 void Analyser::attenuator() {
     const bool automatic = controls.atten_auto && controls.atten_auto->isChecked();
     const int value = controls.atten_box ? controls.atten_box->value() : 0;
-    if (controls.atten_box) {
-        controls.atten_box->setEnabled(!automatic && !lnaInUse());
-    }
+    if (controls.atten_box) { controls.atten_box->setEnabled(!automatic && !lnaInUse()); }
     fifo.put(cmd::attenuateCommand(automatic, value));
 }
 
-void Analyser::sampleRep() {
-    fifo.put(cmd::repeatCommand(controls.sampleRepeat ? controls.sampleRepeat->value() : 1));
-}
+void Analyser::sampleRep() { fifo.put(cmd::repeatCommand(controls.sampleRepeat ? controls.sampleRepeat->value() : 1)); }
 
 void Analyser::setTime() {
     if (tinySA4 != ModelFlag::Ultra || !controls.syncTime || !controls.syncTime->isChecked()) return;

@@ -31,9 +31,9 @@ enum class ModelFlag { Undetermined, Ultra, Basic };
 // Any may be null in tests that do not need them.
 struct LinkControls {
     QWidget *mainWindow = nullptr;
-    QComboBox *deviceBox = nullptr;   // settings
-    QSpinBox *maxFreqBox = nullptr;   // settings, MHz
-    QCheckBox *syncTime = nullptr;    // settings
+    QComboBox *deviceBox = nullptr;  // settings
+    QSpinBox *maxFreqBox = nullptr;  // settings, MHz
+    QCheckBox *syncTime = nullptr;   // settings
     QLabel *battery = nullptr;
     QLabel *version = nullptr;
     QComboBox *spur_box = nullptr;
@@ -62,26 +62,26 @@ public:
     // ---- fields (initial values as the instrument link defines them) ----
     std::unique_ptr<SerialStream> usb;  // the open port, or null
     ModelFlag tinySA4 = ModelFlag::Undetermined;
-    QStringList firmware;               // version text split at "_" and "-"; empty when absent
+    QStringList firmware;  // version text split at "_" and "-"; empty when absent
     std::atomic<bool> sweeping{false};
     std::atomic<bool> threadRunning{false};
-    double scale = 174;                 // dB: level = raw/32 - scale
-    int scanMemory = 50;                // sweeps kept in the readings history
+    double scale = 174;   // dB: level = raw/32 - scale
+    int scanMemory = 50;  // sweeps kept in the readings history
     CommandQueue fifo;
-    double maxF = 6000;                 // MHz
-    QList<PortInfo> ports;              // instrument ports found, in order found
-    QString directory;                  // SD-card download folder; empty when absent
-    QByteArray memF;                    // SD-card file shown last
-    QTimer *fifoTimer = nullptr;        // created by setGUI
-    bool foundOnce = false;             // an instrument port was found during this run
+    double maxF = 6000;           // MHz
+    QList<PortInfo> ports;        // instrument ports found, in order found
+    QString directory;            // SD-card download folder; empty when absent
+    QByteArray memF;              // SD-card file shown last
+    QTimer *fifoTimer = nullptr;  // created by setGUI
+    bool foundOnce = false;       // an instrument port was found during this run
 
     // ---- seams ----
-    PortEnumerator enumerate;                                // defaults to systemPorts
-    PortFactory newPort;                                     // defaults to PosixSerialPort
-    QString osName;                                          // "linux", "darwin", "windows"...
+    PortEnumerator enumerate;  // defaults to systemPorts
+    PortFactory newPort;       // defaults to PosixSerialPort
+    QString osName;            // "linux", "darwin", "windows"...
     LinkControls controls;
-    QThreadPool *pool = nullptr;                             // runs port tests; the global pool when null
-    int versionRetryMs = 1000;                               // wait between version queries
+    QThreadPool *pool = nullptr;  // runs port tests; the global pool when null
+    int versionRetryMs = 1000;    // wait between version queries
     // Shows the instruments found (one entry each) and returns the position
     // chosen, or -1. Defaults to DeviceChoice::ask.
     std::function<int(QWidget *parent, const QStringList &entries)> chooser;
@@ -95,8 +95,8 @@ public:
     bool testing() const { return bool(job_); }
 
     // ---- discovery and identification ----
-    void openPort();        // device discovery
-    void isConnected();     // usbCheck tick: discovery while no instrument is in use
+    void openPort();     // device discovery
+    void isConnected();  // usbCheck tick: discovery while no instrument is in use
     QString identify(const PortInfo &port) const;
     // The port test, on the pool: the GUI thread never waits for the
     // instrument. The result is applied on the GUI thread (ready, not a
@@ -190,9 +190,9 @@ private:
     QStringList ignored_;                 // ports that failed; tried again only when chosen
     QHash<QString, int> missing_;         // listed, but gone or silent when tried: ticks to wait
     RunWish runWish_ = RunWish::None;
-    bool reconnecting_ = false;           // searching again after a loss
+    bool reconnecting_ = false;  // searching again after a loss
     QString lostDevice_;
-    bool severalShown_ = false;           // the several-devices pop-up was shown once
+    bool severalShown_ = false;  // the several-devices pop-up was shown once
 };
 
 }  // namespace orvanta

@@ -12,8 +12,8 @@ constexpr int kStreamingBuild = 177;
 
 Version parse(const QString &versionText) {
     // project _ v<major>.<minor>[.<patch>] - <count> [- g<hash>] [- dirty]
-    static const QRegularExpression re(
-        QStringLiteral("^([A-Za-z0-9]+)_v(\\d{1,4})\\.(\\d{1,4})(?:\\.(\\d{1,4}))?-(\\d{1,7})(?:-g[0-9a-f]+)?(?:-dirty)?$"));
+    static const QRegularExpression re(QStringLiteral(
+        "^([A-Za-z0-9]+)_v(\\d{1,4})\\.(\\d{1,4})(?:\\.(\\d{1,4}))?-(\\d{1,7})(?:-g[0-9a-f]+)?(?:-dirty)?$"));
     Version v;
     const QString first = versionText.section(QLatin1Char('\n'), 0, 0).trimmed();
     const QRegularExpressionMatch m = re.match(first);
@@ -34,7 +34,8 @@ Version fromFields(const QStringList &fields) {
 bool atLeast(const Version &v, int major, int minor, int build) {
     if (!v.known()) return false;
     // A later release tag has everything of every build of an earlier one.
-    if (std::tie(v.major, v.minor) != std::tie(major, minor)) return std::tie(v.major, v.minor) > std::tie(major, minor);
+    if (std::tie(v.major, v.minor) != std::tie(major, minor))
+        return std::tie(v.major, v.minor) > std::tie(major, minor);
     return v.patch > 0 || v.build >= build;
 }
 

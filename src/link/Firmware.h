@@ -14,7 +14,7 @@ struct Version {
     int major = -1;   // release tag v{major}.{minor}[.{patch}]
     int minor = -1;
     int patch = 0;
-    int build = -1;   // commits after the tag
+    int build = -1;  // commits after the tag
     // A tag and a commit count were both read.
     bool known() const { return major >= 0 && minor >= 0 && build >= 0; }
 };

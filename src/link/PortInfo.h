@@ -8,11 +8,11 @@ namespace orvanta {
 // A serial port as enumeration describes it. Two descriptions denote the same
 // port when their device names are equal.
 struct PortInfo {
-    QString device;       // device path (/dev/ttyACM0) or port name (COM3)
+    QString device;  // device path (/dev/ttyACM0) or port name (COM3)
     quint16 vendorId = 0;
     quint16 productId = 0;
     bool hasUsbIds = false;
-    QString product;      // USB product string, empty when the port reports none
+    QString product;  // USB product string, empty when the port reports none
 };
 
 // Port enumeration seam: the application uses the system's serial ports; the

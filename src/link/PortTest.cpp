@@ -48,8 +48,9 @@ PortTestResult runPortTest(const PortInfo &port, const PortFactory &newPort, int
     r.opened = stream->open(port.device, commands::kBaud, &r.openError);
     logLine(QStringLiteral("Serial port %1 open: %2").arg(port.device, r.opened ? "True" : "False"));
     if (!r.opened) {
-        logLine(QStringLiteral("Serial port exception. A possible cause is that your username is not in the "
-                               "\"dialout\" group."));
+        logLine(
+            QStringLiteral("Serial port exception. A possible cause is that your username is not in the "
+                           "\"dialout\" group."));
         r.deviceMissing = stream->missingDevice();
         return r;
     }
@@ -79,7 +80,8 @@ PortTestResult runPortTest(const PortInfo &port, const PortFactory &newPort, int
             // answers only once a scan is over.)
             if ((stale > 0 || stream->bytesWaiting() > 0) && firmware::hasAbort(firmware::parse(r.versionText))) {
                 shell::write(*stream, "abort\r");
-                shell::drainUntilQuiet(*stream, kStreamEndQuietS, kStreamEndBudgetS, [&] { return isCancelled(cancel); });
+                shell::drainUntilQuiet(*stream, kStreamEndQuietS, kStreamEndBudgetS,
+                                       [&] { return isCancelled(cancel); });
             }
             // "vbat" runs in the sweep thread: a stream that was silent when
             // looked for (a slow sweep, or one whose port was closed by the

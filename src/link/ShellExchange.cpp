@@ -112,8 +112,7 @@ QString logText(const QString &text) {
             out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
         else out += c;
     }
-    if (text.size() > kMaxLogText)
-        out += QStringLiteral("\u2026 (%1 characters)").arg(text.size());
+    if (text.size() > kMaxLogText) out += QStringLiteral("\u2026 (%1 characters)").arg(text.size());
     return out;
 }
 

@@ -32,20 +32,17 @@ const QString kOff = QStringLiteral("Off");
 const QString kMax = QStringLiteral("Max");
 const QString kMin = QStringLiteral("Min");
 
-QString pickList(const std::array<double, kPeakPicks> &picks)
-{
+QString pickList(const std::array<double, kPeakPicks> &picks) {
     QStringList parts;
-    for (double f : picks)
-        parts << QString::number(f, 'f', 0);
+    for (double f : picks) parts << QString::number(f, 'f', 0);
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 }  // namespace
 
-Marker::Marker(const QString &markerName, double box, MarkerContext *context,
-               const MarkerControls &controls, QObject *parent)
-    : QObject(parent), name(markerName), ctx_(context), controls_(controls)
-{
+Marker::Marker(const QString &markerName, double box, MarkerContext *context, const MarkerControls &controls,
+               QObject *parent)
+    : QObject(parent), name(markerName), ctx_(context), controls_(controls) {
     Q_ASSERT(ctx_ && ctx_->graph);
     QCustomPlot *graph = ctx_->graph;
     const QColor yellow(colour_);
@@ -71,12 +68,10 @@ Marker::Marker(const QString &markerName, double box, MarkerContext *context,
     connect(line, &InfiniteLine::clicked, this, &Marker::lineClicked);
     connect(deltaline, &InfiniteLine::clicked, this, &Marker::deltaClicked);
 
-    if (ctx_->created)
-        ctx_->created(*this);
+    if (ctx_->created) ctx_->created(*this);
 }
 
-Marker::~Marker()
-{
+Marker::~Marker() {
     // The lines (marker, delta, preset) are child QObjects and remove their
     // plot items themselves; the box goes with markerBox. No replot here:
     // the graph may be on its way out as well.
@@ -84,14 +79,12 @@ Marker::~Marker()
     fifo.clear();
 }
 
-void Marker::setup(const QString &colour)
-{
+void Marker::setup(const QString &colour) {
     colour_ = colour;
     const QColor c(colour);
     if (ctx_->savedFrequency) {
         const double saved = ctx_->savedFrequency(savedColumn());
-        if (std::isfinite(saved))
-            line->setPosition(saved);
+        if (std::isfinite(saved)) line->setPosition(saved);
     }
     line->setLabel(name, c, 0.02, true);
     line->setPen(QPen(c, 0.5));
@@ -110,18 +103,11 @@ void Marker::setup(const QString &colour)
     replot();
 }
 
-bool Marker::isOff() const
-{
-    return markerType.isEmpty() || markerType == kOff;
-}
+bool Marker::isOff() const { return markerType.isEmpty() || markerType == kOff; }
 
-double Marker::frequency() const
-{
-    return inZeroSpan_ ? heldFrequency_ : line->position();
-}
+double Marker::frequency() const { return inZeroSpan_ ? heldFrequency_ : line->position(); }
 
-void Marker::mType()
-{
+void Marker::mType() {
     markerType = controls_.type ? controls_.type->currentText() : QStringLiteral("Normal");
     if (isOff()) {
         line->setVisible(false);
@@ -134,57 +120,40 @@ void Marker::mType()
     replot();
 }
 
-void Marker::traceLink(int setting)
-{
+void Marker::traceLink(int setting) {
     linked = std::clamp(setting, 1, 4);
     const MarkerTrace *trace = linkedTrace();
     if (controls_.trace && trace && trace->colour)
         controls_.trace->setStyleSheet(QStringLiteral("background-color: '%1';").arg(trace->colour()));
-    if (ctx_->submitCheckboxes)
-        ctx_->submitCheckboxes();
+    if (ctx_->submitCheckboxes) ctx_->submitCheckboxes();
 }
 
-void Marker::setLevel(int setting)
-{
-    level = setting - 1;
-}
+void Marker::setLevel(int setting) { level = setting - 1; }
 
-const MarkerTrace *Marker::linkedTrace() const
-{
-    if (linked < 1 || linked > 4)
-        return nullptr;
+const MarkerTrace *Marker::linkedTrace() const {
+    if (linked < 1 || linked > 4) return nullptr;
     return &ctx_->traces[size_t(linked - 1)];
 }
 
-double Marker::mhz(QDoubleSpinBox *box) const
-{
-    return box ? box->value() * 1000000 : 0.0;
-}
+double Marker::mhz(QDoubleSpinBox *box) const { return box ? box->value() * 1000000 : 0.0; }
 
-void Marker::start()
-{
-    if (isOff())
-        return;
+void Marker::start() {
+    if (isOff()) return;
     line->setPosition(mhz(ctx_->startFreq));
     mType();
 }
 
-void Marker::spread()
-{
-    if (isOff())
-        return;
+void Marker::spread() {
+    if (isOff()) return;
     const double startF = mhz(ctx_->startFreq);
     const double stopF = mhz(ctx_->stopFreq);
     const double pos = line->position();
-    if (pos <= startF || pos > stopF)
-        line->setPosition(startF + 0.2 * number() * mhz(ctx_->spanFreq));
+    if (pos <= startF || pos > stopF) line->setPosition(startF + 0.2 * number() * mhz(ctx_->spanFreq));
     mType();
 }
 
-void Marker::lineClicked()
-{
-    if (inZeroSpan_)
-        return;  // no delta line on a time axis
+void Marker::lineClicked() {
+    if (inZeroSpan_) return;  // no delta line on a time axis
     // Whether the delta line is shown is the record of its use: a hidden line
     // that followed the marker away from 0 still comes up at the first click.
     if (deltaline->isVisible()) {
@@ -200,27 +169,19 @@ void Marker::lineClicked()
     replot();
 }
 
-void Marker::deltaClicked()
-{
-    deltaRelative = !deltaRelative;
-}
+void Marker::deltaClicked() { deltaRelative = !deltaRelative; }
 
-void Marker::setDelta()
-{
-    if (!inZeroSpan_)
-        deltaline->setPosition(line->position() + deltaF);
+void Marker::setDelta() {
+    if (!inZeroSpan_) deltaline->setPosition(line->position() + deltaF);
     updateMarker();
 }
 
-void Marker::deltaMoved()
-{
-    if (!inZeroSpan_)
-        deltaF = deltaline->position() - line->position();
+void Marker::deltaMoved() {
+    if (!inZeroSpan_) deltaF = deltaline->position() - line->position();
     updateMarker();
 }
 
-void Marker::enterZeroSpan(int points)
-{
+void Marker::enterZeroSpan(int points) {
     heldFrequency_ = line->position();
     inZeroSpan_ = true;
     deltaWasShown_ = deltaline->isVisible();
@@ -230,17 +191,14 @@ void Marker::enterZeroSpan(int points)
     line->setPosition(1 + std::round(0.2 * std::clamp(number(), 1, 4) * (points - 1)));
 }
 
-void Marker::leaveZeroSpan()
-{
+void Marker::leaveZeroSpan() {
     inZeroSpan_ = false;
     line->setPosition(heldFrequency_);
-    if (deltaline->position() != 0)
-        deltaline->setPosition(heldFrequency_ + deltaF);
+    if (deltaline->position() != 0) deltaline->setPosition(heldFrequency_ + deltaF);
     deltaline->setVisible(deltaWasShown_ && !isOff());
 }
 
-void Marker::updateMarker()
-{
+void Marker::updateMarker() {
     if (refreshing_) {
         // A line moved inside the refresh: the outer call runs another pass.
         refreshAgain_ = true;
@@ -255,27 +213,21 @@ void Marker::updateMarker()
     refreshing_ = false;
 }
 
-RbwSetting Marker::rbwSetting() const
-{
+RbwSetting Marker::rbwSetting() const {
     RbwSetting rbw;
-    if (ctx_->rbwAuto)
-        rbw.automatic = ctx_->rbwAuto->isChecked();
+    if (ctx_->rbwAuto) rbw.automatic = ctx_->rbwAuto->isChecked();
     if (ctx_->rbwBox) {
         rbw.manualText = ctx_->rbwBox->currentText();
         if (!ctx_->rbwValues) {
-            for (int i = 0; i < ctx_->rbwBox->count(); ++i)
-                rbw.listValues << ctx_->rbwBox->itemText(i);
+            for (int i = 0; i < ctx_->rbwBox->count(); ++i) rbw.listValues << ctx_->rbwBox->itemText(i);
         }
     }
-    if (ctx_->rbwValues)
-        rbw.listValues = ctx_->rbwValues();
-    if (ctx_->rbwX)
-        rbw.multiple = ctx_->rbwX->value();
+    if (ctx_->rbwValues) rbw.listValues = ctx_->rbwValues();
+    if (ctx_->rbwX) rbw.multiple = ctx_->rbwX->value();
     return rbw;
 }
 
-void Marker::refreshOnce()
-{
+void Marker::refreshOnce() {
     if (isOff()) {
         if (markerBox->isVisible()) {
             markerBox->setVisible(false);
@@ -287,20 +239,16 @@ void Marker::refreshOnce()
 
     QVector<double> f, l;
     const MarkerTrace *trace = linkedTrace();
-    if (!trace || !trace->fetch || !trace->fetch(f, l))
-        return;
+    if (!trace || !trace->fetch || !trace->fetch(f, l)) return;
     const int n = int(std::min(f.size(), l.size()));
-    if (n == 0)
-        return;
+    if (n == 0) return;
     f.resize(n);
     l.resize(n);
 
     const double zeroSpanHz = ctx_->zeroSpanFrequency ? ctx_->zeroSpanFrequency() : std::nan("");
     const bool zeroSpan = std::isfinite(zeroSpanHz);
-    if (zeroSpan && !inZeroSpan_)
-        enterZeroSpan(n);
-    else if (!zeroSpan && inZeroSpan_)
-        leaveZeroSpan();
+    if (zeroSpan && !inZeroSpan_) enterZeroSpan(n);
+    else if (!zeroSpan && inZeroSpan_) leaveZeroSpan();
 
     if (markerType == kMax || markerType == kMin) {
         // On a time axis the frequency window and the RBW mask mean nothing:
@@ -311,23 +259,21 @@ void Marker::refreshOnce()
             window.highF = std::numeric_limits<double>::infinity();
         }
         maskFreq = zeroSpan ? 1 : calcMaskFreq(rbwSetting(), f.first(), f.last());
-        qDebug().noquote() << QStringLiteral("maxmin: linked tracetype = %1")
-                                  .arg(trace->type ? trace->type() : QString());
+        qDebug().noquote()
+            << QStringLiteral("maxmin: linked tracetype = %1").arg(trace->type ? trace->type() : QString());
         const PeakPicks picks = maxMin(f, l, window, maskFreq);
-        qDebug().noquote() << QStringLiteral("updateMarker(): maxmin = %1 %2")
-                                  .arg(pickList(picks.maxima), pickList(picks.minima));
+        qDebug().noquote()
+            << QStringLiteral("updateMarker(): maxmin = %1 %2").arg(pickList(picks.maxima), pickList(picks.minima));
         const size_t rank = size_t(std::clamp(level, 0, kPeakPicks - 1));
         const double target = markerType == kMax ? picks.maxima[rank] : picks.minima[rank];
         if (std::isfinite(target)) {
             line->setPosition(target);
-            if (deltaline->position() != 0 && !zeroSpan)
-                deltaline->setPosition(target + deltaF);
+            if (deltaline->position() != 0 && !zeroSpan) deltaline->setPosition(target + deltaF);
         }
     }
 
     const int i = nearestIndex(f, line->position());
-    if (i < 0)
-        return;
+    if (i < 0) return;
     qDebug().noquote() << QStringLiteral("updateMarker(): index=%1 frequency=%2").arg(i).arg(f[i], 0, 'f', 0);
     line->setPosition(f[i]);
     dBm = l[i];
@@ -344,17 +290,14 @@ void Marker::refreshOnce()
         const int j = nearestIndex(f, deltaline->position());
         if (j >= 0) {
             if (deltaRelative)
-                deltaline->setLabelText(
-                    deltaRelativeLabel(name, l[j] - dBm, deltaF, readoutFormat(f, deltaF)));
-            else
-                deltaline->setLabelText(deltaAbsoluteLabel(name, l[j], deltaline->position(), mainFormat));
+                deltaline->setLabelText(deltaRelativeLabel(name, l[j] - dBm, deltaF, readoutFormat(f, deltaF)));
+            else deltaline->setLabelText(deltaAbsoluteLabel(name, l[j], deltaline->position(), mainFormat));
         }
     }
     replot();
 }
 
-QVariant Marker::guiRef(int opt) const
-{
+QVariant Marker::guiRef(int opt) const {
     switch (opt) {
     case 0:
         return QVariant::fromValue<QObject *>(controls_.type);
@@ -369,25 +312,20 @@ QVariant Marker::guiRef(int opt) const
     }
 }
 
-void Marker::connectControls()
-{
+void Marker::connectControls() {
     if (controls_.type)
         connect(controls_.type, QOverload<int>::of(&QComboBox::activated), this, [this](int) { mType(); });
     if (controls_.trace)
         connect(controls_.trace, QOverload<int>::of(&QSpinBox::valueChanged), this, &Marker::traceLink);
-    if (controls_.track)
-        connect(controls_.track, QOverload<int>::of(&QSpinBox::valueChanged), this, &Marker::setLevel);
+    if (controls_.track) connect(controls_.track, QOverload<int>::of(&QSpinBox::valueChanged), this, &Marker::setLevel);
 }
 
-void Marker::connectPositionChanges()
-{
+void Marker::connectPositionChanges() {
     connect(line, &InfiniteLine::positionChanged, this, [this](double) { setDelta(); });
     connect(deltaline, &InfiniteLine::positionChanged, this, [this](double) { deltaMoved(); });
 }
 
-void Marker::addFreqMarker(double freq, const QString &colour, const QString &presetName, bool band,
-                           bool labelled)
-{
+void Marker::addFreqMarker(double freq, const QString &colour, const QString &presetName, bool band, bool labelled) {
     const QColor c(colour);
     QPen pen(c, 0.5);
     pen.setStyle(Qt::DashLine);
@@ -412,18 +350,14 @@ void Marker::addFreqMarker(double freq, const QString &colour, const QString &pr
     replot();
 }
 
-void Marker::delFreqMarkers()
-{
+void Marker::delFreqMarkers() {
     const bool any = !fifo.isEmpty();
-    while (!fifo.isEmpty())
-        delete fifo.dequeue();
+    while (!fifo.isEmpty()) delete fifo.dequeue();
     marker = nullptr;
-    if (any)
-        replot();
+    if (any) replot();
 }
 
-void Marker::replot()
-{
+void Marker::replot() {
     // A marker's line, glyph and readout are on the graph's data layers.
     Plot::replotDataOf(ctx_->graph);
 }

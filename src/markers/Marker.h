@@ -78,18 +78,17 @@ public:
     // Preset marker lines (kept on M1 and M2): a dashed, fixed line at freq
     // (Hz) in colour; labelled with name when `labelled`, near the top for a
     // band edge (band) and near the bottom for a fixed marker.
-    void addFreqMarker(double freq, const QString &colour, const QString &name, bool band,
-                       bool labelled);
+    void addFreqMarker(double freq, const QString &colour, const QString &name, bool band, bool labelled);
     void delFreqMarkers();
 
     // Fields, as the other subsystems use them.
     QString name;
-    int linked = 0;                  // trace number 1..4, 0 until set up
-    int level = 1;                   // zero-based rank of a Max/Min marker
+    int linked = 0;  // trace number 1..4, 0 until set up
+    int level = 1;   // zero-based rank of a Max/Min marker
     QString markerType = QStringLiteral("Normal");
     InfiniteLine *line = nullptr;       // owned (child QObject)
     InfiniteLine *deltaline = nullptr;  // owned; position 0 = not in use
-    double deltaF = 0;               // delta position - marker position, Hz
+    double deltaF = 0;                  // delta position - marker position, Hz
     bool deltaRelative = true;
     std::unique_ptr<TextBox> markerBox;
     QQueue<InfiniteLine *> fifo;     // preset marker lines, owned
@@ -97,13 +96,13 @@ public:
     double dBm = -140;               // level at the marker point
 
     // Per-marker state of the peak search and the analysis windows.
-    double maskFreq = 0;             // Hz, recomputed before each search
-    QCPAxisRect *tplot = nullptr;    // level-monitor plot, owned by its plot widget
-    QCPCurve *polar = nullptr;       // antenna-pattern curve, owned by its plot
-    QElapsedTimer runTimer;          // running while a pattern measurement is on
-    QVector<double> sweeptime;       // s or degrees per pattern point
-    QVector<double> amplitude;       // dBm per pattern point
-    QVector<double> samples;         // dBm of the current manual heading
+    double maskFreq = 0;           // Hz, recomputed before each search
+    QCPAxisRect *tplot = nullptr;  // level-monitor plot, owned by its plot widget
+    QCPCurve *polar = nullptr;     // antenna-pattern curve, owned by its plot
+    QElapsedTimer runTimer;        // running while a pattern measurement is on
+    QVector<double> sweeptime;     // s or degrees per pattern point
+    QVector<double> amplitude;     // dBm per pattern point
+    QVector<double> samples;       // dBm of the current manual heading
 
 private:
     void refreshOnce();

@@ -9,8 +9,7 @@
 
 namespace orvanta {
 
-void MarkerContext::findControls(QWidget *mainWindow, QWidget *settingsDialog)
-{
+void MarkerContext::findControls(QWidget *mainWindow, QWidget *settingsDialog) {
     if (mainWindow) {
         graph = mainWindow->findChild<QCustomPlot *>(QStringLiteral("graphWidget"));
         startFreq = mainWindow->findChild<QDoubleSpinBox *>(QStringLiteral("start_freq"));
@@ -20,15 +19,12 @@ void MarkerContext::findControls(QWidget *mainWindow, QWidget *settingsDialog)
         rbwAuto = mainWindow->findChild<QCheckBox *>(QStringLiteral("rbw_auto"));
         rbwBox = mainWindow->findChild<QComboBox *>(QStringLiteral("rbw_box"));
     }
-    if (settingsDialog)
-        rbwX = settingsDialog->findChild<QSpinBox *>(QStringLiteral("rbw_x"));
+    if (settingsDialog) rbwX = settingsDialog->findChild<QSpinBox *>(QStringLiteral("rbw_x"));
 }
 
-MarkerControls MarkerControls::find(QWidget *mainWindow, int n)
-{
+MarkerControls MarkerControls::find(QWidget *mainWindow, int n) {
     MarkerControls c;
-    if (!mainWindow)
-        return c;
+    if (!mainWindow) return c;
     c.type = mainWindow->findChild<QComboBox *>(QStringLiteral("m%1_type").arg(n));
     c.trace = mainWindow->findChild<QSpinBox *>(QStringLiteral("m%1trace").arg(n));
     c.track = mainWindow->findChild<QSpinBox *>(QStringLiteral("m%1track").arg(n));

@@ -73,9 +73,9 @@ struct MarkerContext {
 
 // The marker's own controls on the main window.
 struct MarkerControls {
-    QComboBox *type = nullptr;   // m{n}_type
-    QSpinBox *trace = nullptr;   // m{n}trace, 1..4
-    QSpinBox *track = nullptr;   // m{n}track, rank 1..9
+    QComboBox *type = nullptr;  // m{n}_type
+    QSpinBox *trace = nullptr;  // m{n}trace, 1..4
+    QSpinBox *track = nullptr;  // m{n}track, rank 1..9
 
     static MarkerControls find(QWidget *mainWindow, int n);
 };

@@ -50,13 +50,11 @@ QString zeroSpanReadout(const QString &name, double frequencyHz, int point, doub
 
 // Relative delta label: "Δ{n} {difference}dB" and, on a second line, the
 // offset deltaF with its sign; format from readoutFormat(frequencies, deltaF).
-QString deltaRelativeLabel(const QString &name, double differenceDb, double deltaF,
-                           const ReadoutFormat &format);
+QString deltaRelativeLabel(const QString &name, double differenceDb, double deltaF, const ReadoutFormat &format);
 
 // Absolute delta label: "Δ{n} {level}dBm" and, on a second line, the delta
 // line's own frequency in the main readout's format.
-QString deltaAbsoluteLabel(const QString &name, double levelDbm, double deltaHz,
-                           const ReadoutFormat &mainFormat);
+QString deltaAbsoluteLabel(const QString &name, double levelDbm, double deltaHz, const ReadoutFormat &mainFormat);
 
 // Index of the frequency nearest f (smallest absolute difference, the lower
 // index on a tie); NaN entries never match. -1 when there is no candidate.

@@ -10,15 +10,12 @@
 
 namespace orvanta {
 
-MarkerTrace markerTraceOf(const Trace *trace)
-{
+MarkerTrace markerTraceOf(const Trace *trace) {
     MarkerTrace t;
-    if (!trace)
-        return t;
+    if (!trace) return t;
     t.fetch = [trace](QVector<double> &frequencies, QVector<double> &levels) {
         const std::optional<TraceData> data = trace->fetchData();
-        if (!data)
-            return false;
+        if (!data) return false;
         frequencies = data->frequencies;
         levels = data->levels;
         return true;
@@ -28,18 +25,13 @@ MarkerTrace markerTraceOf(const Trace *trace)
     return t;
 }
 
-std::function<PeakWindow()> searchWindowOf(const LimitLines *limits)
-{
+std::function<PeakWindow()> searchWindowOf(const LimitLines *limits) {
     return [limits] {
         PeakWindow w;
-        if (!limits)
-            return w;
-        if (limits->lowF.line)
-            w.lowF = limits->lowF.line->position();
-        if (limits->highF.line)
-            w.highF = limits->highF.line->position();
-        if (limits->threshold.line)
-            w.threshold = limits->threshold.line->position();
+        if (!limits) return w;
+        if (limits->lowF.line) w.lowF = limits->lowF.line->position();
+        if (limits->highF.line) w.highF = limits->highF.line->position();
+        if (limits->threshold.line) w.threshold = limits->threshold.line->position();
         return w;
     };
 }

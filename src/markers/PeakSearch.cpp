@@ -8,34 +8,27 @@ namespace orvanta {
 
 namespace {
 
-double number(const QString &text)
-{
+double number(const QString &text) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
 }
 
 // One kind of search (maxima when `highest`), writing kPeakPicks frequencies.
-void pickRounds(const QVector<double> &f, const QVector<double> &l, int n,
-                std::vector<char> excluded, double maskFreq, bool highest,
-                std::array<double, kPeakPicks> &out)
-{
+void pickRounds(const QVector<double> &f, const QVector<double> &l, int n, std::vector<char> excluded, double maskFreq,
+                bool highest, std::array<double, kPeakPicks> &out) {
     for (int round = 0; round < kPeakPicks; ++round) {
         int best = -1;
         for (int i = 0; i < n; ++i) {
-            if (excluded[size_t(i)])
-                continue;
-            if (best < 0 || (highest ? l[i] > l[best] : l[i] < l[best]))
-                best = i;
+            if (excluded[size_t(i)]) continue;
+            if (best < 0 || (highest ? l[i] > l[best] : l[i] < l[best])) best = i;
         }
         const int pick = best < 0 ? 0 : best;
         out[size_t(round)] = f[pick];
-        if (best < 0)
-            continue;  // nothing left: later rounds pick index 0 as well
+        if (best < 0) continue;  // nothing left: later rounds pick index 0 as well
         const double pickF = f[best];
         for (int i = 0; i < n; ++i) {
-            if (!excluded[size_t(i)] && std::fabs(f[i] - pickF) < maskFreq)
-                excluded[size_t(i)] = 1;
+            if (!excluded[size_t(i)] && std::fabs(f[i] - pickF) < maskFreq) excluded[size_t(i)] = 1;
         }
         // A zero (or unreadable) mask must not pick the same point again.
         excluded[size_t(best)] = 1;
@@ -44,8 +37,7 @@ void pickRounds(const QVector<double> &f, const QVector<double> &l, int n,
 
 }  // namespace
 
-double calcMaskFreq(const RbwSetting &rbw, double firstF, double lastF)
-{
+double calcMaskFreq(const RbwSetting &rbw, double firstF, double lastF) {
     if (!rbw.automatic) {
         const double mask = rbw.multiple * number(rbw.manualText) * 1000;
         qDebug().noquote() << QStringLiteral("manual rbw masking factor = %1kHz").arg(mask / 1000);
@@ -71,13 +63,11 @@ double calcMaskFreq(const RbwSetting &rbw, double firstF, double lastF)
     return rbw.multiple * kHz * 1000;
 }
 
-PeakPicks maxMin(const QVector<double> &frequencies, const QVector<double> &levels,
-                 const PeakWindow &window, double maskFreq)
-{
+PeakPicks maxMin(const QVector<double> &frequencies, const QVector<double> &levels, const PeakWindow &window,
+                 double maskFreq) {
     PeakPicks picks;
     const int n = int(std::min(frequencies.size(), levels.size()));
-    if (n == 0)
-        return picks;
+    if (n == 0) return picks;
     std::vector<char> excluded(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
         const double f = frequencies[i];

@@ -15,10 +15,10 @@ constexpr int kPeakPicks = 9;
 
 // What the mask width is computed from: the RBW controls of the sweep.
 struct RbwSetting {
-    bool automatic = true;  // rbw_auto checked
-    QString manualText;     // rbw_box text, kHz
-    QStringList listValues; // `value` column of the RBW list rows, kHz, in stored order
-    double multiple = 1;    // settings' rbw_x
+    bool automatic = true;   // rbw_auto checked
+    QString manualText;      // rbw_box text, kHz
+    QStringList listValues;  // `value` column of the RBW list rows, kHz, in stored order
+    double multiple = 1;     // settings' rbw_x
 };
 
 // Mask width in hertz for a sweep from firstF to lastF (hertz).
@@ -49,7 +49,7 @@ struct PeakPicks {
 // maskFreq to that pick (a point exactly maskFreq away stays). A round with
 // nothing left picks index 0, the first point of the data. Empty data gives
 // all zeros. Uses min(frequencies, levels) points. O(9 n).
-PeakPicks maxMin(const QVector<double> &frequencies, const QVector<double> &levels,
-                 const PeakWindow &window, double maskFreq);
+PeakPicks maxMin(const QVector<double> &frequencies, const QVector<double> &levels, const PeakWindow &window,
+                 double maskFreq);
 
 }  // namespace orvanta

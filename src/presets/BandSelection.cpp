@@ -87,8 +87,7 @@ void BandSelection::mainFilter(const QString &typeName) {
     steps.activateBandBox = [this] {
         // As if the user had chosen the current entry; before the active
         // wiring exists this applies nothing.
-        if (w_.band_box && w_.band_box->currentIndex() >= 0)
-            emit w_.band_box->activated(w_.band_box->currentIndex());
+        if (w_.band_box && w_.band_box->currentIndex() >= 0) emit w_.band_box->activated(w_.band_box->currentIndex());
     };
     models_.bandselect->filterType(false, typeName, steps);
 }
@@ -165,7 +164,8 @@ bool BandSelection::editorRowStored() {
 void BandSelection::band_changed() {
     if (!w_.band_box || w_.band_box->currentIndex() < 0) return;
     const QSqlRecord rec = models_.bandselect->tm->record(w_.band_box->currentIndex());
-    const presets::Tuning t = presets::tuningFor(rec.value(QStringLiteral("startF")), rec.value(QStringLiteral("stopF")));
+    const presets::Tuning t =
+        presets::tuningFor(rec.value(QStringLiteral("startF")), rec.value(QStringLiteral("stopF")));
     if (t.band) {
         w_.start_freq->setValue(t.startMHz);
         w_.stop_freq->setValue(t.stopMHz);
@@ -192,18 +192,18 @@ bool BandSelection::addBand() {
         return false;
     }
     if (!editorRowStored()) return false;
-    const qint64 type = models_.bandstype->fetch_ID(QStringLiteral("preset"),
-                                                    w_.filterBox ? w_.filterBox->currentText() : QString());
+    const qint64 type =
+        models_.bandstype->fetch_ID(QStringLiteral("preset"), w_.filterBox ? w_.filterBox->currentText() : QString());
     const std::optional<QString> name =
         askName(QStringLiteral("New Frequency Band"), QStringLiteral("Enter a name for the new band."));
     if (!name) return false;
-    return models_.bands->insertData({{QStringLiteral("name"), *name},
-                               {QStringLiteral("type"), type},
-                               {QStringLiteral("startF"), qint64(std::trunc(f1))},
-                               {QStringLiteral("stopF"), qint64(std::trunc(f2))},
-                               {QStringLiteral("visible"), 1},
-                               {QStringLiteral("colour"), models_.colours->fetch_ID(QStringLiteral("colour"),
-                                                                                   QStringLiteral("green"))}});
+    return models_.bands->insertData(
+        {{QStringLiteral("name"), *name},
+         {QStringLiteral("type"), type},
+         {QStringLiteral("startF"), qint64(std::trunc(f1))},
+         {QStringLiteral("stopF"), qint64(std::trunc(f2))},
+         {QStringLiteral("visible"), 1},
+         {QStringLiteral("colour"), models_.colours->fetch_ID(QStringLiteral("colour"), QStringLiteral("green"))}});
 }
 
 bool BandSelection::addFixed() {
@@ -211,13 +211,13 @@ bool BandSelection::addFixed() {
     const std::optional<QString> name =
         askName(QStringLiteral("New fixed frequency Marker"), QStringLiteral("Enter a name for the fixed Marker"));
     if (!name) return false;
-    return models_.bands->insertData({{QStringLiteral("name"), *name},
-                               {QStringLiteral("type"), 12},
-                               {QStringLiteral("startF"), qint64(std::trunc(m_[0]->frequency()))},
-                               {QStringLiteral("stopF"), 0},
-                               {QStringLiteral("visible"), 1},
-                               {QStringLiteral("colour"), models_.colours->fetch_ID(QStringLiteral("colour"),
-                                                                                   QStringLiteral("orange"))}});
+    return models_.bands->insertData(
+        {{QStringLiteral("name"), *name},
+         {QStringLiteral("type"), 12},
+         {QStringLiteral("startF"), qint64(std::trunc(m_[0]->frequency()))},
+         {QStringLiteral("stopF"), 0},
+         {QStringLiteral("visible"), 1},
+         {QStringLiteral("colour"), models_.colours->fetch_ID(QStringLiteral("colour"), QStringLiteral("orange"))}});
 }
 
 void BandSelection::freqMarkers() {

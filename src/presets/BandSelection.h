@@ -21,8 +21,8 @@ struct ConfigModels;
 // Controls of the main screen's presets and of the preferences they apply.
 struct PresetWidgets {
     QWidget *mainWindow = nullptr;
-    QComboBox *filterBox = nullptr;    // preset type
-    QComboBox *band_box = nullptr;     // presets of the type
+    QComboBox *filterBox = nullptr;  // preset type
+    QComboBox *band_box = nullptr;   // presets of the type
     QCheckBox *presetMarker = nullptr;
     QCheckBox *presetLabel = nullptr;  // tri-state
     QAbstractButton *addBandPreset = nullptr;
@@ -39,8 +39,8 @@ struct PresetWidgets {
 class BandSelection : public QObject {
     Q_OBJECT
 public:
-    BandSelection(const PresetWidgets &widgets, ConfigModels &models, Analyser &analyser,
-                  SweepControls &sweep, std::array<Marker *, 4> markers, QObject *parent = nullptr);
+    BandSelection(const PresetWidgets &widgets, ConfigModels &models, Analyser &analyser, SweepControls &sweep,
+                  std::array<Marker *, 4> markers, QObject *parent = nullptr);
 
     // Limit lines the preferences move and show (set by the display).
     std::function<void(double dBm)> moveThreshold;

@@ -124,7 +124,8 @@ bool PresetEditor::presetRowStored() {
     QString why;
     if (models_.bands->storePending(&why)) return true;
     popUp(w_.dialog,
-          QStringLiteral("The preset row being edited cannot be stored yet: %1.\nFill it in or delete it first.").arg(why),
+          QStringLiteral("The preset row being edited cannot be stored yet: %1.\nFill it in or delete it first.")
+              .arg(why),
           QStringLiteral("Ok"), QStringLiteral("Warn"));
     return false;
 }
@@ -240,8 +241,9 @@ void PresetEditor::deleteType() {
         if (!presetRowStored()) return;
         const int n = bands.countRows(QStringLiteral("type"), id);
         const QString name = rec.value(QStringLiteral("preset")).toString();
-        const QString question = n == 0 ? QStringLiteral("Delete the preset type \"%1\"? It has no presets.").arg(name)
-                                        : QStringLiteral("Delete the preset type \"%1\" and its %2?").arg(name, presets(n));
+        const QString question =
+            n == 0 ? QStringLiteral("Delete the preset type \"%1\"? It has no presets.").arg(name)
+                   : QStringLiteral("Delete the preset type \"%1\" and its %2?").arg(name, presets(n));
         if (popUp(w_.dialog, question, QStringLiteral("OkC"), QStringLiteral("Question")) != QMessageBox::Ok) return;
     }
     types.deletePsType(bands, w_.dialog);
@@ -251,7 +253,8 @@ void PresetEditor::typeClicked() {
     if (!presetRowStored()) return;
     w_.psCount->setValue(models_.typeTableClicked(w_.typeTable));
     // Imported presets without a type go to the type listed.
-    const QString name = models_.bandstype->tm->record(models_.bandstype->currentRow).value(QStringLiteral("preset")).toString();
+    const QString name =
+        models_.bandstype->tm->record(models_.bandstype->currentRow).value(QStringLiteral("preset")).toString();
     const int i = w_.importType->findText(name);
     if (i >= 0) w_.importType->setCurrentIndex(i);
 }

@@ -25,10 +25,10 @@ const QString Measurement::kOffsetError = QStringLiteral("LO frequency offset er
 
 namespace {
 
-constexpr int kMaxBlock = 1 << 16;       // bytes taken from the port at once
-constexpr int kQuietMs = 20;             // a drained line has been silent this long
-constexpr int kDrainLimitMs = 300;       // longest drain after an abort
-constexpr int kTouchCheckMs = 50;        // a real touch sends nothing after its "}"
+constexpr int kMaxBlock = 1 << 16;  // bytes taken from the port at once
+constexpr int kQuietMs = 20;        // a drained line has been silent this long
+constexpr int kDrainLimitMs = 300;  // longest drain after an abort
+constexpr int kTouchCheckMs = 50;   // a real touch sends nothing after its "}"
 
 // Bytes read from the port and not yet parsed.
 class Inbox {
@@ -315,8 +315,7 @@ void Measurement::measurement(SweepBuffers buffers) {
         end = RunEnd::Failed;
         try {
             logLine(QStringLiteral("measurement ended: ") + caughtErrorText());
-        } catch (...) {
-        }
+        } catch (...) {}
     };
     try {
         Run run(a_, settings_, signals_, abandon_, std::move(buffers));
@@ -327,13 +326,9 @@ void Measurement::measurement(SweepBuffers buffers) {
             a_.sweeping = false;
             end = RunEnd::Lost;
             run.dropPartialSweep();
-        } catch (...) {
-            failed();
-        }
+        } catch (...) { failed(); }
         run.flushBatch();  // the sweeps finished since the last batch, whatever ended the run
-    } catch (...) {
-        failed();
-    }
+    } catch (...) { failed(); }
     // The GUI thread uses the port next: with its own time-out, not the job's.
     if (a_.usb) a_.usb->setTimeout(timeoutBefore);
     a_.threadRunning = false;

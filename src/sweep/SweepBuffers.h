@@ -83,11 +83,11 @@ private:
     QVector<qint64> freqs_;  // never written after construction: shared freely
     int n_ = 1;
     int m_ = 1;
-    SweepRow row0_;  // never shared but for a moment while a copy is made: data() never moves
-    QVector<SweepRow> finished_;     // newest first, at most m_ - 1 (shared with frames)
-    SweepRow newest_;                // the newest finished sweep (also with m_ == 1); empty before the first
-    SweepRow noData_;                // N NaN, the row of every history row without data
-    std::deque<SweepRow> spares_;    // rows that left the history, oldest first
+    SweepRow row0_;                // never shared but for a moment while a copy is made: data() never moves
+    QVector<SweepRow> finished_;   // newest first, at most m_ - 1 (shared with frames)
+    SweepRow newest_;              // the newest finished sweep (also with m_ == 1); empty before the first
+    SweepRow noData_;              // N NaN, the row of every history row without data
+    std::deque<SweepRow> spares_;  // rows that left the history, oldest first
     std::vector<double> maxima_;
     std::vector<double> minima_;
     qint64 completed_ = 0;

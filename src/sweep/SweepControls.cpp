@@ -53,8 +53,9 @@ SweepControls::SweepControls(const SweepWidgets &widgets, Analyser &analyser, Sw
         });
     connect(&signals_, &WorkerSignals::resetGUI, this,
             [this](const SweepFrame &) { timeSeries_.reset(settings_.get().timePoints); });
-    connect(&signals_, &WorkerSignals::offsetError, this,
-            [this](const QString &message) { popUp(w_.mainWindow, message, QStringLiteral("Ok"), QStringLiteral("Critical")); });
+    connect(&signals_, &WorkerSignals::offsetError, this, [this](const QString &message) {
+        popUp(w_.mainWindow, message, QStringLiteral("Ok"), QStringLiteral("Critical"));
+    });
 }
 
 SweepControls::~SweepControls() {
@@ -356,7 +357,8 @@ QString SweepControls::runEndText(RunEnd why) {
     case RunEnd::Lost:
         return QStringLiteral("Sweeping stopped: the instrument was disconnected");
     case RunEnd::TooOld:
-        return QStringLiteral("Sweeping stopped: the instrument's firmware cannot stream sweeps; upgrade it to %1 or later")
+        return QStringLiteral(
+                   "Sweeping stopped: the instrument's firmware cannot stream sweeps; upgrade it to %1 or later")
             .arg(firmware::streamingVersion());
     case RunEnd::Failed:
         break;

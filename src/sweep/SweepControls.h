@@ -36,7 +36,7 @@ struct SweepWidgets {
     QDoubleSpinBox *stop_freq = nullptr;
     QDoubleSpinBox *centre_freq = nullptr;
     QDoubleSpinBox *span_freq = nullptr;
-    QComboBox *rbw_box = nullptr;          // kHz as text
+    QComboBox *rbw_box = nullptr;  // kHz as text
     QCheckBox *rbw_auto = nullptr;
     QSpinBox *points_box = nullptr;
     QCheckBox *points_auto = nullptr;
@@ -70,11 +70,11 @@ struct SweepHooks {
     std::function<void(const SweepFrame &)> createWaterfall;
     std::function<void()> reset3D;
     // End-of-sweep steps.
-    std::function<void()> updateMarkers;                 // M1..M4
-    std::function<bool()> levelMonitorShown;             // fading window visible
+    std::function<void()> updateMarkers;                            // M1..M4
+    std::function<bool()> levelMonitorShown;                        // fading window visible
     std::function<void(double epochSeconds)> updateMarkerTimePlot;  // M1..M4 record and plot
-    std::function<bool()> phaseNoiseShown;               // phasenoise window visible
-    std::function<void()> phaseNoise;                    // T1 lower, T2 upper sideband
+    std::function<bool()> phaseNoiseShown;                          // phasenoise window visible
+    std::function<void()> phaseNoise;                               // T1 lower, T2 upper sideband
     // What the window says about a run that ended on its own (plain words);
     // an empty text clears what was said before (a new run starts).
     std::function<void(const QString &)> report;
@@ -93,8 +93,8 @@ public:
     // Plain words for why a run ended; empty for the user's own Stop.
     static QString runEndText(RunEnd why);
 
-    SweepControls(const SweepWidgets &widgets, Analyser &analyser, SweepSettings &settings,
-                  QThreadPool *pool, QObject *parent = nullptr);
+    SweepControls(const SweepWidgets &widgets, Analyser &analyser, SweepSettings &settings, QThreadPool *pool,
+                  QObject *parent = nullptr);
     // Stops a running job and waits for it: the job refers to this object.
     ~SweepControls() override;
 
@@ -179,7 +179,7 @@ private:
     std::atomic<bool> jobActive_{false};
     bool runOpen_ = false;  // GUI thread only
     QShortcut *runShortcut_ = nullptr;
-    SweepKey lastKey_;                 // the sweep last asked for (run start or "resume")
+    SweepKey lastKey_;                                               // the sweep last asked for (run start or "resume")
     double editedStart_ = std::nan(""), editedStop_ = std::nan("");  // MHz, as last handled
     int editedPoints_ = -1;
 };

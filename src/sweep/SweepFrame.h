@@ -49,7 +49,8 @@ struct SweepFrame {
     QVector<SweepRow> rowList() const {
         QVector<SweepRow> all;
         all.reserve(rows);
-        for (int r = 0; r < rows; ++r) all.append(r == 0 ? current : r - 1 < finished.size() ? finished[r - 1] : noData);
+        for (int r = 0; r < rows; ++r)
+            all.append(r == 0 ? current : r - 1 < finished.size() ? finished[r - 1] : noData);
         return all;
     }
 };

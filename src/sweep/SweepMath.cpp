@@ -38,7 +38,9 @@ SweepGrid sweepGrid(double startHz, double stopHz, int n) {
     return g;
 }
 
-QVector<qint64> frequencies(double startHz, double stopHz, int n) { return sweepGrid(startHz, stopHz, n).frequencies(); }
+QVector<qint64> frequencies(double startHz, double stopHz, int n) {
+    return sweepGrid(startHz, stopHz, n).frequencies();
+}
 
 double rbwKHz(const QString &text) {
     bool ok = false;
@@ -59,8 +61,7 @@ int autoPoints(double spanMHz, const QString &rbwText, int rbwX, int minPoints, 
     return int(n);
 }
 
-double sweepTimeout(qint64 f0, qint64 f1, int n, bool rbwAuto, const QString &rbwText,
-                    const QString &spurMode) {
+double sweepTimeout(qint64 f0, qint64 f1, int n, bool rbwAuto, const QString &rbwText, const QString &spurMode) {
     n = std::max(n, 1);
     const double span = double(f1) - double(f0);
     double rbw = rbwAuto ? span * 7e-6 : rbwKHz(rbwText);

@@ -9,10 +9,10 @@
 namespace orvanta::sweepmath {
 
 // Bounds that keep the buffers sane whatever the stored settings hold.
-inline constexpr int kMaxPoints = 200000;   // points per sweep
-inline constexpr double kMinRbwKHz = 0.2;   // RBW clip range of the time-out, kHz
+inline constexpr int kMaxPoints = 200000;  // points per sweep
+inline constexpr double kMinRbwKHz = 0.2;  // RBW clip range of the time-out, kHz
 inline constexpr double kMaxRbwKHz = 850.0;
-inline constexpr double kFallbackScanStartHz = 88000000.0;   // used after a mixer offset error
+inline constexpr double kFallbackScanStartHz = 88000000.0;  // used after a mixer offset error
 inline constexpr double kFallbackScanStopHz = 108000000.0;
 
 // N clamped to 1..kMaxPoints.
@@ -55,8 +55,7 @@ int autoPoints(double spanMHz, const QString &rbwText, int rbwX, int minPoints, 
 
 // Read time-out in seconds for one sweep over f0..f1 Hz with n points.
 // rbwAuto estimates the RBW as 7 kHz per MHz of span; spurMode is "off", "on" or "auto".
-double sweepTimeout(qint64 f0, qint64 f1, int n, bool rbwAuto, const QString &rbwText,
-                    const QString &spurMode);
+double sweepTimeout(qint64 f0, qint64 f1, int n, bool rbwAuto, const QString &rbwText, const QString &spurMode);
 
 // Scan range for the displayed radio frequencies first..last with the mixer
 // LO at loHz. error: the range would be negative; start/stop then hold the
@@ -99,7 +98,7 @@ struct EdgeLines {
 EdgeLines edgeLines(double startMHz, double stopMHz, double spanMHz);
 
 // Shell command texts, each ended by CR.
-QString rbwCommand(bool rbwAuto, const QString &rbwText);             // "rbw {value}\r"
+QString rbwCommand(bool rbwAuto, const QString &rbwText);           // "rbw {value}\r"
 QByteArray scanCommand(double startHz, double stopHz, int points);  // "scanraw {start} {stop} {points} 3\r"
 
 // Level in dBm of a raw 16-bit reading.

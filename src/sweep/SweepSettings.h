@@ -12,21 +12,21 @@ namespace orvanta {
 // The control values the measurement worker needs, copied from the widgets on
 // the GUI thread. Units as in the controls: MHz, kHz as text, ms.
 struct SweepSnapshot {
-    double startMHz = 100;     // start_freq
-    double stopMHz = 200;      // stop_freq
-    double spanMHz = 100;      // span_freq
-    int pointsBox = 450;       // points_box
-    bool pointsAuto = false;   // points_auto
-    QString rbwText = QStringLiteral("100");  // rbw_box text
-    bool rbwAuto = false;      // rbw_auto
-    int rbwX = 3;              // rbw_x
-    int minPoints = 450;       // minPoints
-    int maxPoints = 30000;     // maxPoints
-    int timePoints = 500;      // timePoints
+    double startMHz = 100;                      // start_freq
+    double stopMHz = 200;                       // stop_freq
+    double spanMHz = 100;                       // span_freq
+    int pointsBox = 450;                        // points_box
+    bool pointsAuto = false;                    // points_auto
+    QString rbwText = QStringLiteral("100");    // rbw_box text
+    bool rbwAuto = false;                       // rbw_auto
+    int rbwX = 3;                               // rbw_x
+    int minPoints = 450;                        // minPoints
+    int maxPoints = 30000;                      // maxPoints
+    int timePoints = 500;                       // timePoints
     QString spurMode = QStringLiteral("auto");  // spur_box text
-    int scanMemory = 50;       // Analyser::scanMemory
-    double loHz = 0;           // mixer LO frequency, 0 = no external mixer
-    int intervalMs = 50;       // intervalBox
+    int scanMemory = 50;                        // Analyser::scanMemory
+    double loHz = 0;                            // mixer LO frequency, 0 = no external mixer
+    int intervalMs = 50;                        // intervalBox
 };
 
 // The mutex-guarded sweep settings snapshot. The GUI thread writes it whenever
@@ -40,9 +40,9 @@ public:
     void update(const std::function<void(SweepSnapshot &)> &change);
 
     // Worker-side operations, reading the snapshot.
-    QString rbwCommand() const;           // "rbw {value}\r"
-    int setPoints() const;                // N, 1..sweepmath::kMaxPoints
-    SweepBuffers set_arrays() const;      // fresh buffers of the current configuration
+    QString rbwCommand() const;       // "rbw {value}\r"
+    int setPoints() const;            // N, 1..sweepmath::kMaxPoints
+    SweepBuffers set_arrays() const;  // fresh buffers of the current configuration
     double sweepTimeout(const QVector<qint64> &frequencies) const;
     // Scan range for the displayed frequencies with the current mixer LO
     // (error and the 88..108 MHz fallback when it would be negative).

@@ -17,7 +17,13 @@ void Worker::run() {
     guarded(job_, [this] {
         logLine(job_ + QStringLiteral(" thread running"));
         QString error;
-        if (!guarded(job_, [this] { if (fn_) fn_(); }, &error) && onFailure_)
+        if (!guarded(
+                job_,
+                [this] {
+                    if (fn_) fn_();
+                },
+                &error) &&
+            onFailure_)
             guarded(job_, [&] { onFailure_(error); });
         logLine(job_ + QStringLiteral(" thread stopped"));
     });

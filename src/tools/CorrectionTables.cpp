@@ -100,10 +100,8 @@ void CorrectionTables::connectActive() {
 }
 
 void CorrectionTables::connectPassive() {
-    if (w_.export_button)
-        connect(w_.export_button, &QPushButton::clicked, this, [this] { correction_.exportData(); });
-    if (w_.import_button)
-        connect(w_.import_button, &QPushButton::clicked, this, [this] { correction_.importData(); });
+    if (w_.export_button) connect(w_.export_button, &QPushButton::clicked, this, [this] { correction_.exportData(); });
+    if (w_.import_button) connect(w_.import_button, &QPushButton::clicked, this, [this] { correction_.importData(); });
 }
 
 void CorrectionTables::guarded(const char *what, const std::function<void()> &body) {
@@ -112,7 +110,8 @@ void CorrectionTables::guarded(const char *what, const std::function<void()> &bo
     } catch (const std::bad_alloc &) {
         tell(QStringLiteral("Correction tables: %1 failed: out of memory").arg(QLatin1String(what)));
     } catch (const std::exception &e) {
-        tell(QStringLiteral("Correction tables: %1 failed: %2").arg(QLatin1String(what), QString::fromLocal8Bit(e.what())));
+        tell(QStringLiteral("Correction tables: %1 failed: %2")
+                 .arg(QLatin1String(what), QString::fromLocal8Bit(e.what())));
     }
 }
 
@@ -264,17 +263,19 @@ void CorrectionTables::read_tables() {
                         }
                         if (got > 0) ++tablesRead;
                         if (r.reply.end == ShellReply::End::TooLong)
-                            problems << QStringLiteral("%1: the reply was cut at %2 bytes").arg(r.mode).arg(kMaxReplyBytes);
+                            problems
+                                << QStringLiteral("%1: the reply was cut at %2 bytes").arg(r.mode).arg(kMaxReplyBytes);
                         else if (r.reply.end != ShellReply::End::Prompt)
-                            problems << QStringLiteral("%1: %2").arg(r.mode, got ? QStringLiteral("the reply ended early")
-                                                                                 : QStringLiteral("no answer"));
+                            problems << QStringLiteral("%1: %2").arg(
+                                r.mode, got ? QStringLiteral("the reply ended early") : QStringLiteral("no answer"));
                         else if (got == 0 && firstLine(r.reply.text).startsWith(QLatin1String("usage:")))
                             missing << r.mode;  // a table this firmware does not have
                         else if (got < entries)
                             problems << QStringLiteral("%1: %2 of %3 entries").arg(r.mode).arg(got).arg(entries);
                     }
                     if (replies->size() < n)
-                        problems << QStringLiteral("not read: %1").arg(modes.mid(replies->size()).join(QStringLiteral(", ")));
+                        problems << QStringLiteral("not read: %1")
+                                        .arg(modes.mid(replies->size()).join(QStringLiteral(", ")));
                     table->resizeColumnsToContents();
                     if (!error.isEmpty()) {
                         logLine(QStringLiteral("Correction tables: %1").arg(error));
@@ -283,7 +284,8 @@ void CorrectionTables::read_tables() {
                     }
                     QString summary = QStringLiteral("Read %1 tables (%2 entries)").arg(tablesRead).arg(read.size());
                     if (!missing.isEmpty())
-                        summary += QStringLiteral("; the instrument has no table %1").arg(missing.join(QStringLiteral(", ")));
+                        summary +=
+                            QStringLiteral("; the instrument has no table %1").arg(missing.join(QStringLiteral(", ")));
                     const bool store = save && accepted && problems.isEmpty();
                     if (store) {
                         // One transaction: the old rows go and the new ones come
@@ -369,8 +371,9 @@ void CorrectionTables::upload_correction() {
                             .arg(skipped.size())
                             .arg(skipped.mid(0, 3).join(QStringLiteral("; ")))
                             .arg(skipped.size() > 3 ? QStringLiteral("; …") : QString());
-        question += QStringLiteral("\rThe instrument keeps them until it is switched off unless it saves its "
-                                   "configuration.");
+        question += QStringLiteral(
+            "\rThe instrument keeps them until it is switched off unless it saves its "
+            "configuration.");
         if (popUp(w_.dialog, question, QStringLiteral("OkC"), QStringLiteral("Question")) != QMessageBox::Ok) return;
 
         auto answers = std::make_shared<QList<RowAnswer>>();

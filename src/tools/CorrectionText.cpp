@@ -21,10 +21,10 @@ std::optional<double> number(const QVariant &v) {
 
 QStringList correctionModes(bool ultra, int build) {
     if (!ultra) return {QStringLiteral("low"), QStringLiteral("high"), QStringLiteral("out")};
-    QStringList modes{QStringLiteral("low"),    QStringLiteral("lna"),        QStringLiteral("ultra"),
-                      QStringLiteral("ultra_lna"), QStringLiteral("direct"), QStringLiteral("direct_lna"),
-                      QStringLiteral("harm"),   QStringLiteral("harm_lna"),   QStringLiteral("out"),
-                      QStringLiteral("out_direct"), QStringLiteral("out_adf"), QStringLiteral("out_ultra")};
+    QStringList modes{QStringLiteral("low"),        QStringLiteral("lna"),      QStringLiteral("ultra"),
+                      QStringLiteral("ultra_lna"),  QStringLiteral("direct"),   QStringLiteral("direct_lna"),
+                      QStringLiteral("harm"),       QStringLiteral("harm_lna"), QStringLiteral("out"),
+                      QStringLiteral("out_direct"), QStringLiteral("out_adf"),  QStringLiteral("out_ultra")};
     if (build >= 0 && build < kHarmBuild) {
         modes.removeAll(QStringLiteral("harm"));
         modes.removeAll(QStringLiteral("harm_lna"));
@@ -68,9 +68,9 @@ QString correctionValueText(const QVariant &value) {
     }
 }
 
-std::optional<CorrectionUpload> correctionUpload(const QVariant &mode, const QVariant &entry,
-                                                 const QVariant &frequency, const QVariant &dB,
-                                                 const QStringList &modes, int entries, QString *why) {
+std::optional<CorrectionUpload> correctionUpload(const QVariant &mode, const QVariant &entry, const QVariant &frequency,
+                                                 const QVariant &dB, const QStringList &modes, int entries,
+                                                 QString *why) {
     auto refuse = [why](const QString &reason) {
         if (why) *why = reason;
         return std::nullopt;

@@ -45,9 +45,9 @@ struct CorrectionUpload {
 // entries per table; nullopt with the reason in *why when it cannot: a mode
 // the instrument does not have, an entry out of range, a frequency that is
 // not a whole non-negative number of hertz, a dB that is not a number.
-std::optional<CorrectionUpload> correctionUpload(const QVariant &mode, const QVariant &entry,
-                                                 const QVariant &frequency, const QVariant &dB,
-                                                 const QStringList &modes, int entries, QString *why = nullptr);
+std::optional<CorrectionUpload> correctionUpload(const QVariant &mode, const QVariant &entry, const QVariant &frequency,
+                                                 const QVariant &dB, const QStringList &modes, int entries,
+                                                 QString *why = nullptr);
 
 // "correction {mode} {entry} {frequency} {dB}" followed by CR.
 QString correctionCommand(const CorrectionUpload &u);

@@ -84,13 +84,9 @@ bool PortJob::start(Work work, Done done) {
             work(*this);
         } catch (const SerialError &e) {
             error = QStringLiteral("instrument lost (%1)").arg(QString::fromLocal8Bit(e.what()));
-        } catch (const std::bad_alloc &) {
-            error = QStringLiteral("out of memory");
-        } catch (const std::exception &e) {
+        } catch (const std::bad_alloc &) { error = QStringLiteral("out of memory"); } catch (const std::exception &e) {
             error = QString::fromLocal8Bit(e.what());
-        } catch (...) {
-            error = QStringLiteral("unexpected failure");
-        }
+        } catch (...) { error = QStringLiteral("unexpected failure"); }
         // The port is free before the GUI thread hears of it: a shutdown
         // that waits for threadRunning must not depend on the event loop.
         tinySA_.threadRunning = false;
@@ -106,8 +102,7 @@ void PortJob::finish(const QString &error, const Done &done) {
     busy_ = false;
     if (g_active == this) g_active = nullptr;
     // A run started since the work ended owns the port and the timer now.
-    if (timerWasActive_ && tinySA_.fifoTimer && !tinySA_.threadRunning)
-        tinySA_.fifoTimer->start(kFifoPeriodAfterJobMs);
+    if (timerWasActive_ && tinySA_.fifoTimer && !tinySA_.threadRunning) tinySA_.fifoTimer->start(kFifoPeriodAfterJobMs);
     emit busyChanged(false);
     try {
         if (done) done(error);

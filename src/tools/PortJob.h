@@ -72,12 +72,12 @@ private:
     Analyser &tinySA_;
     QThreadPool *pool_;
     QString what_;
-    bool busy_ = false;          // GUI thread: from start() until `done` has run
+    bool busy_ = false;  // GUI thread: from start() until `done` has run
     bool timerWasActive_ = false;
     StopFlag stop_{0};
     std::mutex mutex_;
     std::condition_variable ended_;
-    bool working_ = false;       // guarded by mutex_: the work has not returned yet
+    bool working_ = false;  // guarded by mutex_: the work has not returned yet
 };
 
 }  // namespace orvanta

@@ -35,15 +35,16 @@ const QString kCritical = QStringLiteral("Critical");
 const QString kFolderCaption = QStringLiteral("Select folder to save SD card file");
 
 QString stillSendingText(const QString &name) {
-    return QStringLiteral("The instrument is still sending %1: wait until it has finished, or reconnect it, "
-                          "before using the SD card again")
+    return QStringLiteral(
+               "The instrument is still sending %1: wait until it has finished, or reconnect it, "
+               "before using the SD card again")
         .arg(name);
 }
 
 constexpr int kPreviewTextBytes = 64 * 1024;
 constexpr int kPreviewTextLines = 200;
-constexpr double kProgressPeriod = 0.05;  // s between progress updates from a transfer
-constexpr qint64 kNoLimit = 0xffffffffLL; // the length header's largest value
+constexpr double kProgressPeriod = 0.05;   // s between progress updates from a transfer
+constexpr qint64 kNoLimit = 0xffffffffLL;  // the length header's largest value
 
 int percent(int index, qint64 received, qint64 announced, int count) {
     if (count <= 0) return 0;
@@ -183,8 +184,9 @@ void SdCardBrowser::refreshList(std::function<void(bool ok)> then) {
                 }
                 if (reply->lineBusy && !stillSending_.isEmpty()) {
                     // What came is the rest of an earlier transfer, not a listing.
-                    tell(QStringLiteral("The SD card cannot be listed: the instrument is still sending data. "
-                                        "Wait until it has finished, or reconnect it, and try again"));
+                    tell(
+                        QStringLiteral("The SD card cannot be listed: the instrument is still sending data. "
+                                       "Wait until it has finished, or reconnect it, and try again"));
                     return;
                 }
                 if (reply->end == ShellReply::End::Prompt) stillSending_.clear();
@@ -298,10 +300,10 @@ void SdCardBrowser::showPreview(const SdEntry &entry, const SdTransferResult &re
             info(QStringLiteral("Cancelled"));
             return;
         }
-        const QString why =
-            !error.isEmpty() ? error
-            : entry.size >= 0 ? sdTransferProblem(result, entry.size, QStringLiteral("listed at"))
-                              : sdTransferProblem(result, previewLimit, QStringLiteral("the preview takes at most"));
+        const QString why = !error.isEmpty() ? error
+                            : entry.size >= 0
+                                ? sdTransferProblem(result, entry.size, QStringLiteral("listed at"))
+                                : sdTransferProblem(result, previewLimit, QStringLiteral("the preview takes at most"));
         tell(QStringLiteral("SD card file %1 could not be read: %2").arg(entry.name, why));
         if (result.lineBusy) {
             stillSending_ = entry.name;
@@ -457,7 +459,8 @@ void SdCardBrowser::startSaving(const QList<SaveItem> &items, const QString &fol
                             [&](qint64 got, qint64 total) {
                                 if (since.nsecsElapsed() < kProgressPeriod * 1e9 && got < total) return;
                                 since.restart();
-                                job.post([this, i, n, got, total] { w_.saveProgress->setValue(percent(i, got, total, n)); });
+                                job.post(
+                                    [this, i, n, got, total] { w_.saveProgress->setValue(percent(i, got, total, n)); });
                             },
                             bounds);
                         if (r.complete() && file.commit()) {
@@ -504,8 +507,8 @@ void SdCardBrowser::startSaving(const QList<SaveItem> &items, const QString &fol
     if (!started) info(QString());
 }
 
-void SdCardBrowser::savingEnded(const QList<SaveOutcome> &outcomes, int total, const QString &folder,
-                                bool cancelled, const QString &error) {
+void SdCardBrowser::savingEnded(const QList<SaveOutcome> &outcomes, int total, const QString &folder, bool cancelled,
+                                const QString &error) {
     int saved = 0;
     QStringList failures, notes;
     for (const SaveOutcome &o : outcomes) {
@@ -521,8 +524,9 @@ void SdCardBrowser::savingEnded(const QList<SaveOutcome> &outcomes, int total, c
     if (saved > 0) w_.downloadInfo->setText(folder);
     if (w_.askForPath->isChecked()) tinySA_.directory.clear();
 
-    QString summary = total == 1 && saved == 1 ? QStringLiteral("Saved %1 to %2").arg(outcomes[0].name, folder)
-                                                : QStringLiteral("Saved %1 of %2 files to %3").arg(saved).arg(total).arg(folder);
+    QString summary = total == 1 && saved == 1
+                          ? QStringLiteral("Saved %1 to %2").arg(outcomes[0].name, folder)
+                          : QStringLiteral("Saved %1 of %2 files to %3").arg(saved).arg(total).arg(folder);
     if (cancelled) summary = QStringLiteral("Cancelled. %1").arg(summary);
     if (!notes.isEmpty()) summary += QStringLiteral(" (%1)").arg(notes.join(QStringLiteral("; ")));
     if (failures.isEmpty()) {

@@ -112,7 +112,7 @@ private:
         QString name;
         bool saved = false;
         bool cancelled = false;  // stopped by Cancel (not a failure)
-        QString why;  // empty when saved
+        QString why;             // empty when saved
         qint64 bytes = 0;
     };
 

@@ -44,7 +44,8 @@ SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, q
     // given a short while only.
     auto tidy = [&](qint64 rest = -1) {
         const double seconds = rest < 0 ? limits.unknownRestSeconds : 1.0 + double(rest) / kDrainBytesPerSecond;
-        r.lineBusy = !shell::drainUntilQuiet(port, limits.quietSeconds, std::min(limits.drainSeconds, seconds), abandoned(&stop)) &&
+        r.lineBusy = !shell::drainUntilQuiet(port, limits.quietSeconds, std::min(limits.drainSeconds, seconds),
+                                             abandoned(&stop)) &&
                      stop.load() < kAbandon;
     };
     auto stoppedOr = [&](Outcome otherwise) { return stop.load() > 0 ? Outcome::Cancelled : otherwise; };
@@ -125,7 +126,10 @@ QString sdTransferProblem(const SdTransferResult &r, qint64 limit, const QString
     case Outcome::NoAnswer:
         return QStringLiteral("the instrument did not answer");
     case Outcome::TooLarge:
-        return QStringLiteral("the instrument announced %1 bytes, %2 %3 bytes").arg(r.announced).arg(limitWhat).arg(limit);
+        return QStringLiteral("the instrument announced %1 bytes, %2 %3 bytes")
+            .arg(r.announced)
+            .arg(limitWhat)
+            .arg(limit);
     case Outcome::Short:
         return QStringLiteral("the transfer ended after %1 of %2 bytes").arg(r.received).arg(r.announced);
     case Outcome::Cancelled:

@@ -20,13 +20,13 @@ namespace orvanta {
 class SerialStream;
 
 struct SdTransferLimits {
-    double startSeconds = 5.0;   // from the command to the length
-    double stallSeconds = 5.0;   // longest silence inside the content
-    double drainSeconds = 30.0;  // longest discard of what follows a failure
-    double promptSeconds = 1.0;  // the prompt after the content, the rest of a refusal
-    double quietSeconds = 0.3;   // a discarded line has ended once it is this long silent
+    double startSeconds = 5.0;        // from the command to the length
+    double stallSeconds = 5.0;        // longest silence inside the content
+    double drainSeconds = 30.0;       // longest discard of what follows a failure
+    double promptSeconds = 1.0;       // the prompt after the content, the rest of a refusal
+    double quietSeconds = 0.3;        // a discarded line has ended once it is this long silent
     double unknownRestSeconds = 2.0;  // discard after a failure whose rest is not known
-    int chunk = 64 * 1024;       // bytes read and written at a time
+    int chunk = 64 * 1024;            // bytes read and written at a time
 };
 
 struct SdTransferResult {

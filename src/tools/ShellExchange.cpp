@@ -62,7 +62,8 @@ ShellReply shellExchange(SerialStream &port, const QByteArray &command, const Re
     // The echo line: the command as typed, then CR LF.
     const int echoEnd = text.indexOf('\n');
     reply.text = echoEnd < 0 ? QByteArray() : text.mid(echoEnd + 1);
-    if (reply.end == ShellReply::End::TooLong) reply.lineBusy = !shell::drainUntilQuiet(port, 0.2, 2.0, abandoned(stop));
+    if (reply.end == ShellReply::End::TooLong)
+        reply.lineBusy = !shell::drainUntilQuiet(port, 0.2, 2.0, abandoned(stop));
     return reply;
 }
 

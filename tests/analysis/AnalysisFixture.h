@@ -43,8 +43,7 @@ struct AnalysisFixture {
     // Seconds since the start of a timed measurement, as the runTimer would tell.
     double elapsed = 0;
 
-    AnalysisFixture()
-    {
+    AnalysisFixture() {
         progress->setRange(0, 100);
         scanCount->setRange(1, 1000);
         heading->setRange(0, 360);
@@ -72,16 +71,13 @@ struct AnalysisFixture {
     // One completed sweep as the sweep engine hands it over: the four levels
     // (as the marker refresh left them), one time stamp, then the series
     // advanced.
-    void sweep(double t, const std::array<double, 4> &levels)
-    {
-        for (int i = 0; i < 4; ++i)
-            fx.m[size_t(i)]->dBm = levels[size_t(i)];
+    void sweep(double t, const std::array<double, 4> &levels) {
+        for (int i = 0; i < 4; ++i) fx.m[size_t(i)]->dBm = levels[size_t(i)];
         monitor.updateMarkerTimePlots(fx.set(), frequencies(), t, series);
         series.advance();
     }
 
-    static QVector<double> frequencies()
-    {
+    static QVector<double> frequencies() {
         QVector<double> f, l;
         flatSweep(f, l);
         return f;

@@ -31,20 +31,15 @@ private:
     std::vector<std::unique_ptr<QWidget>> windows_;
 };
 
-QWidget *TestAnalysisForms::load(const char *file)
-{
+QWidget *TestAnalysisForms::load(const char *file) {
     FormLoader loader;
     windows_.emplace_back(loader.loadFile(test::sourcePath(QStringLiteral("forms/") + file)));
     return windows_.back().get();
 }
 
-void TestAnalysisForms::initTestCase()
-{
-    QVERIFY(QFile::exists(test::sourcePath("forms/pattern.ui")));
-}
+void TestAnalysisForms::initTestCase() { QVERIFY(QFile::exists(test::sourcePath("forms/pattern.ui"))); }
 
-void TestAnalysisForms::phaseNoiseForm()
-{
+void TestAnalysisForms::phaseNoiseForm() {
     QWidget *w = load("phasenoise.ui");
     PhaseNoise noise(PhaseNoiseWidgets::find(w));
     QVERIFY(noise.widgets.plotWidget);
@@ -53,8 +48,7 @@ void TestAnalysisForms::phaseNoiseForm()
     QVERIFY(!noise.shown());
 }
 
-void TestAnalysisForms::levelMonitorForm()
-{
+void TestAnalysisForms::levelMonitorForm() {
     QWidget *w = load("fading.ui");
     LevelMonitor monitor(LevelMonitorWidgets::find(w));
     QVERIFY(monitor.widgets.grView);
@@ -65,14 +59,13 @@ void TestAnalysisForms::levelMonitorForm()
     QVERIFY(monitor.shown());
 }
 
-void TestAnalysisForms::patternForm()
-{
+void TestAnalysisForms::patternForm() {
     QWidget *w = load("pattern.ui");
     QWidget main, fading;
     const PatternWidgets pw = PatternWidgets::find(w, &main, &fading);
-    for (QObject *o : std::initializer_list<QObject *>{pw.plotwidget, pw.progress, pw.manual, pw.clockwise,
-                                                       pw.beamUp, pw.scanCount, pw.max, pw.avg, pw.min,
-                                                       pw.heading, pw.rotateTime, pw.refdBm, pw.measure, pw.clear})
+    for (QObject *o : std::initializer_list<QObject *>{pw.plotwidget, pw.progress, pw.manual, pw.clockwise, pw.beamUp,
+                                                       pw.scanCount, pw.max, pw.avg, pw.min, pw.heading, pw.rotateTime,
+                                                       pw.refdBm, pw.measure, pw.clear})
         QVERIFY(o);
     // A timed anticlockwise turn starts at 360 and the bar runs to 100.
     QVERIFY(pw.heading->maximum() >= 360);
@@ -80,8 +73,7 @@ void TestAnalysisForms::patternForm()
     QVERIFY(pw.scanCount->minimum() >= 1 && pw.rotateTime->minimum() >= 1);
 }
 
-void TestAnalysisForms::missingControlIsReported()
-{
+void TestAnalysisForms::missingControlIsReported() {
     QWidget empty;
     QVERIFY_EXCEPTION_THROWN(PatternWidgets::find(&empty, nullptr, nullptr), MissingControl);
     QVERIFY_EXCEPTION_THROWN(LevelMonitorWidgets::find(&empty), MissingControl);

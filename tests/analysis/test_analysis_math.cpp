@@ -13,8 +13,7 @@ namespace {
 
 // Evenly spaced sweep from 100 MHz: the carrier at `carrier` at -10 dBm,
 // every other point `below` dB under it.
-void carrierSweep(int points, double stepHz, int carrier, double below, QVector<double> &f, QVector<double> &l)
-{
+void carrierSweep(int points, double stepHz, int carrier, double below, QVector<double> &f, QVector<double> &l) {
     f.clear();
     l.clear();
     for (int i = 0; i < points; ++i) {
@@ -55,8 +54,7 @@ private slots:
     void rotationBringsPeakUp();
 };
 
-void TestAnalysisMath::shapeCorrectionTable_data()
-{
+void TestAnalysisMath::shapeCorrectionTable_data() {
     QTest::addColumn<double>("rbw");
     QTest::addColumn<double>("correction");
     QTest::newRow("0.2 kHz") << 0.2 << 3.4;
@@ -68,43 +66,50 @@ void TestAnalysisMath::shapeCorrectionTable_data()
     QTest::newRow("not a filter: 0.3 kHz") << 0.3 << 0.0;
 }
 
-void TestAnalysisMath::shapeCorrectionTable()
-{
+void TestAnalysisMath::shapeCorrectionTable() {
     QFETCH(double, rbw);
     QFETCH(double, correction);
     QCOMPARE(shapeCorrection(rbw), correction);
 }
 
-void TestAnalysisMath::sideband_data()
-{
-    QTest::addColumn<double>("step");      // Hz between points
-    QTest::addColumn<int>("carrier");      // index of 41 points
-    QTest::addColumn<double>("rbw");       // kHz
+void TestAnalysisMath::sideband_data() {
+    QTest::addColumn<double>("step");  // Hz between points
+    QTest::addColumn<int>("carrier");  // index of 41 points
+    QTest::addColumn<double>("rbw");   // kHz
     QTest::addColumn<int>("rbwX");
-    QTest::addColumn<double>("below");     // dB under the carrier
+    QTest::addColumn<double>("below");  // dB under the carrier
     QTest::addColumn<bool>("lsb");
     QTest::addColumn<int>("guard");
-    QTest::addColumn<int>("count");        // points on the curve
-    QTest::addColumn<double>("nearest");   // smallest offset, Hz
-    QTest::addColumn<double>("noise");     // dBc/Hz of every point
+    QTest::addColumn<int>("count");       // points on the curve
+    QTest::addColumn<double>("nearest");  // smallest offset, Hz
+    QTest::addColumn<double>("noise");    // dBc/Hz of every point
 
-    QTest::newRow("RBW 10 kHz, 60 dB below, upper") << 20e3 << 20 << 10.0 << 1 << 60.0 << false << 1 << 20 << 20e3 << -100.0;
-    QTest::newRow("RBW 10 kHz, 60 dB below, lower") << 20e3 << 20 << 10.0 << 1 << 60.0 << true << 1 << 20 << 20e3 << -100.0;
+    QTest::newRow("RBW 10 kHz, 60 dB below, upper")
+        << 20e3 << 20 << 10.0 << 1 << 60.0 << false << 1 << 20 << 20e3 << -100.0;
+    QTest::newRow("RBW 10 kHz, 60 dB below, lower")
+        << 20e3 << 20 << 10.0 << 1 << 60.0 << true << 1 << 20 << 20e3 << -100.0;
     QTest::newRow("RBW 3 kHz, 40 dB below") << 5e3 << 20 << 3.0 << 1 << 40.0 << false << 1 << 20 << 5e3 << -80.07;
-    QTest::newRow("5 kHz points, RBW 10, upper from 10 kHz") << 5e3 << 20 << 10.0 << 1 << 50.0 << false << 2 << 19 << 10e3 << -90.0;
-    QTest::newRow("5 kHz points, RBW 10, lower from 10 kHz") << 5e3 << 20 << 10.0 << 1 << 50.0 << true << 2 << 19 << 10e3 << -90.0;
+    QTest::newRow("5 kHz points, RBW 10, upper from 10 kHz")
+        << 5e3 << 20 << 10.0 << 1 << 50.0 << false << 2 << 19 << 10e3 << -90.0;
+    QTest::newRow("5 kHz points, RBW 10, lower from 10 kHz")
+        << 5e3 << 20 << 10.0 << 1 << 50.0 << true << 2 << 19 << 10e3 << -90.0;
     QTest::newRow("rbw_x 3 widens the guard") << 5e3 << 20 << 10.0 << 3 << 50.0 << false << 6 << 15 << 30e3 << -90.0;
     QTest::newRow("RBW 1 kHz corrected -0.6 dB") << 5e3 << 20 << 1.0 << 1 << 50.0 << true << 1 << 20 << 5e3 << -80.6;
-    QTest::newRow("RBW not in the table: uncorrected") << 5e3 << 20 << 50.0 << 1 << 50.0 << false << 10 << 11 << 50e3 << -96.98970004;
-    QTest::newRow("carrier on the first point: no lower") << 5e3 << 0 << 10.0 << 1 << 50.0 << true << 2 << 0 << 0.0 << 0.0;
-    QTest::newRow("carrier on the first point: upper") << 5e3 << 0 << 10.0 << 1 << 50.0 << false << 2 << 39 << 10e3 << -90.0;
-    QTest::newRow("carrier on the last point: no upper") << 5e3 << 40 << 10.0 << 1 << 50.0 << false << 1 << 0 << 0.0 << 0.0;
-    QTest::newRow("carrier on the last point: lower") << 5e3 << 40 << 10.0 << 1 << 50.0 << true << 1 << 40 << 5e3 << -90.0;
-    QTest::newRow("carrier next to the first point: guard covers it") << 5e3 << 1 << 10.0 << 1 << 50.0 << true << 2 << 0 << 0.0 << 0.0;
+    QTest::newRow("RBW not in the table: uncorrected")
+        << 5e3 << 20 << 50.0 << 1 << 50.0 << false << 10 << 11 << 50e3 << -96.98970004;
+    QTest::newRow("carrier on the first point: no lower")
+        << 5e3 << 0 << 10.0 << 1 << 50.0 << true << 2 << 0 << 0.0 << 0.0;
+    QTest::newRow("carrier on the first point: upper")
+        << 5e3 << 0 << 10.0 << 1 << 50.0 << false << 2 << 39 << 10e3 << -90.0;
+    QTest::newRow("carrier on the last point: no upper")
+        << 5e3 << 40 << 10.0 << 1 << 50.0 << false << 1 << 0 << 0.0 << 0.0;
+    QTest::newRow("carrier on the last point: lower")
+        << 5e3 << 40 << 10.0 << 1 << 50.0 << true << 1 << 40 << 5e3 << -90.0;
+    QTest::newRow("carrier next to the first point: guard covers it")
+        << 5e3 << 1 << 10.0 << 1 << 50.0 << true << 2 << 0 << 0.0 << 0.0;
 }
 
-void TestAnalysisMath::sideband()
-{
+void TestAnalysisMath::sideband() {
     QFETCH(double, step);
     QFETCH(int, carrier);
     QFETCH(double, rbw);
@@ -122,8 +127,7 @@ void TestAnalysisMath::sideband()
     QCOMPARE(c.guard, guard);
     QCOMPARE(c.offsets.size(), count);
     QCOMPARE(c.dbcHz.size(), count);
-    if (count == 0)
-        return;
+    if (count == 0) return;
     QCOMPARE(*std::min_element(c.offsets.begin(), c.offsets.end()), nearest);
     for (int i = 0; i < count; ++i) {
         QVERIFY2(c.offsets[i] > 0, qPrintable(QString::number(c.offsets[i])));
@@ -134,8 +138,7 @@ void TestAnalysisMath::sideband()
     QCOMPARE(far, lsb ? carrier * step : (40 - carrier) * step);
 }
 
-void TestAnalysisMath::sidebandAtNearestPoint()
-{
+void TestAnalysisMath::sidebandAtNearestPoint() {
     QVector<double> f, l;
     carrierSweep(41, 5e3, 20, 50, f, l);
     // 100.1024 MHz lies nearest point 20 (100.100 MHz), not 21.
@@ -146,22 +149,19 @@ void TestAnalysisMath::sidebandAtNearestPoint()
     QCOMPARE(sidebandAt(f, l, 100.1025e6, 10, 1, false).offsets.size(), 19);
 }
 
-void TestAnalysisMath::descendingDataHasNoNonPositiveOffsets()
-{
+void TestAnalysisMath::descendingDataHasNoNonPositiveOffsets() {
     // An external mixer above the sweep turns the frequencies round.
     QVector<double> f, l;
     carrierSweep(41, 5e3, 20, 50, f, l);
     std::reverse(f.begin(), f.end());
     for (bool lsb : {true, false}) {
         const NoiseCurve c = orvanta::sideband(f, l, 20, 10, 1, lsb);
-        for (double o : c.offsets)
-            QVERIFY2(o > 0, qPrintable(QString::number(o)));
+        for (double o : c.offsets) QVERIFY2(o > 0, qPrintable(QString::number(o)));
         QCOMPARE(c.offsets.size(), c.dbcHz.size());
     }
 }
 
-void TestAnalysisMath::invalidInputGivesEmptyCurve()
-{
+void TestAnalysisMath::invalidInputGivesEmptyCurve() {
     QVector<double> f, l;
     carrierSweep(41, 5e3, 20, 50, f, l);
     QVERIFY(orvanta::sideband(f, l, -1, 10, 1, true).offsets.isEmpty());
@@ -171,8 +171,7 @@ void TestAnalysisMath::invalidInputGivesEmptyCurve()
     QVERIFY(orvanta::sideband({}, {}, 0, 10, 1, false).offsets.isEmpty());
 }
 
-void TestAnalysisMath::levelAxisRange_data()
-{
+void TestAnalysisMath::levelAxisRange_data() {
     QTest::addColumn<QVector<double>>("lower");
     QTest::addColumn<QVector<double>>("upper");
     QTest::addColumn<double>("from");
@@ -183,8 +182,7 @@ void TestAnalysisMath::levelAxisRange_data()
     QTest::newRow("no value ignored") << QVector<double>{NAN, -101} << QVector<double>{NAN} << -110.0 << -90.0;
 }
 
-void TestAnalysisMath::levelAxisRange()
-{
+void TestAnalysisMath::levelAxisRange() {
     QFETCH(QVector<double>, lower);
     QFETCH(QVector<double>, upper);
     QFETCH(double, from);
@@ -201,8 +199,7 @@ void TestAnalysisMath::levelAxisRange()
     QVERIFY(!noiseAxisRange(NoiseCurve{}, NoiseCurve{}, &lo, &hi));
 }
 
-void TestAnalysisMath::noiseAtAnOffset_data()
-{
+void TestAnalysisMath::noiseAtAnOffset_data() {
     QTest::addColumn<QVector<double>>("offsets");
     QTest::addColumn<QVector<double>>("dbc");
     QTest::addColumn<double>("offset");
@@ -217,8 +214,7 @@ void TestAnalysisMath::noiseAtAnOffset_data()
     QTest::newRow("empty curve") << QVector<double>{} << QVector<double>{} << 1e4 << double(NAN);
 }
 
-void TestAnalysisMath::noiseAtAnOffset()
-{
+void TestAnalysisMath::noiseAtAnOffset() {
     QFETCH(QVector<double>, offsets);
     QFETCH(QVector<double>, dbc);
     QFETCH(double, offset);
@@ -227,34 +223,29 @@ void TestAnalysisMath::noiseAtAnOffset()
     c.offsets = offsets;
     c.dbcHz = dbc;
     const double got = noiseAt(c, offset);
-    if (std::isnan(expected))
-        QVERIFY2(std::isnan(got), qPrintable(QString::number(got)));
-    else
-        QVERIFY2(std::fabs(got - expected) < 1e-9, qPrintable(QString::number(got)));
+    if (std::isnan(expected)) QVERIFY2(std::isnan(got), qPrintable(QString::number(got)));
+    else QVERIFY2(std::fabs(got - expected) < 1e-9, qPrintable(QString::number(got)));
 }
 
-void TestAnalysisMath::decades()
-{
+void TestAnalysisMath::decades() {
     QCOMPARE(decadeOffsets(14961, 997400), QVector<double>{1e5});
     QCOMPARE(decadeOffsets(1000, 1e6), (QVector<double>{1e3, 1e4, 1e5, 1e6}));
     QCOMPARE(decadeOffsets(2000, 9000), QVector<double>{});
     QCOMPARE(decadeOffsets(0, 1e4), QVector<double>{});
 }
 
-void TestAnalysisMath::radii_data()
-{
+void TestAnalysisMath::radii_data() {
     QTest::addColumn<QVector<double>>("levels");
     QTest::addColumn<double>("ref");
     QTest::addColumn<QVector<double>>("radii");
-    QTest::newRow("peak above the reference") << QVector<double>{-30, -33.33, -70} << -50.0
-                                              << QVector<double>{40, 36.7, 0};
+    QTest::newRow("peak above the reference")
+        << QVector<double>{-30, -33.33, -70} << -50.0 << QVector<double>{40, 36.7, 0};
     QTest::newRow("reference above the peak") << QVector<double>{-30, -45} << 0.0 << QVector<double>{10, 0};
     QTest::newRow("rounded to 0.1 dB") << QVector<double>{-20, -21.26, -29.94} << -60.0
                                        << QVector<double>{40, 38.7, 30.1};
 }
 
-void TestAnalysisMath::radii()
-{
+void TestAnalysisMath::radii() {
     QFETCH(QVector<double>, levels);
     QFETCH(double, ref);
     QFETCH(QVector<double>, radii);
@@ -264,8 +255,7 @@ void TestAnalysisMath::radii()
         QVERIFY2(std::fabs(r[i] - radii[i]) < 1e-9, qPrintable(QString("%1: %2").arg(i).arg(r[i])));
 }
 
-void TestAnalysisMath::timedBearing_data()
-{
+void TestAnalysisMath::timedBearing_data() {
     QTest::addColumn<double>("seconds");
     QTest::addColumn<bool>("clockwise");
     QTest::addColumn<int>("heading");
@@ -277,14 +267,13 @@ void TestAnalysisMath::timedBearing_data()
     QTest::newRow("clockwise start: up") << 0.0 << true << 0 << 0 << 0.0 << 10.0;
     QTest::newRow("anticlockwise start: 360, up") << 0.0 << false << 360 << 0 << 0.0 << 10.0;
     QTest::newRow("clockwise 30 s: down") << 30.0 << true << 180 << 50 << 0.0 << -10.0;
-    QTest::newRow("anticlockwise 44 s: 264 deg turned") << 44.0 << false << 96 << 73 << -10 * std::sin(264 * M_PI / 180)
-                                                        << 10 * std::cos(264 * M_PI / 180);
-    QTest::newRow("late last sweep: progress held at 100") << 63.0 << true << 378 << 100 << 10 * std::sin(378 * M_PI / 180)
-                                                           << 10 * std::cos(378 * M_PI / 180);
+    QTest::newRow("anticlockwise 44 s: 264 deg turned")
+        << 44.0 << false << 96 << 73 << -10 * std::sin(264 * M_PI / 180) << 10 * std::cos(264 * M_PI / 180);
+    QTest::newRow("late last sweep: progress held at 100")
+        << 63.0 << true << 378 << 100 << 10 * std::sin(378 * M_PI / 180) << 10 * std::cos(378 * M_PI / 180);
 }
 
-void TestAnalysisMath::timedBearing()
-{
+void TestAnalysisMath::timedBearing() {
     QFETCH(double, seconds);
     QFETCH(bool, clockwise);
     QFETCH(int, heading);
@@ -299,8 +288,7 @@ void TestAnalysisMath::timedBearing()
              qPrintable(QString("(%1, %2)").arg(p.x()).arg(p.y())));
 }
 
-void TestAnalysisMath::statistics()
-{
+void TestAnalysisMath::statistics() {
     const QVector<double> s{-40, -42, -44};
     QCOMPARE(statistic(s, PatternStatistic::Maximum), -40.0);
     QCOMPARE(statistic(s, PatternStatistic::Average), -42.0);
@@ -308,16 +296,14 @@ void TestAnalysisMath::statistics()
     QVERIFY(std::isnan(statistic({}, PatternStatistic::Average)));
 }
 
-void TestAnalysisMath::sampleProgress()
-{
+void TestAnalysisMath::sampleProgress() {
     QCOMPARE(orvanta::sampleProgress(1, 3), 33);
     QCOMPARE(orvanta::sampleProgress(2, 3), 66);
     QCOMPARE(orvanta::sampleProgress(3, 3), 100);
     QCOMPARE(orvanta::sampleProgress(1, 1), 100);
 }
 
-void TestAnalysisMath::peakUpBearing_data()
-{
+void TestAnalysisMath::peakUpBearing_data() {
     QTest::addColumn<QVector<double>>("levels");
     QTest::addColumn<double>("bearing");  // degrees
     QTest::newRow("ties at 1, 2 and 4 of 6: k moves to 2") << QVector<double>{-50, -40, -40, -45, -40, -60} << 120.0;
@@ -327,29 +313,25 @@ void TestAnalysisMath::peakUpBearing_data()
     QTest::newRow("empty") << QVector<double>{} << 0.0;
 }
 
-void TestAnalysisMath::peakUpBearing()
-{
+void TestAnalysisMath::peakUpBearing() {
     QFETCH(QVector<double>, levels);
     QFETCH(double, bearing);
     QVERIFY2(std::fabs(degrees(orvanta::peakUpBearing(levels)) - bearing) < 1e-9,
              qPrintable(QString::number(degrees(orvanta::peakUpBearing(levels)))));
 }
 
-void TestAnalysisMath::rotationBringsPeakUp_data()
-{
+void TestAnalysisMath::rotationBringsPeakUp_data() {
     QTest::addColumn<bool>("clockwise");
     QTest::newRow("clockwise") << true;
     QTest::newRow("anticlockwise") << false;
 }
 
-void TestAnalysisMath::rotationBringsPeakUp()
-{
+void TestAnalysisMath::rotationBringsPeakUp() {
     // Six points evenly over one turn, strongest around index 2.
     QFETCH(bool, clockwise);
     const QVector<double> levels{-50, -40, -40, -45, -40, -60};
     QVector<double> theta;
-    for (int i = 0; i < 6; ++i)
-        theta.append(timedAngle(i * 10.0, 60, clockwise));
+    for (int i = 0; i < 6; ++i) theta.append(timedAngle(i * 10.0, 60, clockwise));
     const QVector<double> r = patternRadii(levels, patternPeak(levels, -50));
     const QVector<QPointF> p = rotatedPattern(r, theta, orvanta::peakUpBearing(levels), clockwise);
     QCOMPARE(p.size(), 6);

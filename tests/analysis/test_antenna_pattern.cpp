@@ -15,11 +15,9 @@ using namespace orvanta::test;
 
 namespace {
 
-QVector<QPointF> points(const QCPCurve *c)
-{
+QVector<QPointF> points(const QCPCurve *c) {
     QVector<QPointF> p;
-    for (auto it = c->data()->constBegin(); it != c->data()->constEnd(); ++it)
-        p.append({it->key, it->value});
+    for (auto it = c->data()->constBegin(); it != c->data()->constEnd(); ++it) p.append({it->key, it->value});
     return p;
 }
 
@@ -28,14 +26,11 @@ bool near(const QPointF &a, const QPointF &b) { return std::hypot(a.x() - b.x(),
 QString show(const QPointF &p) { return QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y()); }
 
 // Only M1 measures; the others are Off.
-void onlyMarker1(AnalysisFixture &a)
-{
-    for (int i = 1; i < 4; ++i)
-        a.fx.setType(i, "Off");
+void onlyMarker1(AnalysisFixture &a) {
+    for (int i = 1; i < 4; ++i) a.fx.setType(i, "Off");
 }
 
-void openMonitor(AnalysisFixture &a)
-{
+void openMonitor(AnalysisFixture &a) {
     a.fading.show();
     QVERIFY(QTest::qWaitForWindowExposed(&a.fading));
 }
@@ -68,8 +63,7 @@ private:
     TempHome home_;
 };
 
-void TestAntennaPattern::polarGrid()
-{
+void TestAntennaPattern::polarGrid() {
     AnalysisFixture a;
     QCustomPlot *p = a.plotwidget;
     QVERIFY(!p->xAxis->visible() && !p->yAxis->visible());
@@ -93,13 +87,11 @@ void TestAntennaPattern::polarGrid()
     // top; each ring's level below the outer one.
     QMap<QString, QPointF> labels;
     for (int i = 0; i < p->itemCount(); ++i)
-        if (auto *t = qobject_cast<QCPItemText *>(p->item(i)))
-            labels.insert(t->text(), t->position->coords());
+        if (auto *t = qobject_cast<QCPItemText *>(p->item(i))) labels.insert(t->text(), t->position->coords());
     QVERIFY2(near(labels.value(QStringLiteral("0°")), {0, 44}), qPrintable(show(labels.value("0°"))));
     QVERIFY2(near(labels.value(QStringLiteral("90°")), {44, 0}), qPrintable(show(labels.value("90°"))));
     QVERIFY2(near(labels.value(QStringLiteral("270°")), {-44, 0}), qPrintable(show(labels.value("270°"))));
-    for (int deg = 0; deg < 360; deg += 30)
-        QVERIFY(labels.contains(QStringLiteral("%1°").arg(deg)));
+    for (int deg = 0; deg < 360; deg += 30) QVERIFY(labels.contains(QStringLiteral("%1°").arg(deg)));
     const QStringList ringLabels{"-30 dB", "-20 dB", "-10 dB", "0 dB"};
     for (int i = 0; i < 4; ++i) {
         QVERIFY(labels.contains(ringLabels[i]));
@@ -115,11 +107,11 @@ void TestAntennaPattern::polarGrid()
     p->replot();
     const double xPerPixel = p->xAxis->range().size() / p->axisRect()->width();
     const double yPerPixel = p->yAxis->range().size() / p->axisRect()->height();
-    QVERIFY2(std::fabs(xPerPixel - yPerPixel) < 1e-3 * yPerPixel, qPrintable(QString("%1 %2").arg(xPerPixel).arg(yPerPixel)));
+    QVERIFY2(std::fabs(xPerPixel - yPerPixel) < 1e-3 * yPerPixel,
+             qPrintable(QString("%1 %2").arg(xPerPixel).arg(yPerPixel)));
 }
 
-void TestAntennaPattern::curvesMadeWithTheMarkers()
-{
+void TestAntennaPattern::curvesMadeWithTheMarkers() {
     AnalysisFixture a;
     for (int n = 1; n <= 4; ++n) {
         QVERIFY(a.m(n).polar);
@@ -129,8 +121,7 @@ void TestAntennaPattern::curvesMadeWithTheMarkers()
     }
 }
 
-void TestAntennaPattern::manualHeadingAverage()
-{
+void TestAntennaPattern::manualHeadingAverage() {
     AnalysisFixture a;
     onlyMarker1(a);
     openMonitor(a);
@@ -162,8 +153,7 @@ void TestAntennaPattern::manualHeadingAverage()
     QCOMPARE(a.m(1).amplitude.size(), 1);
 }
 
-void TestAntennaPattern::manualHeadingsAccumulate()
-{
+void TestAntennaPattern::manualHeadingsAccumulate() {
     AnalysisFixture a;
     onlyMarker1(a);
     openMonitor(a);
@@ -190,8 +180,7 @@ void TestAntennaPattern::manualHeadingsAccumulate()
 
 // Headings entered in any order are drawn round the compass; from three on
 // the curve is closed. A heading measured again replaces its point.
-void TestAntennaPattern::manualHeadingsDrawnRoundAndClosed()
-{
+void TestAntennaPattern::manualHeadingsDrawnRoundAndClosed() {
     AnalysisFixture a;
     onlyMarker1(a);
     openMonitor(a);
@@ -223,8 +212,7 @@ void TestAntennaPattern::manualHeadingsDrawnRoundAndClosed()
 
 // Manual headings after a timed turn start a new pattern: the turn's seconds
 // are not read as degrees. The same the other way round.
-void TestAntennaPattern::timedPointsAreNotHeadings()
-{
+void TestAntennaPattern::timedPointsAreNotHeadings() {
     AnalysisFixture a;
     onlyMarker1(a);
     openMonitor(a);
@@ -254,8 +242,7 @@ void TestAntennaPattern::timedPointsAreNotHeadings()
 }
 
 // Changing the controls during a measurement does not change how it measures.
-void TestAntennaPattern::aRunKeepsTheWayItWasStarted()
-{
+void TestAntennaPattern::aRunKeepsTheWayItWasStarted() {
     AnalysisFixture a;
     onlyMarker1(a);
     openMonitor(a);
@@ -273,8 +260,7 @@ void TestAntennaPattern::aRunKeepsTheWayItWasStarted()
     QVERIFY(a.m(1).samples.isEmpty());
 }
 
-void TestAntennaPattern::timedRotation_data()
-{
+void TestAntennaPattern::timedRotation_data() {
     QTest::addColumn<bool>("clockwise");
     QTest::addColumn<int>("startHeading");
     QTest::addColumn<int>("heading");  // at 15 s of 60
@@ -283,8 +269,7 @@ void TestAntennaPattern::timedRotation_data()
     QTest::newRow("anticlockwise") << false << 360 << 270 << -40.0;
 }
 
-void TestAntennaPattern::timedRotation()
-{
+void TestAntennaPattern::timedRotation() {
     QFETCH(bool, clockwise);
     QFETCH(int, startHeading);
     QFETCH(int, heading);
@@ -318,8 +303,7 @@ void TestAntennaPattern::timedRotation()
     QCOMPARE(a.m(1).polar->pen().color(), QColor("yellow"));  // linked trace T1
 }
 
-void TestAntennaPattern::timedTurnEnds()
-{
+void TestAntennaPattern::timedTurnEnds() {
     AnalysisFixture a;
     onlyMarker1(a);
     openMonitor(a);
@@ -341,15 +325,13 @@ void TestAntennaPattern::timedTurnEnds()
     QCOMPARE(a.m(1).sweeptime.size(), 3);
 }
 
-void TestAntennaPattern::beamUp_data()
-{
+void TestAntennaPattern::beamUp_data() {
     QTest::addColumn<bool>("clockwise");
     QTest::newRow("clockwise") << true;
     QTest::newRow("anticlockwise") << false;
 }
 
-void TestAntennaPattern::beamUp()
-{
+void TestAntennaPattern::beamUp() {
     QFETCH(bool, clockwise);
     AnalysisFixture a;
     onlyMarker1(a);
@@ -377,8 +359,7 @@ void TestAntennaPattern::beamUp()
 }
 
 // Measure opens the level monitor, whose per-sweep step gives the samples.
-void TestAntennaPattern::measureOpensTheLevelMonitor()
-{
+void TestAntennaPattern::measureOpensTheLevelMonitor() {
     AnalysisFixture a;
     PopUpRecorder popups;
     onlyMarker1(a);
@@ -396,8 +377,7 @@ void TestAntennaPattern::measureOpensTheLevelMonitor()
 
 // The button reads Stop while measuring; Stop ends the measurement and keeps
 // the points; a measurement that ends by itself turns it back to Measure.
-void TestAntennaPattern::measureTurnsIntoStop()
-{
+void TestAntennaPattern::measureTurnsIntoStop() {
     AnalysisFixture a;
     onlyMarker1(a);
     openMonitor(a);
@@ -431,8 +411,7 @@ void TestAntennaPattern::measureTurnsIntoStop()
     QCOMPARE(a.measure->text(), QStringLiteral("Measure"));
 }
 
-void TestAntennaPattern::clearForgetsEveryPoint()
-{
+void TestAntennaPattern::clearForgetsEveryPoint() {
     AnalysisFixture a;
     openMonitor(a);
     a.measure->click();
@@ -454,8 +433,7 @@ void TestAntennaPattern::clearForgetsEveryPoint()
     QVERIFY(a.antenna.patternPoints().isEmpty());
 }
 
-void TestAntennaPattern::pointsAsBearings_data()
-{
+void TestAntennaPattern::pointsAsBearings_data() {
     QTest::addColumn<bool>("manual");
     QTest::addColumn<bool>("clockwise");
     QTest::addColumn<QVector<double>>("bearings");
@@ -466,8 +444,7 @@ void TestAntennaPattern::pointsAsBearings_data()
 
 // What the pattern's CSV export writes: per point the bearing in degrees
 // (clockwise from the start) and the level.
-void TestAntennaPattern::pointsAsBearings()
-{
+void TestAntennaPattern::pointsAsBearings() {
     QFETCH(bool, manual);
     QFETCH(bool, clockwise);
     QFETCH(QVector<double>, bearings);
@@ -500,8 +477,7 @@ void TestAntennaPattern::pointsAsBearings()
     QCOMPARE(got[0].levels, (QVector<double>{-40, -45, -50}));
 }
 
-void TestAntennaPattern::offMarkersNotStartedAndStopped()
-{
+void TestAntennaPattern::offMarkersNotStartedAndStopped() {
     AnalysisFixture a;
     openMonitor(a);
     a.fx.setType(3, "Off");

@@ -11,19 +11,15 @@ using namespace orvanta::test;
 
 namespace {
 
-QVector<double> keys(const QCPGraph *g)
-{
+QVector<double> keys(const QCPGraph *g) {
     QVector<double> k;
-    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
-        k.append(it->key);
+    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) k.append(it->key);
     return k;
 }
 
-QVector<double> values(const QCPGraph *g)
-{
+QVector<double> values(const QCPGraph *g) {
     QVector<double> v;
-    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
-        v.append(it->value);
+    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) v.append(it->value);
     return v;
 }
 
@@ -49,8 +45,7 @@ private:
     TempHome home_;
 };
 
-void TestLevelMonitor::onePlotPerMarker()
-{
+void TestLevelMonitor::onePlotPerMarker() {
     AnalysisFixture a;
     QCPLayoutGrid *layout = a.grView->plotLayout();
     QCOMPARE(layout->rowCount(), 4);
@@ -73,8 +68,7 @@ void TestLevelMonitor::onePlotPerMarker()
     }
 }
 
-void TestLevelMonitor::seriesRotatesAndPlotKeepsTimeOrder()
-{
+void TestLevelMonitor::seriesRotatesAndPlotKeepsTimeOrder() {
     AnalysisFixture a;  // timePoints 5
     for (int s = 1; s <= 5; ++s) {
         a.sweep(kT0 + s, {-40.0 - s, -50.0 - s, -60.0 - s, -70.0 - s});
@@ -96,8 +90,7 @@ void TestLevelMonitor::seriesRotatesAndPlotKeepsTimeOrder()
     QVERIFY(shown.contains(kT0 + 2) && shown.contains(kT0 + 6));
 }
 
-void TestLevelMonitor::titleUnitFollowsMarker_data()
-{
+void TestLevelMonitor::titleUnitFollowsMarker_data() {
     QTest::addColumn<double>("position");
     QTest::addColumn<QString>("title");
     // Sweep 100..120 MHz in 2001 points: 5 decimals whatever the marker's unit.
@@ -106,8 +99,7 @@ void TestLevelMonitor::titleUnitFollowsMarker_data()
     QTest::newRow("kHz") << 500e3 << "Marker 2 = 500.00000kHz";
 }
 
-void TestLevelMonitor::titleUnitFollowsMarker()
-{
+void TestLevelMonitor::titleUnitFollowsMarker() {
     QFETCH(double, position);
     QFETCH(QString, title);
     AnalysisFixture a;  // traces without data: the marker stays where it is put
@@ -116,11 +108,9 @@ void TestLevelMonitor::titleUnitFollowsMarker()
     QCOMPARE(a.monitor.title(a.m(2)), title);
 }
 
-void TestLevelMonitor::titleFromLinkedTraceWithoutSweepFrequencies()
-{
+void TestLevelMonitor::titleFromLinkedTraceWithoutSweepFrequencies() {
     AnalysisFixture a;
-    for (int n = 1; n <= 3; ++n)
-        a.m(n).line->setPosition(105e6);
+    for (int n = 1; n <= 3; ++n) a.m(n).line->setPosition(105e6);
     // T1 holds 100..120 MHz in 10 kHz steps (5 decimals); M2 reads T2, which
     // holds 100..101 MHz in 100 Hz steps: 10001 points, 99.99 Hz each, 6 decimals.
     a.fx.trace[1]->setValue(2);
@@ -141,8 +131,7 @@ void TestLevelMonitor::titleFromLinkedTraceWithoutSweepFrequencies()
     QCOMPARE(a.series.at(0, 0), kT0);
 }
 
-void TestLevelMonitor::curveInLinkedTraceColour()
-{
+void TestLevelMonitor::curveInLinkedTraceColour() {
     AnalysisFixture a;
     a.fx.trace[1]->setValue(3);  // M2 reads T3 (magenta in the fixture)
     a.sweep(kT0, {-40, -50, -60, -70});
@@ -150,8 +139,7 @@ void TestLevelMonitor::curveInLinkedTraceColour()
     QCOMPARE(a.monitor.curve(a.m(1))->pen().color(), QColor("yellow"));
 }
 
-void TestLevelMonitor::offMarkerHidesItsPlotOthersContinue()
-{
+void TestLevelMonitor::offMarkerHidesItsPlotOthersContinue() {
     AnalysisFixture a;
     a.fading.show();
     QVERIFY(QTest::qWaitForWindowExposed(&a.fading));
@@ -181,27 +169,25 @@ void TestLevelMonitor::offMarkerHidesItsPlotOthersContinue()
     QVERIFY(a.m(3).tplot->visible());
     a.grView->replot();
     QCOMPARE(a.m(1).tplot->outerRect().height(), fullHeight);
-    QVERIFY(qobject_cast<QCPLayoutGrid *>(a.grView->plotLayout()->element(2, 0))->elements(true).contains(a.m(3).tplot));
+    QVERIFY(
+        qobject_cast<QCPLayoutGrid *>(a.grView->plotLayout()->element(2, 0))->elements(true).contains(a.m(3).tplot));
     QCOMPARE(values(a.monitor.curve(a.m(3))), (QVector<double>{-61, -63}));
 }
 
-void TestLevelMonitor::timeAxisZoomMovesAllPlots()
-{
+void TestLevelMonitor::timeAxisZoomMovesAllPlots() {
     AnalysisFixture a;
     a.sweep(kT0 + 1, {-41, -51, -61, -71});
     a.sweep(kT0 + 9, {-42, -52, -62, -72});
     const QCPRange zoom(kT0 + 2, kT0 + 4);
     a.m(1).tplot->axis(QCPAxis::atBottom)->setRange(zoom);
-    for (int n = 2; n <= 4; ++n)
-        QCOMPARE(a.m(n).tplot->axis(QCPAxis::atBottom)->range(), zoom);
+    for (int n = 2; n <= 4; ++n) QCOMPARE(a.m(n).tplot->axis(QCPAxis::atBottom)->range(), zoom);
     // And from any plot back to the first.
     const QCPRange pan(kT0 + 5, kT0 + 7);
     a.m(3).tplot->axis(QCPAxis::atBottom)->setRange(pan);
     QCOMPARE(a.m(1).tplot->axis(QCPAxis::atBottom)->range(), pan);
 }
 
-void TestLevelMonitor::recordSweepOnlyWhenShownAndNotZeroSpan()
-{
+void TestLevelMonitor::recordSweepOnlyWhenShownAndNotZeroSpan() {
     AnalysisFixture a;
     const QVector<double> f = AnalysisFixture::frequencies();
     a.monitor.recordSweep(a.fx.set(), f, a.series);  // window hidden
@@ -223,15 +209,14 @@ void TestLevelMonitor::recordSweepOnlyWhenShownAndNotZeroSpan()
     QCOMPARE(a.monitor.curve(a.m(4))->data()->constBegin()->key, a.series.at(0, 0));
 }
 
-void TestLevelMonitor::userZoomKeepsTimeAxis()
-{
+void TestLevelMonitor::userZoomKeepsTimeAxis() {
     AnalysisFixture a;
     a.sweep(kT0 + 1, {-41, -51, -61, -71});
     a.sweep(kT0 + 2, {-42, -52, -62, -72});
     QVERIFY(a.monitor.autoRange());
     // The user zooms with the wheel: later samples leave the time axis alone.
-    QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     emit a.grView->mouseWheel(&wheel);
     const QCPRange zoom(kT0 + 1.2, kT0 + 1.8);
     a.m(1).tplot->axis(QCPAxis::atBottom)->setRange(zoom);

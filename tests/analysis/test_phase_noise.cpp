@@ -17,8 +17,7 @@ using namespace orvanta::test;
 namespace {
 
 // 100.000 .. 101.000 MHz in 5 kHz steps (201 points), carrier at 100.5 MHz.
-void carrier(QVector<double> &f, QVector<double> &l, double carrierDbm, double floorDbm)
-{
+void carrier(QVector<double> &f, QVector<double> &l, double carrierDbm, double floorDbm) {
     f.clear();
     l.clear();
     for (int i = 0; i <= 200; ++i) {
@@ -38,8 +37,7 @@ struct Window {
     int rbwX = 1;
     double marker1 = 100.5e6;
 
-    Window()
-    {
+    Window() {
         noise.setupPlot();
         t1.setup("yellow");
         t2.setup("cyan");
@@ -49,11 +47,9 @@ struct Window {
     }
 };
 
-QVector<double> keys(const QCPGraph *g)
-{
+QVector<double> keys(const QCPGraph *g) {
     QVector<double> k;
-    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
-        k.append(it->key);
+    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) k.append(it->key);
     return k;
 }
 
@@ -76,8 +72,7 @@ private:
     TempHome home_;
 };
 
-void TestPhaseNoise::plotSetUp()
-{
+void TestPhaseNoise::plotSetUp() {
     Window w;
     QCustomPlot *p = w.plot;
     QCOMPARE(p->yAxis->range(), QCPRange(-120, -40));
@@ -92,8 +87,7 @@ void TestPhaseNoise::plotSetUp()
     QVERIFY(w.t1.box && !w.t1.box->isVisible());
 }
 
-void TestPhaseNoise::sidebandsFromTheirOwnTraces()
-{
+void TestPhaseNoise::sidebandsFromTheirOwnTraces() {
     Window w;
     QVector<double> f, l;
     carrier(f, l, -10, -70);  // T1: floor 60 dB below its carrier
@@ -116,8 +110,7 @@ void TestPhaseNoise::sidebandsFromTheirOwnTraces()
     QCOMPARE(w.t2.noise->pen().color(), QColor("cyan"));
 }
 
-void TestPhaseNoise::boxShowsMarker1Frequency()
-{
+void TestPhaseNoise::boxShowsMarker1Frequency() {
     Window w;
     QVector<double> f, l;
     carrier(f, l, -10, -70);
@@ -131,8 +124,7 @@ void TestPhaseNoise::boxShowsMarker1Frequency()
     QCOMPARE(keys(w.t1.noise).first(), 10e3);
 }
 
-void TestPhaseNoise::traceWithoutDataKeepsItsCurve()
-{
+void TestPhaseNoise::traceWithoutDataKeepsItsCurve() {
     Window w;
     QVector<double> f, l;
     carrier(f, l, -10, -70);
@@ -143,8 +135,7 @@ void TestPhaseNoise::traceWithoutDataKeepsItsCurve()
     QCOMPARE(keys(w.t1.noise).size(), 99);
 }
 
-void TestPhaseNoise::carrierAtAnEnd_data()
-{
+void TestPhaseNoise::carrierAtAnEnd_data() {
     QTest::addColumn<double>("marker");
     QTest::addColumn<int>("lower");
     QTest::addColumn<int>("upper");
@@ -153,8 +144,7 @@ void TestPhaseNoise::carrierAtAnEnd_data()
     QTest::newRow("beyond the last point") << 102e6 << 200 << 0;
 }
 
-void TestPhaseNoise::carrierAtAnEnd()
-{
+void TestPhaseNoise::carrierAtAnEnd() {
     QFETCH(double, marker);
     QFETCH(int, lower);
     QFETCH(int, upper);
@@ -171,8 +161,7 @@ void TestPhaseNoise::carrierAtAnEnd()
     QCOMPARE(w.t2.noise->data()->size(), upper);
 }
 
-void TestPhaseNoise::unreadableRbwChangesNothing()
-{
+void TestPhaseNoise::unreadableRbwChangesNothing() {
     Window w;
     QVector<double> f, l;
     carrier(f, l, -10, -70);
@@ -186,8 +175,7 @@ void TestPhaseNoise::unreadableRbwChangesNothing()
 // A clean carrier as the instrument streams it: 401 points of scanraw 99.5 to
 // 101.5 MHz (an integer step of 4987 Hz), levels in 1/32 dB, the floor 130 dB
 // below the carrier in 1 Hz (RBW 10 kHz: 90 dB below it in the filter).
-void TestPhaseNoise::cleanCarrierFitsTheLevelAxis()
-{
+void TestPhaseNoise::cleanCarrierFitsTheLevelAxis() {
     Window w;
     const qint64 start = 99500000, stop = 101500000;
     const int points = 401;
@@ -216,8 +204,7 @@ void TestPhaseNoise::cleanCarrierFitsTheLevelAxis()
     QVERIFY(lines[2].contains(QStringLiteral("dBc/Hz")));
 }
 
-void TestPhaseNoise::zoomKeepsTheAxesUntilDoubleClick()
-{
+void TestPhaseNoise::zoomKeepsTheAxesUntilDoubleClick() {
     Window w;
     w.phasenoise.resize(600, 400);
     w.plot->setGeometry(0, 0, 600, 400);
@@ -231,8 +218,8 @@ void TestPhaseNoise::zoomKeepsTheAxesUntilDoubleClick()
     QCOMPARE(w.plot->yAxis->range(), QCPRange(-110, -90));  // -100 dBc/Hz, fitted
 
     // The wheel zooms and the axes stay where the user put them.
-    QWheelEvent wheel(QPointF(300, 200), w.plot->mapToGlobal(QPoint(300, 200)), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(300, 200), w.plot->mapToGlobal(QPoint(300, 200)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w.plot, &wheel);
     QVERIFY(!w.noise.autoRange());
     const QCPRange zoomed = w.plot->yAxis->range();

@@ -106,7 +106,9 @@ public:
     RunningApp(const RunningApp &) = delete;
     RunningApp &operator=(const RunningApp &) = delete;
 
-    QDialog *dialog(const char *name) const { return qobject_cast<QDialog *>(app->windows.byName(QString::fromLatin1(name))); }
+    QDialog *dialog(const char *name) const {
+        return qobject_cast<QDialog *>(app->windows.byName(QString::fromLatin1(name)));
+    }
     // The database as the application sees it.
     QVariant scalar(const QString &sql) const {
         QSqlQuery q(app->config);

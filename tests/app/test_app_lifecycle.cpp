@@ -91,9 +91,8 @@ private slots:
         const QString a = ultra.start(), b = second.start();
         Application app(withPorts({simPort(a), PortInfo{b, 0x0483, 0x5740, true, QStringLiteral("tinySA")}}));
         app.start();
-        QTRY_COMPARE_WITH_TIMEOUT(pops.messages(),
-                                  QStringList{"Several devices detected.  Choose device in Settings > Preferences"},
-                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            pops.messages(), QStringList{"Several devices detected.  Choose device in Settings > Preferences"}, 5000);
         auto *deviceBox = control<QComboBox>(app.windows.settings, "deviceBox");
         QCOMPARE(deviceBox->count(), 3);
         QCOMPARE(deviceBox->itemText(0), QString("Select device"));
@@ -208,10 +207,14 @@ private slots:
     void runFailuresEndCleanly_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("line");
-        QTest::newRow("touch") << "touch" << "screen touched or jog button pressed";
-        QTest::newRow("stall") << "stall" << "data error";
-        QTest::newRow("wrong separator") << "separator" << "Orvanta display is out of sync with tinySA frequency";
-        QTest::newRow("unplugged") << "disconnect" << "serial port exception";
+        QTest::newRow("touch") << "touch"
+                               << "screen touched or jog button pressed";
+        QTest::newRow("stall") << "stall"
+                               << "data error";
+        QTest::newRow("wrong separator") << "separator"
+                                         << "Orvanta display is out of sync with tinySA frequency";
+        QTest::newRow("unplugged") << "disconnect"
+                                   << "serial port exception";
     }
     void runFailuresEndCleanly() {
         QFETCH(QString, fault);

@@ -112,10 +112,14 @@ private slots:
         QTest::addColumn<QStringList>("list");
         const QStringList basic{"3", "10", "30", "100", "300", "600"};
         const QStringList all{"0.2", "1", "3", "10", "30", "100", "300", "600", "850"};
-        QTest::newRow("basic keeps 100") << false << "100" << "100" << basic;
-        QTest::newRow("basic: 850 becomes 600") << false << "850" << "600" << basic;
-        QTest::newRow("basic: 1 becomes 3") << false << "1" << "3" << basic;
-        QTest::newRow("ultra keeps 0.2") << true << "0.2" << "0.2" << all;
+        QTest::newRow("basic keeps 100") << false << "100"
+                                         << "100" << basic;
+        QTest::newRow("basic: 850 becomes 600") << false << "850"
+                                                << "600" << basic;
+        QTest::newRow("basic: 1 becomes 3") << false << "1"
+                                            << "3" << basic;
+        QTest::newRow("ultra keeps 0.2") << true << "0.2"
+                                         << "0.2" << all;
     }
     void rbwChoiceKeptPerModel() {
         QFETCH(bool, ultra);

@@ -52,13 +52,16 @@ QStringList visibleWindows(QWidget *except) {
 
 struct DialogCase {
     const char *name;
-    const char *action;  // menu action that opens it, "" to show it directly
-    const char *control; // a control of the form that must show when it is open
+    const char *action;   // menu action that opens it, "" to show it directly
+    const char *control;  // a control of the form that must show when it is open
 };
 const DialogCase kDialogs[] = {
-    {"presetFreqs", "actionPresets", "freqTable"}, {"settings", "actionSettings", "colourTable"},
-    {"filebrowse", "", "listWidget"},              {"phasenoise", "actionPhNoise", "plotWidget"},
-    {"fading", "actionFading", "grView"},          {"pattern", "actionPattern", "plotwidget"},
+    {"presetFreqs", "actionPresets", "freqTable"},
+    {"settings", "actionSettings", "colourTable"},
+    {"filebrowse", "", "listWidget"},
+    {"phasenoise", "actionPhNoise", "plotWidget"},
+    {"fading", "actionFading", "grView"},
+    {"pattern", "actionPattern", "plotwidget"},
     {"offset", "actionCorrection", "c_table"},
 };
 
@@ -110,9 +113,11 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("way");
         for (const char *way : {"Escape", "title bar", "OK", "Close"})
-            QTest::addRow("settings %s", way) << "settings" << "actionSettings" << way;
+            QTest::addRow("settings %s", way) << "settings"
+                                              << "actionSettings" << way;
         for (const char *way : {"Escape", "title bar", "Close"})
-            QTest::addRow("preset editor %s", way) << "presetFreqs" << "actionPresets" << way;
+            QTest::addRow("preset editor %s", way) << "presetFreqs"
+                                                   << "actionPresets" << way;
     }
     void closingAppliesPreferences() {
         QFETCH(QString, name);

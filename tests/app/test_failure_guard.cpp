@@ -78,7 +78,8 @@ struct Fixture {
         } else {
             // A worker thread's notification, queued to the window's thread.
             std::thread([this] {
-                QMetaObject::invokeMethod(button, [this] { action(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    button, [this] { action(); }, Qt::QueuedConnection);
             }).join();
         }
     }
@@ -108,7 +109,9 @@ private slots:
                        {"worker notification", "MetaCall", "QPushButton"}};
         const struct {
             const char *kind, *words;
-        } kinds[] = {{"error", "the disk is on fire"}, {"out of memory", "out of memory"}, {"other", "an unknown error"}};
+        } kinds[] = {{"error", "the disk is on fire"},
+                     {"out of memory", "out of memory"},
+                     {"other", "an unknown error"}};
         for (const auto &e : entries)
             for (const auto &k : kinds)
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(e.entry, k.kind)))
@@ -153,10 +156,12 @@ private slots:
         connect(&thread, &QThread::finished, receiver, &QObject::deleteLater);
         thread.start();
         QMetaObject::invokeMethod(receiver, &ThrowingReceiver::fail, Qt::QueuedConnection);
-        QTRY_COMPARE_WITH_TIMEOUT(f.status->lastReport(), QStringLiteral("The last action failed: out of memory"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.status->lastReport(), QStringLiteral("The last action failed: out of memory"),
+                                  10000);
         QVERIFY(log.contains(QStringLiteral("MetaCall event for ThrowingReceiver failed: out of memory")));
         std::atomic<bool> ran{false};
-        QMetaObject::invokeMethod(receiver, [&ran] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            receiver, [&ran] { ran = true; }, Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(ran.load(), 10000);
         thread.quit();
         QVERIFY(thread.wait(10000));
@@ -177,9 +182,12 @@ private slots:
         QFETCH(QString, error);
         test::LogCapture log;
         QString got = QStringLiteral("untouched");
-        const bool ok = guarded(QStringLiteral("saving"), [&] {
-            if (!kind.isEmpty()) throwKind(kind);
-        }, &got);
+        const bool ok = guarded(
+            QStringLiteral("saving"),
+            [&] {
+                if (!kind.isEmpty()) throwKind(kind);
+            },
+            &got);
         QCOMPARE(ok, completes);
         QCOMPARE(got, completes ? QStringLiteral("untouched") : error);
         QCOMPARE(log.lines(), completes ? QStringList{} : QStringList{QStringLiteral("saving failed: ") + error});
@@ -190,9 +198,12 @@ private slots:
     void workerHandsItsFailureToItsOwner_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("error");
-        QTest::newRow("error") << "error" << "the disk is on fire";
-        QTest::newRow("out of memory") << "out of memory" << "out of memory";
-        QTest::newRow("other") << "other" << "an unknown error";
+        QTest::newRow("error") << "error"
+                               << "the disk is on fire";
+        QTest::newRow("out of memory") << "out of memory"
+                                       << "out of memory";
+        QTest::newRow("other") << "other"
+                               << "an unknown error";
     }
     void workerHandsItsFailureToItsOwner() {
         QFETCH(QString, kind);
@@ -202,11 +213,12 @@ private slots:
         pool.setMaxThreadCount(1);
         std::mutex mutex;
         QStringList failures;
-        pool.start(new Worker(QStringLiteral("writeSweep"), [kind] { throwKind(kind); },
-                              [&](const QString &e) {
-                                  std::lock_guard<std::mutex> lock(mutex);
-                                  failures << e;
-                              }));
+        pool.start(new Worker(
+            QStringLiteral("writeSweep"), [kind] { throwKind(kind); },
+            [&](const QString &e) {
+                std::lock_guard<std::mutex> lock(mutex);
+                failures << e;
+            }));
         // Without an owner to tell, the failure is only logged.
         pool.start(new Worker(QStringLiteral("quiet"), [kind] { throwKind(kind); }));
         std::atomic<bool> nextRan{false};
@@ -235,8 +247,8 @@ private slots:
         QLabel battery, version;
         QThreadPool pool;
         Analyser a;
-        a.controls = LinkControls{&window, &deviceBox, &maxFreq, &sync,      &battery, &version,
-                                  &spurBox, &lna,      &atten,   &attenAuto, &repeat};
+        a.controls = LinkControls{&window,  &deviceBox, &maxFreq, &sync,      &battery, &version,
+                                  &spurBox, &lna,       &atten,   &attenAuto, &repeat};
         a.osName = QStringLiteral("linux");
         a.pool = &pool;
         a.versionRetryMs = 5;

@@ -16,15 +16,18 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::newRow("plain") << "Connected: tinySA4 v1.4-240 on /dev/ttyACM0"
                                << "Connected: tinySA4 v1.4-240 on /dev/ttyACM0";
-        QTest::newRow("first line only") << "tinySA4_v1.4-240\r\nHW Version:V0.4.5.1 " << "tinySA4_v1.4-240";
-        QTest::newRow("leading blank lines") << "\n\nlost" << "lost";
+        QTest::newRow("first line only") << "tinySA4_v1.4-240\r\nHW Version:V0.4.5.1 "
+                                         << "tinySA4_v1.4-240";
+        QTest::newRow("leading blank lines") << "\n\nlost"
+                                             << "lost";
         QTest::newRow("control bytes dropped") << QString::fromLatin1("a\x01\x1b[2Jb") << "a[2Jb";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
         const QString longText(100000, QLatin1Char('x'));
         QTest::newRow("cut with ellipsis")
             << longText << QString(StatusPanel::kMaxChars - 1, QLatin1Char('x')) + QChar(0x2026);
-        QTest::newRow("exactly the bound") << QString(StatusPanel::kMaxChars, QLatin1Char('y'))
-                                           << QString(StatusPanel::kMaxChars, QLatin1Char('y'));
+        QTest::newRow("exactly the bound")
+            << QString(StatusPanel::kMaxChars, QLatin1Char('y')) << QString(StatusPanel::kMaxChars, QLatin1Char('y'));
     }
     void fieldText() {
         QFETCH(QString, in);

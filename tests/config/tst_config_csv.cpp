@@ -13,13 +13,20 @@ private slots:
     void writesFields_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("written");
-        QTest::newRow("plain") << "FM broadcast" << "FM broadcast";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("comma") << "Band, wide" << "\"Band, wide\"";
-        QTest::newRow("quote") << "the \"best\"" << "\"the \"\"best\"\"\"";
-        QTest::newRow("line feed") << "two\nlines" << "\"two\nlines\"";
-        QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
-        QTest::newRow("apostrophe and semicolon stay bare") << "O'Brien; --" << "O'Brien; --";
+        QTest::newRow("plain") << "FM broadcast"
+                               << "FM broadcast";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("comma") << "Band, wide"
+                               << "\"Band, wide\"";
+        QTest::newRow("quote") << "the \"best\""
+                               << "\"the \"\"best\"\"\"";
+        QTest::newRow("line feed") << "two\nlines"
+                                   << "\"two\nlines\"";
+        QTest::newRow("carriage return") << "a\rb"
+                                         << "\"a\rb\"";
+        QTest::newRow("apostrophe and semicolon stay bare") << "O'Brien; --"
+                                                            << "O'Brien; --";
     }
     void writesFields() {
         QFETCH(QString, text);
@@ -27,9 +34,7 @@ private slots:
         QCOMPARE(csv::field(text), written);
     }
 
-    void linesEndWithCrLf() {
-        QCOMPARE(csv::line({"name", "a,b", ""}), QStringLiteral("name,\"a,b\",\r\n"));
-    }
+    void linesEndWithCrLf() { QCOMPARE(csv::line({"name", "a,b", ""}), QStringLiteral("name,\"a,b\",\r\n")); }
 
     void parses_data() {
         QTest::addColumn<QString>("text");
@@ -39,12 +44,14 @@ private slots:
         QTest::newRow("no final line end") << "a,b\nc,d" << QList<QStringList>{{"a", "b"}, {"c", "d"}};
         QTest::newRow("quoted comma") << "\"x,y\",z\r\n" << QList<QStringList>{{"x,y", "z"}};
         QTest::newRow("doubled quotes") << "\"say \"\"hi\"\"\"\r\n" << QList<QStringList>{{"say \"hi\""}};
-        QTest::newRow("line break inside quotes") << "\"a\r\nb\",c\r\nd\r\n" << QList<QStringList>{{"a\r\nb", "c"}, {"d"}};
+        QTest::newRow("line break inside quotes") << "\"a\r\nb\",c\r\nd\r\n"
+                                                  << QList<QStringList>{{"a\r\nb", "c"}, {"d"}};
         QTest::newRow("empty fields") << ",,\r\n" << QList<QStringList>{{"", "", ""}};
         QTest::newRow("blank lines skipped") << "a\r\n\r\nb\n\n" << QList<QStringList>{{"a"}, {"b"}};
         QTest::newRow("quoted empty field is a record") << "\"\"\n" << QList<QStringList>{{""}};
-        QTest::newRow("short and long lines kept as they are") << "a,b,c\n1\n1,2,3,4\n"
-                                                               << QList<QStringList>{{"a", "b", "c"}, {"1"}, {"1", "2", "3", "4"}};
+        QTest::newRow("short and long lines kept as they are")
+            << "a,b,c\n1\n1,2,3,4\n"
+            << QList<QStringList>{{"a", "b", "c"}, {"1"}, {"1", "2", "3", "4"}};
         QTest::newRow("unclosed quote takes the rest") << "\"a,b\nc" << QList<QStringList>{{"a,b\nc"}};
     }
     void parses() {
@@ -92,10 +99,14 @@ private slots:
     void quotesSqlLiterals_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("literal");
-        QTest::newRow("plain") << "Amateur" << "'Amateur'";
-        QTest::newRow("hostile") << "O'Brien's \"best\" band; --" << "'O''Brien''s \"best\" band; --'";
-        QTest::newRow("closing attempt") << "x' OR '1'='1" << "'x'' OR ''1''=''1'";
-        QTest::newRow("empty") << "" << "''";
+        QTest::newRow("plain") << "Amateur"
+                               << "'Amateur'";
+        QTest::newRow("hostile") << "O'Brien's \"best\" band; --"
+                                 << "'O''Brien''s \"best\" band; --'";
+        QTest::newRow("closing attempt") << "x' OR '1'='1"
+                                         << "'x'' OR ''1''=''1'";
+        QTest::newRow("empty") << ""
+                               << "''";
     }
     void quotesSqlLiterals() {
         QFETCH(QString, text);
@@ -108,12 +119,18 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("object");
-        QTest::newRow("main window") << "Kelvo.start_freq" << true << "Kelvo" << "start_freq";
-        QTest::newRow("first full stop splits") << "settings.a.b" << true << "settings" << "a.b";
-        QTest::newRow("no full stop") << "start_freq" << false << "" << "";
-        QTest::newRow("no window") << ".start_freq" << false << "" << "";
-        QTest::newRow("no object") << "Kelvo." << false << "" << "";
-        QTest::newRow("code is just a name") << "Kelvo.close()" << true << "Kelvo" << "close()";
+        QTest::newRow("main window") << "Kelvo.start_freq" << true << "Kelvo"
+                                     << "start_freq";
+        QTest::newRow("first full stop splits") << "settings.a.b" << true << "settings"
+                                                << "a.b";
+        QTest::newRow("no full stop") << "start_freq" << false << ""
+                                      << "";
+        QTest::newRow("no window") << ".start_freq" << false << ""
+                                   << "";
+        QTest::newRow("no object") << "Kelvo." << false << ""
+                                   << "";
+        QTest::newRow("code is just a name") << "Kelvo.close()" << true << "Kelvo"
+                                             << "close()";
     }
     void splitsControlReferences() {
         QFETCH(QString, reference);

@@ -173,19 +173,22 @@ private slots:
         QTest::addColumn<QStringList>("present");  // places holding a copy
         QTest::addColumn<QString>("source");       // whose copy the working copy is, "" for failure
         QTest::addColumn<QString>("logLine");      // with {P}, {site}, {program}, {working}
-        QTest::newRow("first start from the program directory")
-            << QStringList{"program"} << "program" << "Kelvoprefs.db copied from {program} to {P}";
+        QTest::newRow("first start from the program directory") << QStringList{"program"} << "program"
+                                                                << "Kelvoprefs.db copied from {program} to {P}";
         QTest::newRow("working directory when the program directory has none")
-            << QStringList{"working"} << "working" << "Kelvoprefs.db copied from {working} to {P}";
-        QTest::newRow("program directory before working directory")
-            << QStringList{"working", "program"} << "program" << "Kelvoprefs.db copied from {program} to {P}";
-        QTest::newRow("site-wide before program directory")
-            << QStringList{"site", "program"} << "site" << "Database Kelvoprefs.db copied from {site} to {P}";
+            << QStringList{"working"} << "working"
+            << "Kelvoprefs.db copied from {working} to {P}";
+        QTest::newRow("program directory before working directory") << QStringList{"working", "program"} << "program"
+                                                                    << "Kelvoprefs.db copied from {program} to {P}";
+        QTest::newRow("site-wide before program directory") << QStringList{"site", "program"} << "site"
+                                                            << "Database Kelvoprefs.db copied from {site} to {P}";
         QTest::newRow("per-user copy wins over a newer site-wide copy")
-            << QStringList{"site", "perUser", "program"} << "perUser" << "Database Kelvoprefs.db found at {P}";
-        QTest::newRow("/usr/local/etc is never searched")
-            << QStringList{"usrLocal"} << "" << "";
-        QTest::newRow("no copy anywhere") << QStringList{} << "" << "";
+            << QStringList{"site", "perUser", "program"} << "perUser"
+            << "Database Kelvoprefs.db found at {P}";
+        QTest::newRow("/usr/local/etc is never searched") << QStringList{"usrLocal"} << ""
+                                                          << "";
+        QTest::newRow("no copy anywhere") << QStringList{} << ""
+                                          << "";
     }
     void locatesAndCopiesInOrder() {
         QFETCH(QStringList, present);
@@ -193,13 +196,16 @@ private slots:
         QFETCH(QString, logLine);
         Places places;
         const ConfigPaths paths = places.paths();
-        const QMap<QString, QString> dirs{{"site", places.site()},       {"usrLocal", places.usrLocal()},
-                                          {"program", places.program()}, {"working", places.working()},
+        const QMap<QString, QString> dirs{{"site", places.site()},
+                                          {"usrLocal", places.usrLocal()},
+                                          {"program", places.program()},
+                                          {"working", places.working()},
                                           {"perUser", paths.perUserDir}};
         for (const QString &p : present) {
             writeFile(dirs[p] + "/" + kDb, p.toUtf8());
             // A packaged install ships the database read-only.
-            if (p == "program") QFile::setPermissions(dirs[p] + "/" + kDb, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup);
+            if (p == "program")
+                QFile::setPermissions(dirs[p] + "/" + kDb, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup);
         }
         QCOMPARE(paths.perUserDir, places.home.configHome() + "/Orvanta");
 
@@ -226,7 +232,8 @@ private slots:
         QCOMPARE(filesIn(paths.perUserDir), QStringList{kDb});
         // Permission bits travel with the copy, and its owner can write it.
         const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteUser;
-        QCOMPARE(QFile::permissions(paths.perUserDir + "/" + kDb) & ~writable, QFile::permissions(dirs[source] + "/" + kDb) & ~writable);
+        QCOMPARE(QFile::permissions(paths.perUserDir + "/" + kDb) & ~writable,
+                 QFile::permissions(dirs[source] + "/" + kDb) & ~writable);
         QVERIFY(QFile::permissions(paths.perUserDir + "/" + kDb) & QFile::WriteOwner);
     }
 
@@ -316,14 +323,13 @@ private slots:
         QTest::addColumn<QString>("presetsFrom");  // "old" or "shipped"
         QTest::addColumn<int>("version");
         using B = QMessageBox;
-        QTest::newRow("upgrade declined")
-            << QList<int>{B::Cancel} << false << QStringList{kDb} << "old" << 121;
+        QTest::newRow("upgrade declined") << QList<int>{B::Cancel} << false << QStringList{kDb} << "old" << 121;
         QTest::newRow("upgrade and restore accepted")
-            << QList<int>{B::Ok, B::Ok} << false
-            << QStringList{kDb, kDb + ".121", "frequencies_122.csv.done"} << "old" << 122;
+            << QList<int>{B::Ok, B::Ok} << false << QStringList{kDb, kDb + ".121", "frequencies_122.csv.done"} << "old"
+            << 122;
         QTest::newRow("restore declined")
-            << QList<int>{B::Ok, B::Cancel} << false
-            << QStringList{kDb, kDb + ".121", "frequencies_122.csv.done"} << "shipped" << 122;
+            << QList<int>{B::Ok, B::Cancel} << false << QStringList{kDb, kDb + ".121", "frequencies_122.csv.done"}
+            << "shipped" << 122;
         QTest::newRow("earlier set-aside file is kept")
             << QList<int>{B::Ok, B::Ok} << true
             << QStringList{kDb, kDb + ".121", kDb + ".121.1", "frequencies_122.csv.done"} << "old" << 122;
@@ -379,7 +385,8 @@ private slots:
         QVERIFY(log.contains("exporting data to " + csv));
         // Kept under another name once the upgrade has finished.
         QVERIFY(readFile(csv + ".done").startsWith("name,type,startF,stopF,visible,colour\r\n"));
-        QCOMPARE(popUps.requests.at(1).message, QStringLiteral("Restore your previous preset frequencies to the new database?"));
+        QCOMPARE(popUps.requests.at(1).message,
+                 QStringLiteral("Restore your previous preset frequencies to the new database?"));
         if (presetsFrom == "old") {
             QVERIFY(log.contains("importing data from " + csv));
             QVERIFY(log.contains("Deleting records from frequencies table of database version 122"));
@@ -544,7 +551,8 @@ private slots:
         if (how.startsWith("chmod")) {
             if (::geteuid() == 0) QSKIP("permission bits do not stop root");
             const auto perms = QFile::permissions(target);
-            QVERIFY(QFile::setPermissions(target, perms & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther)));
+            QVERIFY(QFile::setPermissions(
+                target, perms & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther)));
             undo.undo = [target, perms] { QFile::setPermissions(target, perms); };
         } else {
             if (!setImmutable(target, true)) QSKIP("this file system or process cannot set the immutable attribute");
@@ -557,9 +565,14 @@ private slots:
             QVERIFY(db.has_value());
             QCOMPARE(fetchVersion(*db), std::optional<int>(122));
             QCOMPARE(popUps.requests.size(), 1);
-            QVERIFY2(popUps.requests.first().message.contains("cannot be written"), qPrintable(popUps.messages().join('|')));
+            QVERIFY2(popUps.requests.first().message.contains("cannot be written"),
+                     qPrintable(popUps.messages().join('|')));
             QVERIFY(popUps.requests.first().message.contains(file));
-            QCOMPARE(log.lines().filter(QRegularExpression("^Database " + QRegularExpression::escape(file) + " cannot be written: .+; changes will not be kept$")).size(), 1);
+            QCOMPARE(log.lines()
+                         .filter(QRegularExpression("^Database " + QRegularExpression::escape(file) +
+                                                    " cannot be written: .+; changes will not be kept$"))
+                         .size(),
+                     1);
             db->close();
         }
         QSqlDatabase::removeDatabase("readonly");

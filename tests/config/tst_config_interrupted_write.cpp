@@ -100,11 +100,17 @@ private slots:
             // The last completed round's preset and batch are stored; a round
             // cut short by an earlier kill is never resumed, so only
             // completeness is checked for the others.
-            QCOMPARE(scalar(t.db, QString("SELECT COUNT(*) FROM frequencies WHERE name = 'w%1'").arg(printed)).toInt(), 1);
-            QCOMPARE(scalar(t.db, QString("SELECT COUNT(*) FROM frequencies WHERE name LIKE 'b%1-%%'").arg(printed)).toInt(), 20);
-            QVERIFY(q.exec("SELECT COUNT(*) FROM frequencies WHERE name LIKE 'b%' GROUP BY substr(name, 1, instr(name, '-'))"));
+            QCOMPARE(scalar(t.db, QString("SELECT COUNT(*) FROM frequencies WHERE name = 'w%1'").arg(printed)).toInt(),
+                     1);
+            QCOMPARE(
+                scalar(t.db, QString("SELECT COUNT(*) FROM frequencies WHERE name LIKE 'b%1-%%'").arg(printed)).toInt(),
+                20);
+            QVERIFY(q.exec(
+                "SELECT COUNT(*) FROM frequencies WHERE name LIKE 'b%' GROUP BY substr(name, 1, instr(name, '-'))"));
             while (q.next()) QCOMPARE(q.value(0).toInt(), 20);
-            const bool batchOfNext = scalar(t.db, QString("SELECT COUNT(*) FROM frequencies WHERE name LIKE 'b%1-%%'").arg(printed + 1)).toInt() == 20;
+            const bool batchOfNext =
+                scalar(t.db, QString("SELECT COUNT(*) FROM frequencies WHERE name LIKE 'b%1-%%'").arg(printed + 1))
+                    .toInt() == 20;
             if (stored != printed && !batchOfNext) ++killedMidway;  // the row was written, the batch not yet
             q.finish();
             t.db.close();

@@ -44,7 +44,8 @@ QStringList presetsAfter(const QSqlDatabase &db, qint64 afterId) {
     QSqlQuery q(db);
     q.exec(QStringLiteral("SELECT f.name, t.preset, f.startF, f.stopF, f.visible, c.colour FROM frequencies f "
                           "LEFT JOIN freqtype t ON t.ID = f.type LEFT JOIN SVGColour c ON c.ID = f.colour "
-                          "WHERE f.ID > %1 ORDER BY f.ID").arg(afterId));
+                          "WHERE f.ID > %1 ORDER BY f.ID")
+               .arg(afterId));
     QStringList out;
     while (q.next()) {
         QStringList f;
@@ -124,8 +125,9 @@ struct FakeWindows {
     }
     template <class T>
     T *get(const char *name) {
-        return control<T>(name == QLatin1String("peakThreshold") || name == QLatin1String("neg25Line") ? &settings
-                                                                                                       : static_cast<QWidget *>(&main),
+        return control<T>(name == QLatin1String("peakThreshold") || name == QLatin1String("neg25Line")
+                              ? &settings
+                              : static_cast<QWidget *>(&main),
                           name);
     }
 };
@@ -148,9 +150,12 @@ private slots:
         TestDb t("names");
         QVERIFY(t.ok);
         auto m = ConfigModels::create(t.db, Windows{});
-        QCOMPARE(fieldNames(m->bands->tm->record()), (QStringList{"ID", "name", "preset", "startF", "stopF", "value", "colour"}));
-        QCOMPARE(fieldNames(m->bandselect->tm->record()), (QStringList{"ID", "name", "preset", "startF", "stopF", "value", "colour"}));
-        QCOMPARE(fieldNames(m->presetmarker->tm->record()), (QStringList{"ID", "name", "preset", "startF", "stopF", "visible", "colour"}));
+        QCOMPARE(fieldNames(m->bands->tm->record()),
+                 (QStringList{"ID", "name", "preset", "startF", "stopF", "value", "colour"}));
+        QCOMPARE(fieldNames(m->bandselect->tm->record()),
+                 (QStringList{"ID", "name", "preset", "startF", "stopF", "value", "colour"}));
+        QCOMPARE(fieldNames(m->presetmarker->tm->record()),
+                 (QStringList{"ID", "name", "preset", "startF", "stopF", "visible", "colour"}));
         QCOMPARE(fieldNames(m->tracecolours->tm->record()), (QStringList{"ID", "trace", "colour"}));
         // Relation columns read as the related names.
         m->bands->filterType(true, "Broadcast");
@@ -209,8 +214,12 @@ private slots:
 
     void danglingAndEmptyKeys() {
         TestDb t("dangling");
-        QVERIFY(exec(t.db, "INSERT INTO frequencies (name, type, startF, stopF, visible, colour) VALUES ('Dangling colour', 1, 1e6, 0, 1, 999)"));
-        QVERIFY(exec(t.db, "INSERT INTO frequencies (name, type, startF, stopF, visible, colour) VALUES ('Empty visible', 1, 2e6, 0, NULL, 5)"));
+        QVERIFY(exec(t.db,
+                     "INSERT INTO frequencies (name, type, startF, stopF, visible, colour) VALUES ('Dangling colour', "
+                     "1, 1e6, 0, 1, 999)"));
+        QVERIFY(exec(t.db,
+                     "INSERT INTO frequencies (name, type, startF, stopF, visible, colour) VALUES ('Empty visible', 1, "
+                     "2e6, 0, NULL, 5)"));
         auto m = ConfigModels::create(t.db, Windows{});
         m->bandselect->tm->select();
         for (ModelView *mv : {m->bands.get(), m->bandselect.get(), m->presetmarker.get()})
@@ -219,7 +228,9 @@ private slots:
         QVERIFY(!namesOf(*m->bandselect).contains("Empty visible"));
         QVERIFY(namesOf(*m->presetmarker).contains("Empty visible"));
         // Still in the table.
-        QCOMPARE(scalar(t.db, "SELECT COUNT(*) FROM frequencies WHERE name IN ('Dangling colour', 'Empty visible')").toInt(), 2);
+        QCOMPARE(
+            scalar(t.db, "SELECT COUNT(*) FROM frequencies WHERE name IN ('Dangling colour', 'Empty visible')").toInt(),
+            2);
     }
 
     void fetchIdIsExact_data() {
@@ -227,12 +238,30 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expectSql");  // "" for 1
-        QTest::newRow("colour found") << "colours" << "colour" << "green" << "SELECT ID FROM SVGColour WHERE colour = 'green'";
-        QTest::newRow("colour letter case") << "colours" << "colour" << "Green" << "";
-        QTest::newRow("colour unknown") << "colours" << "colour" << "no such colour" << "";
-        QTest::newRow("colour empty") << "colours" << "colour" << "" << "";
-        QTest::newRow("type found") << "bandstype" << "preset" << "Ku LNB" << "SELECT ID FROM freqtype WHERE preset = 'Ku LNB'";
-        QTest::newRow("type letter case") << "bandstype" << "preset" << "ku lnb" << "";
+        QTest::newRow("colour found") << "colours"
+                                      << "colour"
+                                      << "green"
+                                      << "SELECT ID FROM SVGColour WHERE colour = 'green'";
+        QTest::newRow("colour letter case") << "colours"
+                                            << "colour"
+                                            << "Green"
+                                            << "";
+        QTest::newRow("colour unknown") << "colours"
+                                        << "colour"
+                                        << "no such colour"
+                                        << "";
+        QTest::newRow("colour empty") << "colours"
+                                      << "colour"
+                                      << ""
+                                      << "";
+        QTest::newRow("type found") << "bandstype"
+                                    << "preset"
+                                    << "Ku LNB"
+                                    << "SELECT ID FROM freqtype WHERE preset = 'Ku LNB'";
+        QTest::newRow("type letter case") << "bandstype"
+                                          << "preset"
+                                          << "ku lnb"
+                                          << "";
     }
     void fetchIdIsExact() {
         QFETCH(QString, model);
@@ -258,8 +287,14 @@ private slots:
         QVERIFY(exec(t.db, "INSERT INTO freqtype (ID, preset, LO) VALUES (40, 'Bulk', 0)"));
         t.db.transaction();
         for (int i = 0; i < 300; ++i) {
-            exec(t.db, QString("INSERT INTO frequencies (name, type, startF, stopF, visible, colour) VALUES ('bulk %1', 40, %2, 0, 1, 5)").arg(i).arg(1000000 + i));
-            exec(t.db, QString("INSERT INTO frequencies (name, type, startF, stopF, visible, colour) VALUES ('other %1', 3, %2, 0, 1, 5)").arg(i).arg(2000000 + i));
+            exec(t.db, QString("INSERT INTO frequencies (name, type, startF, stopF, visible, colour) VALUES ('bulk "
+                               "%1', 40, %2, 0, 1, 5)")
+                           .arg(i)
+                           .arg(1000000 + i));
+            exec(t.db, QString("INSERT INTO frequencies (name, type, startF, stopF, visible, colour) VALUES ('other "
+                               "%1', 3, %2, 0, 1, 5)")
+                           .arg(i)
+                           .arg(2000000 + i));
         }
         t.db.commit();
         const int others = scalar(t.db, "SELECT COUNT(*) FROM frequencies WHERE type <> 40").toInt();
@@ -270,7 +305,8 @@ private slots:
         QVERIFY(m->bands->tm->canFetchMore());  // more rows than one fetch loads
         m->bands->deleteRow(false);
         QCOMPARE(scalar(t.db, "SELECT COUNT(*) FROM frequencies WHERE type = 40").toInt(), 0);
-        QCOMPARE(scalar(t.db, "SELECT COUNT(*) FROM frequencies WHERE type <> 40").toInt(), filter.isEmpty() ? 0 : others);
+        QCOMPARE(scalar(t.db, "SELECT COUNT(*) FROM frequencies WHERE type <> 40").toInt(),
+                 filter.isEmpty() ? 0 : others);
         QCOMPARE(m->bands->tm->rowCount(), 0);
     }
 
@@ -318,9 +354,10 @@ private slots:
         QCOMPARE(m->bands->tm->rowCount(), 0);  // the list stays filtered on the deleted type
         QCOMPARE(scalar(t.db, "SELECT COUNT(*) FROM freqtype WHERE preset = 'DECT'").toInt(), 0);
         QStringList expected = before;
-        expected.erase(std::remove_if(expected.begin(), expected.end(),
-                                      [](const QString &l) { return l.startsWith("frequencies:") && l.contains("|7|"); }),
-                       expected.end());
+        expected.erase(
+            std::remove_if(expected.begin(), expected.end(),
+                           [](const QString &l) { return l.startsWith("frequencies:") && l.contains("|7|"); }),
+            expected.end());
         expected.removeAll(QStringLiteral("freqtype:7|DECT|0"));
         QCOMPARE(snapshot(t.db), expected);
     }
@@ -330,16 +367,20 @@ private slots:
         auto m = ConfigModels::create(t.db, Windows{});
         const qint64 before = scalar(t.db, "SELECT MAX(ID) FROM frequencies").toLongLong();
         const qint64 green = m->colours->fetch_ID("colour", "green");
-        m->bands->insertData({{"name", "by type"}, {"type", 3}, {"startF", 1000}, {"stopF", 2000}, {"visible", 1}, {"colour", green}});
-        m->bands->insertData({{"name", "by preset"}, {"preset", 3}, {"startF", 3000}, {"stopF", 4000}, {"value", 0}, {"colour", green}});
-        m->bands->insertData({{"name", "unknown keys"}, {"type", 999}, {"startF", 5000}, {"colour", 999}, {"nonsense", 1}});
+        m->bands->insertData(
+            {{"name", "by type"}, {"type", 3}, {"startF", 1000}, {"stopF", 2000}, {"visible", 1}, {"colour", green}});
+        m->bands->insertData(
+            {{"name", "by preset"}, {"preset", 3}, {"startF", 3000}, {"stopF", 4000}, {"value", 0}, {"colour", green}});
+        m->bands->insertData(
+            {{"name", "unknown keys"}, {"type", 999}, {"startF", 5000}, {"colour", 999}, {"nonsense", 1}});
         // A type added during the run is a valid key at once.
         m->bandstype->insertData({{"preset", "New type"}, {"LO", 0}});
         const qint64 newType = m->bandstype->fetch_ID("preset", "New type");
         QVERIFY(newType > 12);
         m->bands->insertData({{"name", "new type"}, {"type", newType}, {"startF", 6000}, {"colour", green}});
-        QCOMPARE(presetsAfter(t.db, before), (QStringList{"by type|Amateur|1000|2000|1|green", "by preset|Amateur|3000|4000|0|green",
-                                                         "unknown keys|Broadcast|5000|<null>|1|white", "new type|New type|6000|<null>|1|green"}));
+        QCOMPARE(presetsAfter(t.db, before),
+                 (QStringList{"by type|Amateur|1000|2000|1|green", "by preset|Amateur|3000|4000|0|green",
+                              "unknown keys|Broadcast|5000|<null>|1|white", "new type|New type|6000|<null>|1|green"}));
     }
 
     void hostileNamesOnlyFilter() {
@@ -350,7 +391,12 @@ private slots:
         const qint64 key = m->bandstype->fetch_ID("preset", evil);
         QVERIFY(key > 12);
         for (int i = 0; i < 3; ++i)
-            m->bands->insertData({{"name", QString("evil %1").arg(i)}, {"type", key}, {"startF", 1000 + i}, {"stopF", 0}, {"visible", 1}, {"colour", 5}});
+            m->bands->insertData({{"name", QString("evil %1").arg(i)},
+                                  {"type", key},
+                                  {"startF", 1000 + i},
+                                  {"stopF", 0},
+                                  {"visible", 1},
+                                  {"colour", 5}});
         m->correction->insertData({{"mode", evil}, {"entry", 0}, {"frequency", 30000000}, {"dB", 1.5}});
         m->correction->insertData({{"mode", "low"}, {"entry", 0}, {"frequency", 30000000}, {"dB", 0.5}});
         const QStringList before = snapshot(t.db);
@@ -411,7 +457,8 @@ private slots:
         steps.tinySA4 = false;
         m->bandselect->filterType(false, "Mobile downlink", steps);
         QCOMPARE(m->bandstype->freq, 0.0);
-        QCOMPARE(namesOf(*m->bandselect), (QStringList{"LTE700 downlink (B28)", "LTE800 downlink (B20)", "GSM900 downlink"}));
+        QCOMPARE(namesOf(*m->bandselect),
+                 (QStringList{"LTE700 downlink (B28)", "LTE800 downlink (B20)", "GSM900 downlink"}));
         steps.tinySA4 = std::nullopt;  // undetermined: no limit
         m->bandselect->filterType(false, "Mobile downlink", steps);
         QCOMPARE(m->bandselect->tm->rowCount(), 7);
@@ -425,7 +472,12 @@ private slots:
         TestDb t("export");
         QTemporaryDir dir;
         auto m = ConfigModels::create(t.db, Windows{});
-        m->bands->insertData({{"name", "O'Brien, \"best\"\nband"}, {"type", 3}, {"startF", 145000000}, {"stopF", 0}, {"visible", 0}, {"colour", 1}});
+        m->bands->insertData({{"name", "O'Brien, \"best\"\nband"},
+                              {"type", 3},
+                              {"startF", 145000000},
+                              {"stopF", 0},
+                              {"visible", 0},
+                              {"colour", 1}});
         m->bands->filterType(true, "Amateur");
         const QString path = dir.filePath("amateur.csv");
         LogCapture log;
@@ -469,7 +521,10 @@ private slots:
         QTemporaryDir dir;
         t.db.transaction();
         for (int i = 0; i < 400; ++i)
-            exec(t.db, QString("INSERT INTO frequencies (name, type, startF, stopF, visible, colour) VALUES ('n%1', 3, %2, 0, 1, 5)").arg(i).arg(i));
+            exec(t.db, QString("INSERT INTO frequencies (name, type, startF, stopF, visible, colour) VALUES ('n%1', 3, "
+                               "%2, 0, 1, 5)")
+                           .arg(i)
+                           .arg(i));
         t.db.commit();
         auto m = ConfigModels::create(t.db, Windows{});
         m->bands->filterType(true, "Amateur");
@@ -487,24 +542,28 @@ private slots:
             << QByteArray("Frequency,name\n500,Stage\n606125.5,Mic 2\n") << "Wireless mics" << true
             << QStringList{"Stage|Wireless mics|500000|<null>|1|white", "Mic 2|Wireless mics|606125500|<null>|1|white"};
         QTest::newRow("True, False and other flags")
-            << QByteArray("name,preset,startF,stopF,value,colour\r\nA,Amateur,1,2,True,red\r\nB,Amateur,3,4,False,red\r\n"
-                          "C,Amateur,5,6,2,red\r\nD,Amateur,7,8,,red\r\nE,Amateur,9,10,yes,red\r\nF,Amateur,11,12,0,red\r\n")
-            << "" << true
-            << QStringList{"A|Amateur|1|2|1|red", "B|Amateur|3|4|0|red", "C|Amateur|5|6|1|red", "D|Amateur|7|8|1|red",
-                           "E|Amateur|9|10|1|red", "F|Amateur|11|12|0|red"};
+            << QByteArray(
+                   "name,preset,startF,stopF,value,colour\r\nA,Amateur,1,2,True,red\r\nB,Amateur,3,4,False,red\r\n"
+                   "C,Amateur,5,6,2,red\r\nD,Amateur,7,8,,red\r\nE,Amateur,9,10,yes,red\r\nF,Amateur,11,12,0,red\r\n")
+            << "" << true << QStringList{"A|Amateur|1|2|1|red", "B|Amateur|3|4|0|red",  "C|Amateur|5|6|1|red",
+                                         "D|Amateur|7|8|1|red", "E|Amateur|9|10|1|red", "F|Amateur|11|12|0|red"};
         QTest::newRow("short and long lines")
-            << QByteArray("name,preset,startF,stopF,value,colour\r\nShort,Amateur,7\r\nLong,Amateur,1,2,True,red,extra,more\r\n")
+            << QByteArray(
+                   "name,preset,startF,stopF,value,colour\r\nShort,Amateur,7\r\nLong,Amateur,1,2,True,red,extra,"
+                   "more\r\n")
             << "" << true << QStringList{"Short|Amateur|7|<null>|1|white", "Long|Amateur|1|2|1|red"};
         QTest::newRow("comma, quote and line break in a name")
-            << QByteArray("name,preset,startF,stopF,value,colour\r\n\"O'Brien, \"\"best\"\"\r\nband\",Amateur,1,2,True,red\r\n")
+            << QByteArray(
+                   "name,preset,startF,stopF,value,colour\r\n\"O'Brien, "
+                   "\"\"best\"\"\r\nband\",Amateur,1,2,True,red\r\n")
             << "" << true << QStringList{"O'Brien, \"best\"\r\nband|Amateur|1|2|1|red"};
         QTest::newRow("unknown type and colour names become key 1")
             << QByteArray("name,preset,startF,stopF,value,colour\nX,No such type,1,2,True,Red\n") << "" << true
             << QStringList{"X|Broadcast|1|2|1|white"};
         QTest::newRow("no type column takes the editor's type; ID ignored")
             << QByteArray("ID,name,startF\n1,Y,5\n") << "Amateur" << true << QStringList{"Y|Amateur|5|<null>|1|white"};
-        QTest::newRow("byte order mark")
-            << QByteArray("\xEF\xBB\xBFname,startF\r\nBom,3\r\n") << "DECT" << true << QStringList{"Bom|DECT|3|<null>|1|white"};
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFname,startF\r\nBom,3\r\n") << "DECT" << true
+                                         << QStringList{"Bom|DECT|3|<null>|1|white"};
         QTest::newRow("a file of another header is refused")
             << QByteArray("Name,Freq\nZ,1\n") << "Amateur" << false << QStringList{};
         QTest::newRow("header only") << QByteArray("name,preset,startF\r\n") << "" << true << QStringList{};
@@ -535,8 +594,10 @@ private slots:
         QTest::addColumn<QStringList>("refusedLines");
         QTest::newRow("1e300 kHz") << QByteArray("Frequency,name\n500,ok\n1e300,huge\n") << QStringList{"line 3"};
         QTest::newRow("negative kHz") << QByteArray("Frequency,name\n-5,neg\n500,ok\n") << QStringList{"line 2"};
-        QTest::newRow("infinite start") << QByteArray("name,startF\na,1e999\nb,1\nc,inf\n") << QStringList{"line 2", "line 4"};
-        QTest::newRow("not a number") << QByteArray("name,startF,stopF\na,abc,1\nb,1,nan\n") << QStringList{"line 2", "line 3"};
+        QTest::newRow("infinite start") << QByteArray("name,startF\na,1e999\nb,1\nc,inf\n")
+                                        << QStringList{"line 2", "line 4"};
+        QTest::newRow("not a number") << QByteArray("name,startF,stopF\na,abc,1\nb,1,nan\n")
+                                      << QStringList{"line 2", "line 3"};
         QTest::newRow("just above 1 THz") << QByteArray("name,startF\na,1000000000001\n") << QStringList{"line 2"};
         QTest::newRow("0 Hz, 1 THz and empty are frequencies")
             << QByteArray("name,startF,stopF\na,0,1000000000000\nb,5,\n") << QStringList{};
@@ -633,11 +694,13 @@ private slots:
         TestDb t("importc");
         QTemporaryDir dir;
         auto m = ConfigModels::create(t.db, Windows{});
-        QVERIFY(m->correction->importData(writeText(dir, "c.csv", "mode,entry,frequency,dB,value,preset\nlow,3,30000000,1.5,7,Amateur\n")));
+        QVERIFY(m->correction->importData(
+            writeText(dir, "c.csv", "mode,entry,frequency,dB,value,preset\nlow,3,30000000,1.5,7,Amateur\n")));
         QSqlQuery q(t.db);
         QVERIFY(q.exec("SELECT mode, entry, frequency, dB FROM correction"));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString() + "|" + q.value(3).toString(),
+        QCOMPARE(q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString() + "|" +
+                     q.value(3).toString(),
                  QStringLiteral("low|3|30000000|1.5"));
         QVERIFY(!q.next());
     }
@@ -647,8 +710,9 @@ private slots:
         // not kept either.
         TestDb t("atomic");
         QTemporaryDir dir;
-        QVERIFY(exec(t.db, "CREATE TRIGGER refuse BEFORE INSERT ON frequencies WHEN NEW.name = 'bad' "
-                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(exec(t.db,
+                     "CREATE TRIGGER refuse BEFORE INSERT ON frequencies WHEN NEW.name = 'bad' "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         auto m = ConfigModels::create(t.db, Windows{});
         const int count = scalar(t.db, "SELECT COUNT(*) FROM frequencies").toInt();
         PopUpRecorder popUps;
@@ -659,9 +723,10 @@ private slots:
 
     void mapperRestoresAndStores() {
         TestDb t("mapper");
-        QVERIFY(exec(t.db, "INSERT INTO mapping (model, gui, \"column\") VALUES ('numbers', 'nowhere.start_freq', 1), "
-                           "('numbers', 'Kelvo.noSuchControl', 2), ('numbers', 'Kelvo.start_freq', 'abc'), "
-                           "('numbers', 'Kelvo.memBox', 999), ('numbers', 'Kelvo.deleteLater()', 3)"));
+        QVERIFY(exec(t.db,
+                     "INSERT INTO mapping (model, gui, \"column\") VALUES ('numbers', 'nowhere.start_freq', 1), "
+                     "('numbers', 'Kelvo.noSuchControl', 2), ('numbers', 'Kelvo.start_freq', 'abc'), "
+                     "('numbers', 'Kelvo.memBox', 999), ('numbers', 'Kelvo.deleteLater()', 3)"));
         {
             FakeWindows f;
             auto m = ConfigModels::create(t.db, f.w, [&] { fillSpur(f.get<QComboBox>("spur_box")); });
@@ -740,12 +805,18 @@ private slots:
             if (!f.open(QIODevice::ReadOnly)) return static_cast<QWidget *>(nullptr);
             return loader.load(&f);
         };
-        std::unique_ptr<QWidget> main(load("spectrum.ui")), presetFreqs(load("bands.ui")), settings(load("settings.ui")),
-            filebrowse(load("filebrowse.ui")), phasenoise(load("phasenoise.ui")), fading(load("fading.ui")),
-            pattern(load("pattern.ui")), offset(load("offset.ui"));
+        std::unique_ptr<QWidget> main(load("spectrum.ui")), presetFreqs(load("bands.ui")),
+            settings(load("settings.ui")), filebrowse(load("filebrowse.ui")), phasenoise(load("phasenoise.ui")),
+            fading(load("fading.ui")), pattern(load("pattern.ui")), offset(load("offset.ui"));
         if (!main || !qobject_cast<QMainWindow *>(main.get())) QSKIP("forms not available");
-        Windows w{qobject_cast<QMainWindow *>(main.get()), presetFreqs.get(), settings.get(), filebrowse.get(),
-                  phasenoise.get(), fading.get(), pattern.get(), offset.get()};
+        Windows w{qobject_cast<QMainWindow *>(main.get()),
+                  presetFreqs.get(),
+                  settings.get(),
+                  filebrowse.get(),
+                  phasenoise.get(),
+                  fading.get(),
+                  pattern.get(),
+                  offset.get()};
         const QStringList checkboxesBefore = snapshot(t.db).filter(QRegularExpression("^(checkboxes|numbers):"));
         auto m = ConfigModels::create(t.db, w, [&] { fillSpur(control<QComboBox>(w.main, "spur_box")); });
         const int rows = scalar(t.db, "SELECT COUNT(*) FROM mapping").toInt();
@@ -753,7 +824,8 @@ private slots:
         QCOMPARE(probeC.mapWidget("checkboxes", *m->maps, w) + probeN.mapWidget("numbers", *m->maps, w), rows);
         QCOMPARE(control<QComboBox>(w.main, "t4_type")->currentText(), QStringLiteral("Min"));
         // No filter until the set-up applies filterBox: every preset is listed.
-        QCOMPARE(control<QComboBox>(w.main, "band_box")->count(), scalar(t.db, "SELECT COUNT(*) FROM frequencies").toInt());
+        QCOMPARE(control<QComboBox>(w.main, "band_box")->count(),
+                 scalar(t.db, "SELECT COUNT(*) FROM frequencies").toInt());
         m->submitMappers();
         QCOMPARE(snapshot(t.db).filter(QRegularExpression("^(checkboxes|numbers):")), checkboxesBefore);
     }

@@ -78,7 +78,8 @@ private slots:
         const QSurfaceDataProxy *p = t.series()->dataProxy();
         QCOMPARE(p->rowCount(), m);
         QCOMPARE(p->columnCount(), n);
-        QCOMPARE(double(t.graph()->scene()->activeCamera()->xRotation()), TimeSpectrum::q3dRotation(t.camera().azimuth));
+        QCOMPARE(double(t.graph()->scene()->activeCamera()->xRotation()),
+                 TimeSpectrum::q3dRotation(t.camera().azimuth));
         g.update(d);
         QTRY_VERIFY_WITH_TIMEOUT(t.pushes() >= 2, 5000);  // the empty surface, then the data
         QCOMPARE(p->itemAt(0, n / 2)->y(), float(surfacePlacement(0, 0, -50 + 120, n).z()));
@@ -152,9 +153,9 @@ private slots:
     void deepHistoryIsReducedByMaximum() {
         const int n = 50, m = 3 * kMaxSurfaceRows + 7;
         SweepData d(88'000'000, 108'000'000, n, m, -100);
-        d.row(0)[3] = -40;       // newest run
-        d.row(151)[20] = -25;    // one sweep in the middle
-        d.row(m - 1)[40] = -30;  // the oldest sweep
+        d.row(0)[3] = -40;                                    // newest run
+        d.row(151)[20] = -25;                                 // one sweep in the middle
+        d.row(m - 1)[40] = -30;                               // the oldest sweep
         std::fill(d.row(152), d.row(152) + n, std::nan(""));  // beside it, a sweep without data
         f_->runStart(d);
         ts().showView3D();
@@ -263,10 +264,8 @@ private slots:
         QFETCH(QVector3D, centre);
         f_->rotateBy->setValue(5);
         f_->panBy->setValue(2);
-        if (op == "azimuth" || op == "elevation")
-            ts().orbit3D(sign, op == "azimuth");
-        else
-            ts().axes3D(sign, op);
+        if (op == "azimuth" || op == "elevation") ts().orbit3D(sign, op == "azimuth");
+        else ts().axes3D(sign, op);
         QCOMPARE(ts().camera().azimuth, azimuth);
         QCOMPARE(ts().camera().elevation, elevation);
         QCOMPARE(ts().camera().centre, centre);
@@ -336,7 +335,8 @@ private slots:
         QVERIFY(low.x() >= 0 && high.x() >= 0);
         QVERIFY2(low.x() < high.x(), qPrintable(QString("low at %1, high at %2").arg(low.x()).arg(high.x())));
         const QPointF newest = centroid(90, 0), oldest = centroid(90, m - 1);
-        QVERIFY2(newest.y() > oldest.y(), qPrintable(QString("newest at y %1, oldest at %2").arg(newest.y()).arg(oldest.y())));
+        QVERIFY2(newest.y() > oldest.y(),
+                 qPrintable(QString("newest at y %1, oldest at %2").arg(newest.y()).arg(oldest.y())));
     }
 
     // The axes read in the data's units: what each label shows at the place
@@ -361,7 +361,8 @@ private slots:
         QVERIFY(std::abs(shown(ts().graph()->axisX(), surfacePlacement(0, n - 1, 0, n).y()) -
                          d.frequencies.last() / 1e6) < 1e-6);
         // History row 7 is 7 sweeps ago; an update's height of -60 dBm reads -60.
-        QVERIFY(std::abs(shown(ts().graph()->axisZ(), surfacePlacement(-7, 0, 0, n).x()) - 7) < 1e-4);  // world units are floats
+        QVERIFY(std::abs(shown(ts().graph()->axisZ(), surfacePlacement(-7, 0, 0, n).x()) - 7) <
+                1e-4);  // world units are floats
         QVERIFY(std::abs(shown(ts().graph()->axisY(), surfacePlacement(0, 0, -60 + 120, n).z()) + 60) < 1e-4);
     }
 
@@ -382,7 +383,8 @@ private slots:
         input->mouseReleaseEvent(&release, QPoint(150, 80));
         QVERIFY(ts().camera().azimuth != azimuth);
         QVERIFY(ts().camera().elevation != elevation);
-        QCOMPARE(double(ts().graph()->scene()->activeCamera()->xRotation()), TimeSpectrum::q3dRotation(ts().camera().azimuth));
+        QCOMPARE(double(ts().graph()->scene()->activeCamera()->xRotation()),
+                 TimeSpectrum::q3dRotation(ts().camera().azimuth));
 
         const float zoomBefore = ts().graph()->scene()->activeCamera()->zoomLevel();
         const int sliderBefore = f_->zoom->value();

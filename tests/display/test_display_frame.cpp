@@ -21,8 +21,11 @@ private slots:
         QTest::newRow("a burst: one at once, one at the frame's end") << QList<int>{0, 1, 2, 3, 5, 8, 15} << 1 << true;
         QTest::newRow("a frame apart: each at once") << QList<int>{0, 16, 32, 48} << 4 << false;
         QTest::newRow("just inside the frame waits") << QList<int>{0, 15} << 1 << true;
-        QTest::newRow("275 sweep ends a second for 100 ms")
-            << [] { QList<int> t; for (int i = 0; i < 28; ++i) t << i * 1000 / 275; return t; }() << 1 << true;
+        QTest::newRow("275 sweep ends a second for 100 ms") << [] {
+            QList<int> t;
+            for (int i = 0; i < 28; ++i) t << i * 1000 / 275;
+            return t;
+        }() << 1 << true;
     }
     void requestsWithinAFrameCoalesce() {
         QFETCH(QList<int>, times);

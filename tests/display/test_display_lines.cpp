@@ -92,8 +92,9 @@ private slots:
         QFETCH(bool, movable);
         const double start = vertical ? 40 : -50;
         const double target = vertical ? 70 : -20;
-        InfiniteLine line(plot_.get(), vertical ? InfiniteLine::Orientation::Vertical : InfiniteLine::Orientation::Horizontal,
-                          start, QPen(Qt::cyan), movable);
+        InfiniteLine line(plot_.get(),
+                          vertical ? InfiniteLine::Orientation::Vertical : InfiniteLine::Orientation::Horizontal, start,
+                          QPen(Qt::cyan), movable);
         QSignalSpy moved(&line, &InfiniteLine::positionChanged);
         QSignalSpy clicked(&line, &InfiniteLine::clicked);
         const QCPRange xBefore = plot_->xAxis->range(), yBefore = plot_->yAxis->range();
@@ -172,7 +173,8 @@ private slots:
     void labelSitsAtItsPlaceAlongTheVisibleLength() {
         QFETCH(bool, vertical);
         QFETCH(double, place);
-        InfiniteLine line(plot_.get(), vertical ? InfiniteLine::Orientation::Vertical : InfiniteLine::Orientation::Horizontal,
+        InfiniteLine line(plot_.get(),
+                          vertical ? InfiniteLine::Orientation::Vertical : InfiniteLine::Orientation::Horizontal,
                           vertical ? 50 : -50, QPen(Qt::red), false);
         line.setLabel(QStringLiteral("-25.0"), Qt::red, place);
         plot_->replot();
@@ -307,7 +309,9 @@ private slots:
     void labelBackgroundCoversTheCurves() {
         QFETCH(bool, background);
         InfiniteLine line(plot_.get(), InfiniteLine::Orientation::Vertical, 50, QPen(Qt::yellow), true);
-        line.setLabel(QString::fromUtf8("\u0394" "1 -3.0dB\n500.0kHz"), Qt::yellow, 0.5, true);
+        line.setLabel(QString::fromUtf8("\u0394"
+                                        "1 -3.0dB\n500.0kHz"),
+                      Qt::yellow, 0.5, true);
         if (background) line.setLabelBackground(Qt::black);
         plot_->setBackground(Qt::black);
         plot_->axisRect()->setBackground(Qt::black);
@@ -332,7 +336,8 @@ private slots:
     // shows at the next repaint exactly as a label made with them, and the
     // picture is what an export (drawn afresh) shows.
     void labelPictureFollowsItsLook() {
-        auto picture = [](const QString &text, const QColor &colour, const std::function<void(AnchoredText *)> &change) {
+        auto picture = [](const QString &text, const QColor &colour,
+                          const std::function<void(AnchoredText *)> &change) {
             QCustomPlot plot;
             plot.resize(320, 200);
             plot.setBackground(Qt::black);
@@ -352,7 +357,8 @@ private slots:
             return plot.grab().toImage();
         };
         const QImage plain = picture(QStringLiteral("A"), Qt::red, nullptr);
-        const QImage wider = picture(QStringLiteral("A"), Qt::red, [](AnchoredText *l) { l->setText(QStringLiteral("WWW 1.5")); });
+        const QImage wider =
+            picture(QStringLiteral("A"), Qt::red, [](AnchoredText *l) { l->setText(QStringLiteral("WWW 1.5")); });
         QCOMPARE(wider, picture(QStringLiteral("WWW 1.5"), Qt::red, nullptr));
         QVERIFY(wider != plain);
         const QImage blue = picture(QStringLiteral("A"), Qt::red, [](AnchoredText *l) { l->setColor(Qt::blue); });
@@ -383,7 +389,8 @@ private slots:
             for (int y = 0; y < own.height(); ++y)
                 for (int x = 0; x < own.width(); ++x)
                     if (qGray(own.pixel(x, y)) / 64 != qGray(qcp.pixel(x, y)) / 64) ++differing;
-            QVERIFY2(differing <= 10, qPrintable(QStringLiteral("%1 pixels, antialiased %2").arg(differing).arg(antialiased)));
+            QVERIFY2(differing <= 10,
+                     qPrintable(QStringLiteral("%1 pixels, antialiased %2").arg(differing).arg(antialiased)));
         }
     }
 

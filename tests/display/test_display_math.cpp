@@ -51,8 +51,8 @@ private slots:
             << ramp(8, 0, 1) << QVector<double>{5, 9, 1, 5, 2, 2, 7, 0} << 2 << 0.0 << 8.0
             << QVector<double>{1, 2, 6, 7} << QVector<double>{9, 1, 7, 0};
         QTest::newRow("a one-point peak survives")
-            << ramp(12, 0, 1) << QVector<double>{-90, -90, -90, -90, -90, -20, -90, -90, -90, -90, -90, -90} << 2
-            << 0.0 << 12.0 << QVector<double>{0, 5, 6} << QVector<double>{-90, -20, -90};
+            << ramp(12, 0, 1) << QVector<double>{-90, -90, -90, -90, -90, -20, -90, -90, -90, -90, -90, -90} << 2 << 0.0
+            << 12.0 << QVector<double>{0, 5, 6} << QVector<double>{-90, -20, -90};
         QTest::newRow("falling x (mirrored axis) comes back rising")
             << QVector<double>{7, 6, 5, 4, 3, 2, 1, 0} << QVector<double>{0, 7, 2, 2, 5, 1, 9, 5} << 2 << 0.0 << 8.0
             << QVector<double>{1, 2, 6, 7} << QVector<double>{9, 1, 7, 0};
@@ -119,14 +119,14 @@ private slots:
         QTest::addColumn<QStringList>("want");
         QTest::newRow("MHz") << QVector<double>{90e6, 95e6, 100e6} << "Hz"
                              << QStringList{"90 MHz", "95 MHz", "100 MHz"};
-        QTest::newRow("GHz with decimals") << QVector<double>{2.4e9, 2.45e9, 2.5e9} << "Hz"
-                                           << QStringList{"2.40 GHz", "2.45 GHz", "2.50 GHz"};
+        QTest::newRow("GHz with decimals")
+            << QVector<double>{2.4e9, 2.45e9, 2.5e9} << "Hz" << QStringList{"2.40 GHz", "2.45 GHz", "2.50 GHz"};
         QTest::newRow("step 2.5") << QVector<double>{0, 2.5e6, 5e6} << "Hz"
                                   << QStringList{"0.0 MHz", "2.5 MHz", "5.0 MHz"};
         QTest::newRow("kHz") << QVector<double>{100e3, 200e3} << "Hz" << QStringList{"100 kHz", "200 kHz"};
         QTest::newRow("Hz") << QVector<double>{0, 500} << "Hz" << QStringList{"0 Hz", "500 Hz"};
-        QTest::newRow("no unit: plain point numbers") << QVector<double>{100, 200, 300} << ""
-                                                     << QStringList{"100", "200", "300"};
+        QTest::newRow("no unit: plain point numbers")
+            << QVector<double>{100, 200, 300} << "" << QStringList{"100", "200", "300"};
     }
     void siTickLabels() {
         QFETCH(QVector<double>, ticks);
@@ -143,14 +143,14 @@ private slots:
         QTest::addColumn<bool>("zeroSpan");
         QTest::newRow("plain") << QVector<double>{1e6, 2e6, 3e6} << 0.0 << QVector<double>{1e6, 2e6, 3e6} << false
                                << false;
-        QTest::newRow("LO below the scan: not mirrored") << QVector<double>{1e6, 2e6, 3e6} << 0.5e6
-                                                          << QVector<double>{1e6, 2e6, 3e6} << false << false;
-        QTest::newRow("LO above the scan: reversed") << QVector<double>{1e6, 2e6, 3e6} << 5e6
-                                                      << QVector<double>{3e6, 2e6, 1e6} << true << false;
-        QTest::newRow("zero span: point numbers") << QVector<double>{7e6, 7e6, 7e6, 7e6} << 0.0
-                                                  << QVector<double>{1, 2, 3, 4} << false << true;
-        QTest::newRow("zero span with mixer") << QVector<double>{7e6, 7e6} << 9e6 << QVector<double>{1, 2} << true
-                                              << true;
+        QTest::newRow("LO below the scan: not mirrored")
+            << QVector<double>{1e6, 2e6, 3e6} << 0.5e6 << QVector<double>{1e6, 2e6, 3e6} << false << false;
+        QTest::newRow("LO above the scan: reversed")
+            << QVector<double>{1e6, 2e6, 3e6} << 5e6 << QVector<double>{3e6, 2e6, 1e6} << true << false;
+        QTest::newRow("zero span: point numbers")
+            << QVector<double>{7e6, 7e6, 7e6, 7e6} << 0.0 << QVector<double>{1, 2, 3, 4} << false << true;
+        QTest::newRow("zero span with mixer")
+            << QVector<double>{7e6, 7e6} << 9e6 << QVector<double>{1, 2} << true << true;
     }
     void displayAxis() {
         QFETCH(QVector<double>, frequencies);
@@ -172,14 +172,13 @@ private slots:
             << QVector<double>{-50, -60, NaN, NaN, NaN, NaN} << 3 << QVector<double>{-50, -60};
         QTest::newRow("just after a sweep end: rows 0 and 1 equal")
             << QVector<double>{-40, -70, -40, -70, -80, -80} << 2 << QVector<double>{-40, -70};
-        QTest::newRow("three rows") << QVector<double>{-40, -70, -50, -80, -60, -90} << 3
-                                    << QVector<double>{-50, -80};
-        QTest::newRow("more rows asked than kept") << QVector<double>{-40, -70, -50, -80, -60, -90} << 9
-                                                   << QVector<double>{-50, -80};
-        QTest::newRow("zero rows asked counts as one") << QVector<double>{-40, -70, -50, -80, -60, -90} << 0
-                                                       << QVector<double>{-40, -70};
-        QTest::newRow("column without data") << QVector<double>{NaN, -70, NaN, -80, NaN, -90} << 3
-                                             << QVector<double>{NaN, -80};
+        QTest::newRow("three rows") << QVector<double>{-40, -70, -50, -80, -60, -90} << 3 << QVector<double>{-50, -80};
+        QTest::newRow("more rows asked than kept")
+            << QVector<double>{-40, -70, -50, -80, -60, -90} << 9 << QVector<double>{-50, -80};
+        QTest::newRow("zero rows asked counts as one")
+            << QVector<double>{-40, -70, -50, -80, -60, -90} << 0 << QVector<double>{-40, -70};
+        QTest::newRow("column without data")
+            << QVector<double>{NaN, -70, NaN, -80, NaN, -90} << 3 << QVector<double>{NaN, -80};
     }
     void averageRows() {
         QFETCH(QVector<double>, history);
@@ -231,10 +230,10 @@ private slots:
         QTest::addColumn<int>("n");
         QTest::addColumn<QVector3D>("want");
         QTest::newRow("origin, 450 points") << 0.0 << 0.0 << 0.0 << 450 << QVector3D(16, -11.25, -8);
-        QTest::newRow("row 10, point 100, -50 dBm") << -10.0 << 100.0 << -50.0 << 450
-                                                    << QVector3D(16 - 3.6f, 5 - 11.25f, -13);
-        QTest::newRow("30000 points, last row of 50") << -49.0 << 29999.0 << 120.0 << 30000
-                                                      << QVector3D(16 - 1176, 1499.95f - 750, 4);
+        QTest::newRow("row 10, point 100, -50 dBm")
+            << -10.0 << 100.0 << -50.0 << 450 << QVector3D(16 - 3.6f, 5 - 11.25f, -13);
+        QTest::newRow("30000 points, last row of 50")
+            << -49.0 << 29999.0 << 120.0 << 30000 << QVector3D(16 - 1176, 1499.95f - 750, 4);
     }
     void surfacePlacement() {
         QFETCH(double, x);
@@ -397,8 +396,8 @@ private slots:
                 }
             // The pictures, row by row (the rings may start at other lines).
             for (int r = 0; r < m; ++r)
-                if (std::memcmp(a.image().constScanLine((a.head() + r) % m), b.image().constScanLine((b.head() + r) % m),
-                                size_t(columns) * 4) != 0)
+                if (std::memcmp(a.image().constScanLine((a.head() + r) % m),
+                                b.image().constScanLine((b.head() + r) % m), size_t(columns) * 4) != 0)
                     return false;
             return true;
         };
@@ -437,18 +436,18 @@ private slots:
         QTest::addColumn<QCPRange>("range");
         QTest::addColumn<QVector<int>>("first");
         QTest::addColumn<QVector<int>>("end");
-        QTest::newRow("a point per column") << ramp(5, 0, 1) << QCPRange(-0.5, 4.5) << QVector<int>{0, 1, 2, 3, 4}
-                                            << QVector<int>{1, 2, 3, 4, 5};
-        QTest::newRow("points wider than columns") << ramp(2, 0, 1) << QCPRange(-0.5, 1.5) << QVector<int>{0, 0, 1, 1}
-                                                   << QVector<int>{1, 1, 2, 2};
-        QTest::newRow("five points per column") << ramp(10, 0, 1) << QCPRange(-0.5, 9.5) << QVector<int>{0, 5}
-                                                << QVector<int>{5, 10};
-        QTest::newRow("falling keys (mirrored)") << ramp(10, 9, -1) << QCPRange(-0.5, 9.5) << QVector<int>{5, 0}
-                                                 << QVector<int>{10, 5};
-        QTest::newRow("view wider than the data") << ramp(4, 0, 1) << QCPRange(-10, 10) << QVector<int>{0, 0, 0, 4}
-                                                  << QVector<int>{0, 1, 4, 4};
-        QTest::newRow("a column between two points takes both") << ramp(3, 0, 10) << QCPRange(0, 15)
-                                                                 << QVector<int>{0, 1, 1} << QVector<int>{1, 2, 2};
+        QTest::newRow("a point per column")
+            << ramp(5, 0, 1) << QCPRange(-0.5, 4.5) << QVector<int>{0, 1, 2, 3, 4} << QVector<int>{1, 2, 3, 4, 5};
+        QTest::newRow("points wider than columns")
+            << ramp(2, 0, 1) << QCPRange(-0.5, 1.5) << QVector<int>{0, 0, 1, 1} << QVector<int>{1, 1, 2, 2};
+        QTest::newRow("five points per column")
+            << ramp(10, 0, 1) << QCPRange(-0.5, 9.5) << QVector<int>{0, 5} << QVector<int>{5, 10};
+        QTest::newRow("falling keys (mirrored)")
+            << ramp(10, 9, -1) << QCPRange(-0.5, 9.5) << QVector<int>{5, 0} << QVector<int>{10, 5};
+        QTest::newRow("view wider than the data")
+            << ramp(4, 0, 1) << QCPRange(-10, 10) << QVector<int>{0, 0, 0, 4} << QVector<int>{0, 1, 4, 4};
+        QTest::newRow("a column between two points takes both")
+            << ramp(3, 0, 10) << QCPRange(0, 15) << QVector<int>{0, 1, 1} << QVector<int>{1, 2, 2};
     }
     void columnMap() {
         QFETCH(QVector<double>, keys);
@@ -486,8 +485,8 @@ private slots:
         QTest::addColumn<bool>("zeroSpan");
         QTest::addColumn<QString>("text");
         QTest::newRow("FM band, 26 kHz a pixel") << 98123456.7 << -45.24 << 26000.0 << false << "98.12 MHz  -45.2 dBm";
-        QTest::newRow("2.4 GHz, 130 kHz a pixel") << 2412345678.0 << -60.0 << 130000.0 << false
-                                                 << "2.4123 GHz  -60.0 dBm";
+        QTest::newRow("2.4 GHz, 130 kHz a pixel")
+            << 2412345678.0 << -60.0 << 130000.0 << false << "2.4123 GHz  -60.0 dBm";
         QTest::newRow("kHz") << 455000.0 << -70.04 << 10.0 << false << "455.00 kHz  -70.0 dBm";
         QTest::newRow("below 1 kHz") << 500.0 << -20.0 << 1.0 << false << "500 Hz  -20.0 dBm";
         QTest::newRow("0 Hz") << 0.0 << -90.0 << 500000.0 << false << "0 Hz  -90.0 dBm";

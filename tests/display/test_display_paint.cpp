@@ -42,9 +42,7 @@ void populate(QCustomPlot *plot, const QBrush &background) {
 
 // The plot as it shows in its window, over whatever the window paints
 // beneath it.
-QImage grabbed(QWidget *w) {
-    return w->window()->grab(w->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage grabbed(QWidget *w) { return w->window()->grab(w->geometry()).toImage().convertToFormat(QImage::Format_RGB32); }
 
 // Per pixel column of the plot area: the highest and lowest row painted in
 // `colour` (-1, -1 where none).
@@ -257,8 +255,10 @@ void TestDisplayPaint::denseCurveAsLines() {
         QVERIFY2(drawn[c].first >= 0, qPrintable(QStringLiteral("column %1 empty").arg(c + area.left())));
         // Unbroken: each column's rows meet the next column's.
         if (c + 1 < columns)
-            QVERIFY2(drawn[c].first <= drawn[c + 1].second + 1 && drawn[c + 1].first <= drawn[c].second + 1,
-                     qPrintable(QStringLiteral("gap between columns %1 and %2").arg(c + area.left()).arg(c + area.left() + 1)));
+            QVERIFY2(
+                drawn[c].first <= drawn[c + 1].second + 1 && drawn[c + 1].first <= drawn[c].second + 1,
+                qPrintable(
+                    QStringLiteral("gap between columns %1 and %2").arg(c + area.left()).arg(c + area.left() + 1)));
         // Within the points of the column and its neighbours (to a pixel: a
         // level half way between two rows may round either way).
         int top = INT_MAX, bottom = INT_MIN;
@@ -384,9 +384,15 @@ void TestDisplayPaint::staticChangeMakesAFullReplot() {
     const int full = d.plot->fullReplots(), partial = d.plot->dataReplots();
     d.changeData(5);
     switch (change) {
-    case 0: d.plot->xAxis->setRange(10, 80); break;
-    case 1: d.plot->yAxis->setRange(-120, -30); break;
-    case 2: d.plot->xAxis->setLabel(QStringLiteral("Time")); break;
+    case 0:
+        d.plot->xAxis->setRange(10, 80);
+        break;
+    case 1:
+        d.plot->yAxis->setRange(-120, -30);
+        break;
+    case 2:
+        d.plot->xAxis->setLabel(QStringLiteral("Time"));
+        break;
     case 3:
         d.window.resize(500, 300);
         QTRY_VERIFY(d.plot->width() < 500);

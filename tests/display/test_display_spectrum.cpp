@@ -66,8 +66,7 @@ private slots:
         QTest::newRow("Normal: row 0") << "Normal" << 2 << QVector<double>{-50, -51, -52, -53, -54};
         QTest::newRow("Average of 2 rows") << "Average" << 2 << QVector<double>{-55, -56, -57, -58, -59};
         QTest::newRow("Average of 3 rows") << "Average" << 3 << QVector<double>{-60, -61, -62, -63, -64};
-        QTest::newRow("Average over rows without data") << "Average" << 4
-                                                        << QVector<double>{-60, -61, -62, -63, -64};
+        QTest::newRow("Average over rows without data") << "Average" << 4 << QVector<double>{-60, -61, -62, -63, -64};
         QTest::newRow("Max") << "Max" << 2 << QVector<double>{-10, -11, -12, -13, -14};
         QTest::newRow("Min") << "Min" << 2 << QVector<double>{-100, -101, -102, -103, -104};
         QTest::newRow("unknown type shows the sweep") << "Other" << 2 << QVector<double>{-50, -51, -52, -53, -54};
@@ -114,9 +113,12 @@ private slots:
     void storedTypeAtStartUp_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("startsAs");
-        QTest::newRow("Freeze starts live") << "Freeze" << "Normal";
-        QTest::newRow("Max") << "Max" << "Max";
-        QTest::newRow("Average") << "Average" << "Average";
+        QTest::newRow("Freeze starts live") << "Freeze"
+                                            << "Normal";
+        QTest::newRow("Max") << "Max"
+                             << "Max";
+        QTest::newRow("Average") << "Average"
+                                 << "Average";
     }
     void storedTypeAtStartUp() {
         QFETCH(QString, stored);
@@ -244,8 +246,10 @@ private slots:
         QTest::addColumn<bool>("sweeping");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("style");
-        QTest::newRow("sweeping") << true << "Run" << "";
-        QTest::newRow("stop pending") << false << "Stopping ..." << "background-color: orange";
+        QTest::newRow("sweeping") << true << "Run"
+                                  << "";
+        QTest::newRow("stop pending") << false << "Stopping ..."
+                                      << "background-color: orange";
     }
     void pendingStopShowsStopping() {
         QFETCH(bool, sweeping);
@@ -311,15 +315,20 @@ private slots:
         QTest::addColumn<bool>("dashed");
         QTest::addColumn<QString>("glyph");
         QTest::addColumn<double>("place");
-        QTest::newRow("best") << "best" << false << -25.0 << "-25.0" << "gold" << false << true << "|>" << 0.99;
-        QTest::newRow("maximum") << "maximum" << false << 0.0 << "0.0" << "red" << false << true << "|>" << 0.99;
-        QTest::newRow("damage") << "damage" << false << 6.0 << "6.0" << "red" << false << false << "|>" << 0.99;
-        QTest::newRow("threshold") << "threshold" << false << -90.0 << "-90.0" << "cyan" << true << true << "<|"
-                                   << 0.99;
-        QTest::newRow("lowF") << "lowF" << true << 89e6 << "" << "cyan" << true << true << "|>" << 0.01;
-        QTest::newRow("highF") << "highF" << true << 107e6 << "" << "cyan" << true << true << "<|" << 0.01;
-        QTest::newRow("reference") << "reference" << false << -110.0 << "-110.0" << "yellow" << true << true
-                                   << "<|>" << 0.99;
+        QTest::newRow("best") << "best" << false << -25.0 << "-25.0"
+                              << "gold" << false << true << "|>" << 0.99;
+        QTest::newRow("maximum") << "maximum" << false << 0.0 << "0.0"
+                                 << "red" << false << true << "|>" << 0.99;
+        QTest::newRow("damage") << "damage" << false << 6.0 << "6.0"
+                                << "red" << false << false << "|>" << 0.99;
+        QTest::newRow("threshold") << "threshold" << false << -90.0 << "-90.0"
+                                   << "cyan" << true << true << "<|" << 0.99;
+        QTest::newRow("lowF") << "lowF" << true << 89e6 << ""
+                              << "cyan" << true << true << "|>" << 0.01;
+        QTest::newRow("highF") << "highF" << true << 107e6 << ""
+                               << "cyan" << true << true << "<|" << 0.01;
+        QTest::newRow("reference") << "reference" << false << -110.0 << "-110.0"
+                                   << "yellow" << true << true << "<|>" << 0.99;
     }
     void limitLinesAsCreated() {
         QFETCH(QString, name);
@@ -332,8 +341,8 @@ private slots:
         QFETCH(QString, glyph);
         QFETCH(double, place);
         LimitLines &l = *f_->limits;
-        const QMap<QString, Limit *> byName{{"best", &l.best},   {"maximum", &l.maximum}, {"damage", &l.damage},
-                                            {"threshold", &l.threshold}, {"lowF", &l.lowF}, {"highF", &l.highF},
+        const QMap<QString, Limit *> byName{{"best", &l.best},           {"maximum", &l.maximum}, {"damage", &l.damage},
+                                            {"threshold", &l.threshold}, {"lowF", &l.lowF},       {"highF", &l.highF},
                                             {"reference", &l.reference}};
         const Limit *limit = byName.value(name);
         QVERIFY(limit && limit->line);
@@ -399,7 +408,8 @@ private slots:
         const QPoint to(x, int(std::lround(y->coordToPixel(-70))));
         QTest::mousePress(f_->graphWidget, Qt::LeftButton, Qt::NoModifier, from);
         for (int i = 1; i <= 5; ++i) {
-            QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 5, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 5, Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(f_->graphWidget, &move);
         }
         QTest::mouseRelease(f_->graphWidget, Qt::LeftButton, Qt::NoModifier, to);
@@ -421,7 +431,8 @@ private slots:
         f_->update(d);
         f_->graphWidget->replot();
         const QImage img = f_->graphWidget->toPixmap(f_->graphWidget->width(), f_->graphWidget->height()).toImage();
-        const QRect box = f_->limits->reference.line->labelItem()->boxPolygon().boundingRect().toRect().adjusted(2, 2, -2, -2);
+        const QRect box =
+            f_->limits->reference.line->labelItem()->boxPolygon().boundingRect().toRect().adjusted(2, 2, -2, -2);
         QVERIFY(!box.isEmpty());
         int traceYellow = 0, labelYellow = 0;
         for (int x = box.left(); x <= box.right(); ++x)
@@ -440,8 +451,9 @@ private slots:
         QVERIFY2(traceYellow > box.width() * box.height() / 4,
                  qPrintable(QString("the zigzag should fill the area left of the label: %1").arg(traceYellow)));
         QVERIFY(labelYellow > 0);
-        QVERIFY2(labelYellow < traceYellow / 3, qPrintable(QString("%1 yellow pixels in the label box, %2 left of it")
-                                                              .arg(labelYellow).arg(traceYellow)));
+        QVERIFY2(
+            labelYellow < traceYellow / 3,
+            qPrintable(QString("%1 yellow pixels in the label box, %2 left of it").arg(labelYellow).arg(traceYellow)));
     }
 
     // The wheel zooms the frequency axis; with Ctrl or Shift the level axis.
@@ -482,7 +494,8 @@ private slots:
         QFETCH(bool, fromMenu);
         QFETCH(bool, zeroSpan);
         f_->sweepRange = {88e6, 108e6};
-        SweepData d = zeroSpan ? SweepData(433'920'000, 433'920'000, 300, 2, -80) : SweepData(88'000'000, 108'000'000, 300, 2, -80);
+        SweepData d = zeroSpan ? SweepData(433'920'000, 433'920'000, 300, 2, -80)
+                               : SweepData(88'000'000, 108'000'000, 300, 2, -80);
         f_->update(d);
         f_->graphWidget->xAxis->setRange(zeroSpan ? 40 : 95e6, zeroSpan ? 60 : 96e6);
         f_->graphWidget->yAxis->setRange(-60, -50);

@@ -159,7 +159,7 @@ private slots:
         d.fillRow(0, -20);
         f_->update(d);
         QCOMPARE(wf().rowsComputedLastUpdate(), 0);
-        QCOMPARE(wf().cell(0, 0), -60.0);  // keeps its last image
+        QCOMPARE(wf().cell(0, 0), -60.0);                             // keeps its last image
         QCOMPARE(f_->traces[0]->fetchData()->levels.first(), -20.0);  // traces go on
         f_->waterfall_size->setValue(150);
         wf().setSize();
@@ -324,7 +324,8 @@ private slots:
         x = windowX(f_->graphWidget, f_->graphWidget->xAxis->coordToPixel(f0));
         cell = waterfallPixel(img, x, 5);
         QVERIFY2(cell.red() > 200 && cell.green() > 150, qPrintable(cell.name()));
-        const QColor aside = waterfallPixel(img, windowX(f_->graphWidget, f_->graphWidget->xAxis->coordToPixel(f0 + 2e6)), 5);
+        const QColor aside =
+            waterfallPixel(img, windowX(f_->graphWidget, f_->graphWidget->xAxis->coordToPixel(f0 + 2e6)), 5);
         QVERIFY2(aside.blue() > aside.red(), qPrintable(aside.name()));
 
         f_->sweeping = true;
@@ -361,11 +362,16 @@ private slots:
             return graph.left() == fall.left() && graph.right() == fall.right() &&
                    std::abs(bar.top() - fall.top()) <= 1 && std::abs(bar.bottom() - fall.bottom()) <= 1;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(aligned(), qPrintable(QString("graph %1..%2, waterfall %3..%4, bar %5..%6 over %7..%8")
-                                                           .arg(graph.left()).arg(graph.right())
-                                                           .arg(fall.left()).arg(fall.right())
-                                                           .arg(bar.top()).arg(bar.bottom())
-                                                           .arg(fall.top()).arg(fall.bottom())),
+        QTRY_VERIFY2_WITH_TIMEOUT(aligned(),
+                                  qPrintable(QString("graph %1..%2, waterfall %3..%4, bar %5..%6 over %7..%8")
+                                                 .arg(graph.left())
+                                                 .arg(graph.right())
+                                                 .arg(fall.left())
+                                                 .arg(fall.right())
+                                                 .arg(bar.top())
+                                                 .arg(bar.bottom())
+                                                 .arg(fall.top())
+                                                 .arg(fall.bottom())),
                                   5000);
         // The colour scale lies right of the shared columns.
         QVERIFY(f_->histogram->mapTo(&f_->main, QPoint()).x() > fall.right());
@@ -427,8 +433,8 @@ private slots:
         SweepData d(88'000'000, 108'000'000, n, m, -100);
         f_->graphWidget->xAxis->setRange(88e6, 108e6);
         f_->runStart(d);
-        d.fillRow(0, -25);      // newest: top colour of the map
-        d.row(1)[50] = -25;     // reading 50 of the last sweep: one bright cell
+        d.fillRow(0, -25);   // newest: top colour of the map
+        d.row(1)[50] = -25;  // reading 50 of the last sweep: one bright cell
         f_->update(d);
         settle();
         f_->update(d);
@@ -437,11 +443,12 @@ private slots:
         const QRect rect = f_->waterfall->axisRect()->rect();
         const int rowHeight = rect.height() / m;
         auto at = [&](double fx, int row) {
-            return QColor(img.pixel(rect.left() + int(fx * (rect.width() - 1)), rect.top() + row * rowHeight + rowHeight / 2));
+            return QColor(
+                img.pixel(rect.left() + int(fx * (rect.width() - 1)), rect.top() + row * rowHeight + rowHeight / 2));
         };
         const QColor top = at(0.5, 0), below = at(0.5, 3);
-        QVERIFY2(top.red() > 200 && top.green() > 200 && top.blue() < 100, qPrintable(top.name()));   // yellow
-        QVERIFY2(below.blue() > below.red() && below.red() < 80, qPrintable(below.name()));        // dark blue
+        QVERIFY2(top.red() > 200 && top.green() > 200 && top.blue() < 100, qPrintable(top.name()));  // yellow
+        QVERIFY2(below.blue() > below.red() && below.red() < 80, qPrintable(below.name()));          // dark blue
         // The bright cell of row 1 lies under the frequency of reading 50 on
         // the graph: counted from the low end, or from the high end when a
         // mixer mirrors the axis.

@@ -82,8 +82,9 @@ private slots:
         QVERIFY(demo.waitForLine("Serial port exception. A possible cause"));
         const QStringList log = demo.lines();
         QVERIFY(log.contains("Serial port /dev/orvanta-no-such-port open: False"));
-        QVERIFY(log.contains("Serial port exception. A possible cause is that your username is not in the "
-                             "\"dialout\" group."));
+        QVERIFY(
+            log.contains("Serial port exception. A possible cause is that your username is not in the "
+                         "\"dialout\" group."));
         QVERIFY(demo.terminate());  // also while the pop-up is showing
         QCOMPARE(demo.lines().last(), QString("Orvanta Closed"));
     }
@@ -147,7 +148,8 @@ private slots:
             const QStringList faults = list.captured(1).split(", ");
             QVERIFY(!faults.isEmpty());
             for (const QString &fault : faults) {
-                const QRegularExpression line(QString("\\n {4,}%1 +\\S[^\\n]*\\n").arg(QRegularExpression::escape(fault)));
+                const QRegularExpression line(
+                    QString("\\n {4,}%1 +\\S[^\\n]*\\n").arg(QRegularExpression::escape(fault)));
                 QVERIFY2(line.match(out).hasMatch(), qPrintable(fault));
             }
         }

@@ -87,14 +87,15 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         // Three sweeps, oldest first, one column each.
         QTest::newRow("ascending") << false
-                                   << QByteArray("100000000.0,-85.12,-85.0,nan\r\n"
-                                                 "150000000.0,-120.0,-121.0,nan\r\n"
-                                                 "200000000.0,-85.38,-86.0,nan\r\n");
-        QTest::newRow("mixer LO above: frequencies descending")
-            << true
-            << QByteArray("200000000.0,-85.12,-85.0,nan\r\n"
-                          "150000000.0,-120.0,-121.0,nan\r\n"
-                          "100000000.0,-85.38,-86.0,nan\r\n");
+                                   << QByteArray(
+                                          "100000000.0,-85.12,-85.0,nan\r\n"
+                                          "150000000.0,-120.0,-121.0,nan\r\n"
+                                          "200000000.0,-85.38,-86.0,nan\r\n");
+        QTest::newRow("mixer LO above: frequencies descending") << true
+                                                                << QByteArray(
+                                                                       "200000000.0,-85.12,-85.0,nan\r\n"
+                                                                       "150000000.0,-120.0,-121.0,nan\r\n"
+                                                                       "100000000.0,-85.38,-86.0,nan\r\n");
     }
     void table() {
         QFETCH(bool, descending);

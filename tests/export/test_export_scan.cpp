@@ -222,10 +222,14 @@ private slots:
     void suffixAndReport_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
-        QTest::newRow("no suffix") << "scan" << "scan.csv";
-        QTest::newRow("csv") << "scan.csv" << "scan.csv";
-        QTest::newRow("tsv kept, still comma separated") << "scan.tsv" << "scan.tsv";
-        QTest::newRow("dot in a folder name") << "v1.2/scan" << "v1.2/scan.csv";
+        QTest::newRow("no suffix") << "scan"
+                                   << "scan.csv";
+        QTest::newRow("csv") << "scan.csv"
+                             << "scan.csv";
+        QTest::newRow("tsv kept, still comma separated") << "scan.tsv"
+                                                         << "scan.tsv";
+        QTest::newRow("dot in a folder name") << "v1.2/scan"
+                                              << "v1.2/scan.csv";
     }
     void suffixAndReport() {
         QFETCH(QString, typed);
@@ -234,7 +238,8 @@ private slots:
         QVERIFY(QDir(dir.path()).mkpath("v1.2"));
         Plot p(1);
         WWBExporter().exportTo(&p.plot, dir.filePath(typed), {{"trace", "1"}});
-        QCOMPARE(fileBytes(dir.filePath(written)), QByteArray("98.0000,-81.0000\r\n98.5000,-81.5000\r\n99.0000,-82.0000\r\n"));
+        QCOMPARE(fileBytes(dir.filePath(written)),
+                 QByteArray("98.0000,-81.0000\r\n98.5000,-81.5000\r\n99.0000,-82.0000\r\n"));
         QCOMPARE(told.notices, QStringList{QStringLiteral("Wrote 3 rows to %1").arg(dir.filePath(written))});
         QVERIFY(told.errors.isEmpty());
         QFile::remove(dir.filePath(written));
@@ -317,7 +322,8 @@ private slots:
         PatternCsvExporter e(&plot, [] {
             return QList<BearingSeries>{{"1", {0, 90, 337.5}, {-40, -45.5, -200}}, {"2", {180}, {-60}}};
         });
-        QCOMPARE(e.content(&plot), QByteArray("Marker,Bearing (deg),Level (dBm)\r\n1,0.0,-40\r\n1,90.0,-45.5\r\n2,180.0,-60\r\n"));
+        QCOMPARE(e.content(&plot),
+                 QByteArray("Marker,Bearing (deg),Level (dBm)\r\n1,0.0,-40\r\n1,90.0,-45.5\r\n2,180.0,-60\r\n"));
         PatternCsvExporter empty(&plot, [] { return QList<BearingSeries>{}; });
         empty.exportTo(&plot, dir.filePath("pattern.csv"), {});
         QCOMPARE(told.errors, QStringList{"Nothing measured to export: the pattern holds no point yet."});

@@ -214,10 +214,10 @@ struct Window {
 };
 
 const Window kWindows[] = {
-    {"spectrum.ui", nullptr, "QMainWindow"},   {"bands.ui", "presetFreqs", "QDialog"},
-    {"settings.ui", "settings", "QDialog"},    {"filebrowse.ui", "filebrowse", "QDialog"},
+    {"spectrum.ui", nullptr, "QMainWindow"},    {"bands.ui", "presetFreqs", "QDialog"},
+    {"settings.ui", "settings", "QDialog"},     {"filebrowse.ui", "filebrowse", "QDialog"},
     {"phasenoise.ui", "phasenoise", "QDialog"}, {"fading.ui", "fading", "QDialog"},
-    {"pattern.ui", "pattern", "QDialog"},      {"offset.ui", "offset", "QDialog"},
+    {"pattern.ui", "pattern", "QDialog"},       {"offset.ui", "offset", "QDialog"},
 };
 
 // Room a 1366x768 screen leaves for a window: the frame and a panel take some.
@@ -256,8 +256,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
-        for (const Window &w : kWindows)
-            QTest::newRow(w.form) << w.form << QString::fromLatin1(w.name) << w.kind;
+        for (const Window &w : kWindows) QTest::newRow(w.form) << w.form << QString::fromLatin1(w.name) << w.kind;
     }
     void windows() {
         QFETCH(QString, file);
@@ -274,8 +273,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
-        for (const Control &c : kControls)
-            QTest::addRow("%s %s", c.form, c.name) << c.form << c.name << c.kind;
+        for (const Control &c : kControls) QTest::addRow("%s %s", c.form, c.name) << c.form << c.name << c.kind;
     }
     // Each control exists exactly once (lookups by name take the first match)
     // and is of the kind its handlers cast it to.
@@ -324,9 +322,9 @@ private slots:
 
     void menuActionsAreInMenus_data() {
         QTest::addColumn<QString>("name");
-        for (const char *a : {"actionQuit", "actionPresets", "actionSettings", "actionCorrection",
-                              "actionAbout_Orvanta", "actionPhNoise", "actionFading", "actionPattern",
-                              "actionBrowse_TinySA"})
+        for (const char *a :
+             {"actionQuit", "actionPresets", "actionSettings", "actionCorrection", "actionAbout_Orvanta",
+              "actionPhNoise", "actionFading", "actionPattern", "actionBrowse_TinySA"})
             QTest::newRow(a) << a;
     }
     void menuActionsAreInMenus() {
@@ -384,9 +382,12 @@ private slots:
             QTest::addRow("m%dtrace", n) << "spectrum.ui" << QString("m%1trace").arg(n) << 1 << 4;
             QTest::addRow("m%dtrack", n) << "spectrum.ui" << QString("m%1track").arg(n) << 1 << 9;
         }
-        QTest::newRow("saveProgress") << "filebrowse.ui" << "saveProgress" << 0 << 100;
-        QTest::newRow("pattern progress") << "pattern.ui" << "progress" << 0 << 100;
-        QTest::newRow("offset progress") << "offset.ui" << "progress" << 0 << 100;
+        QTest::newRow("saveProgress") << "filebrowse.ui"
+                                      << "saveProgress" << 0 << 100;
+        QTest::newRow("pattern progress") << "pattern.ui"
+                                          << "progress" << 0 << 100;
+        QTest::newRow("offset progress") << "offset.ui"
+                                         << "progress" << 0 << 100;
     }
     void exactRanges() {
         QFETCH(QString, file);
@@ -403,19 +404,32 @@ private slots:
     void positiveMinimum_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("name");
-        QTest::newRow("points_box") << "spectrum.ui" << "points_box";
-        QTest::newRow("memBox") << "spectrum.ui" << "memBox";
-        QTest::newRow("avgBox") << "spectrum.ui" << "avgBox";
-        QTest::newRow("rotateBy") << "spectrum.ui" << "rotateBy";
-        QTest::newRow("panBy") << "spectrum.ui" << "panBy";
-        QTest::newRow("sampleRepeat") << "spectrum.ui" << "sampleRepeat";
-        QTest::newRow("minPoints") << "settings.ui" << "minPoints";
-        QTest::newRow("maxPoints") << "settings.ui" << "maxPoints";
-        QTest::newRow("rbw_x") << "settings.ui" << "rbw_x";
-        QTest::newRow("intervalBox") << "settings.ui" << "intervalBox";
-        QTest::newRow("timePoints") << "settings.ui" << "timePoints";
-        QTest::newRow("scanCount") << "pattern.ui" << "scanCount";
-        QTest::newRow("rotateTime") << "pattern.ui" << "rotateTime";
+        QTest::newRow("points_box") << "spectrum.ui"
+                                    << "points_box";
+        QTest::newRow("memBox") << "spectrum.ui"
+                                << "memBox";
+        QTest::newRow("avgBox") << "spectrum.ui"
+                                << "avgBox";
+        QTest::newRow("rotateBy") << "spectrum.ui"
+                                  << "rotateBy";
+        QTest::newRow("panBy") << "spectrum.ui"
+                               << "panBy";
+        QTest::newRow("sampleRepeat") << "spectrum.ui"
+                                      << "sampleRepeat";
+        QTest::newRow("minPoints") << "settings.ui"
+                                   << "minPoints";
+        QTest::newRow("maxPoints") << "settings.ui"
+                                   << "maxPoints";
+        QTest::newRow("rbw_x") << "settings.ui"
+                               << "rbw_x";
+        QTest::newRow("intervalBox") << "settings.ui"
+                                     << "intervalBox";
+        QTest::newRow("timePoints") << "settings.ui"
+                                    << "timePoints";
+        QTest::newRow("scanCount") << "pattern.ui"
+                                   << "scanCount";
+        QTest::newRow("rotateTime") << "pattern.ui"
+                                    << "rotateTime";
     }
     void positiveMinimum() {
         QFETCH(QString, file);
@@ -478,12 +492,15 @@ private slots:
     void listsFilledAtRunTimeStartEmpty_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("name");
-        for (const char *n : {"spur_box", "rbw_box", "t1_type", "t2_type", "t3_type", "t4_type", "m1_type",
-                              "m2_type", "m3_type", "m4_type", "filterBox", "band_box"})
+        for (const char *n : {"spur_box", "rbw_box", "t1_type", "t2_type", "t3_type", "t4_type", "m1_type", "m2_type",
+                              "m3_type", "m4_type", "filterBox", "band_box"})
             QTest::addRow("spectrum %s", n) << "spectrum.ui" << n;
-        QTest::newRow("bands filterBox") << "bands.ui" << "filterBox";
-        QTest::newRow("deviceBox") << "settings.ui" << "deviceBox";
-        QTest::newRow("correction_mode") << "offset.ui" << "correction_mode";
+        QTest::newRow("bands filterBox") << "bands.ui"
+                                         << "filterBox";
+        QTest::newRow("deviceBox") << "settings.ui"
+                                   << "deviceBox";
+        QTest::newRow("correction_mode") << "offset.ui"
+                                         << "correction_mode";
     }
     void listsFilledAtRunTimeStartEmpty() {
         QFETCH(QString, file);
@@ -552,7 +569,9 @@ private slots:
         for (const Window &w : kWindows) {
             if (QByteArray(w.kind) != "QDialog") continue;
             const bool prefs = QByteArray(w.form) == "settings.ui";
-            QTest::newRow(w.form) << w.form << int(prefs ? QDialogButtonBox::Ok | QDialogButtonBox::Close : QDialogButtonBox::Close);
+            QTest::newRow(w.form) << w.form
+                                  << int(prefs ? QDialogButtonBox::Ok | QDialogButtonBox::Close
+                                               : QDialogButtonBox::Close);
         }
     }
     void dialogsHaveTheirButtons() {
@@ -599,8 +618,7 @@ private slots:
 
     void missingFormIsAnError() {
         FormLoader loader;
-        QVERIFY_EXCEPTION_THROWN(loader.loadFile(orvanta::test::sourcePath("forms/nosuch.ui")),
-                                 orvanta::FormError);
+        QVERIFY_EXCEPTION_THROWN(loader.loadFile(orvanta::test::sourcePath("forms/nosuch.ui")), orvanta::FormError);
     }
 };
 

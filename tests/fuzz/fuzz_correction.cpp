@@ -34,8 +34,8 @@ using orvanta::fuzz::text;
 
 namespace {
 
-const char *const kTables[] = {"low", "lna", "ultra", "ultra_lna", "direct", "direct_lna", "harm",
-                               "harm_lna", "out", "out_direct", "out_adf", "out_ultra", "high"};
+const char *const kTables[] = {"low",      "lna", "ultra",      "ultra_lna", "direct",    "direct_lna", "harm",
+                               "harm_lna", "out", "out_direct", "out_adf",   "out_ultra", "high"};
 
 void checkReply(const QString &reply, int limit) {
     const auto entries = correctionEntries(reply, limit);
@@ -48,7 +48,8 @@ void checkReply(const QString &reply, int limit) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         const QStringList words = line.split(QLatin1Char(' '));
         FUZZ_CHECK(words.size() >= 5 && words[1] == e.mode && words[2] == e.entry && words[3] == e.frequency &&
-                   words[4] == e.dB, "entry %d of line [%s]", i, text(printable(line)));
+                       words[4] == e.dB,
+                   "entry %d of line [%s]", i, text(printable(line)));
     }
 }
 
@@ -59,10 +60,12 @@ void checkWord(const QVariant &stored) {
     FUZZ_CHECK(!w.contains(QLatin1Char('e')) && !w.contains(QLatin1Char('E')), "%s has an exponent", text(w.toUtf8()));
     bool ok = false;
     if (stored.userType() == QMetaType::Double) {
-        FUZZ_CHECK(w.toDouble(&ok) == stored.toDouble() && ok, "%.17g written as %s", stored.toDouble(), text(w.toUtf8()));
+        FUZZ_CHECK(w.toDouble(&ok) == stored.toDouble() && ok, "%.17g written as %s", stored.toDouble(),
+                   text(w.toUtf8()));
         FUZZ_CHECK(w.contains(QLatin1Char('.')));
     } else {
-        FUZZ_CHECK(w.toLongLong(&ok) == stored.toLongLong() && ok, "%lld written as %s", stored.toLongLong(), text(w.toUtf8()));
+        FUZZ_CHECK(w.toLongLong(&ok) == stored.toLongLong() && ok, "%lld written as %s", stored.toLongLong(),
+                   text(w.toUtf8()));
     }
 }
 
@@ -78,7 +81,8 @@ void checkTables(const QByteArray &bytes) {
         qint16 tenths;
         std::memcpy(&tenths, r + 9, 2);
         // The instrument prints the level with one decimal, also for 0 and -0.x.
-        const QString dB = QString::asprintf("%s%d.%d", tenths < 0 ? "-" : "", std::abs(tenths) / 10, std::abs(tenths) % 10);
+        const QString dB =
+            QString::asprintf("%s%d.%d", tenths < 0 ? "-" : "", std::abs(tenths) / 10, std::abs(tenths) % 10);
         const CorrectionEntry e{table, QString::number(i), QString::number(hz), dB};
         reply += QStringLiteral("correction %1 %2 %3 %4\r\n").arg(e.mode, e.entry, e.frequency, e.dB);
         printed << e;
@@ -90,21 +94,23 @@ void checkTables(const QByteArray &bytes) {
         QString why;
         const auto up = correctionUpload(QVariant(table), QVariant(i % 25), QVariant(hz), QVariant(level),
                                          correctionModes(true), correctionEntriesPerTable(true), &why);
-        const bool fits = correctionModes(true).contains(table) && i % 25 < 20 && hz >= 0 && hz <= 1e15 &&
-                          std::abs(level) <= 1000;
+        const bool fits =
+            correctionModes(true).contains(table) && i % 25 < 20 && hz >= 0 && hz <= 1e15 && std::abs(level) <= 1000;
         FUZZ_CHECK(up.has_value() == fits, "upload of %s %d %lld %.1f: %s", text(table.toUtf8()), i % 25, hz, level,
                    text(why.toUtf8()));
         if (!up) continue;
         const QString command = correctionCommand(*up);
-        FUZZ_CHECK(command.endsWith(QLatin1Char('\r')) && command.count(QLatin1Char('\r')) == 1 &&
-                   command.size() - 1 <= 47, "command [%s]", text(printable(command)));
+        FUZZ_CHECK(
+            command.endsWith(QLatin1Char('\r')) && command.count(QLatin1Char('\r')) == 1 && command.size() - 1 <= 47,
+            "command [%s]", text(printable(command)));
         static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
         const QStringList words = command.chopped(1).split(blanks);
         FUZZ_CHECK(words.size() == 5 && words[0] == QLatin1String("correction") && words[1] == table &&
                        words[2].toInt() == i % 25 && words[3].toLongLong() == hz && words[4].toDouble() == level,
                    "command [%s]", text(printable(command)));
         // The instrument reads the level into a float and answers with one decimal.
-        const QString answer = QString::asprintf("updated %d to %lld %.1f", i % 25, hz, double(float(words[4].toDouble())));
+        const QString answer =
+            QString::asprintf("updated %d to %lld %.1f", i % 25, hz, double(float(words[4].toDouble())));
         FUZZ_CHECK(correctionConfirmed(answer, *up), "answer [%s] not taken", text(printable(answer)));
         FUZZ_CHECK(!correctionConfirmed(QString::asprintf("updated %d to %lld %.1f", i % 25, hz, level + 0.2), *up));
     }
@@ -115,7 +121,8 @@ void checkTables(const QByteArray &bytes) {
         FUZZ_CHECK(entries[i].has_value());
         const CorrectionEntry &e = *entries[i];
         FUZZ_CHECK(e.mode == printed[i].mode && e.entry == printed[i].entry && e.frequency == printed[i].frequency &&
-                   e.dB == printed[i].dB, "entry %d", i);
+                       e.dB == printed[i].dB,
+                   "entry %d", i);
     }
 }
 

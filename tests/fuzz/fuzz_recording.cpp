@@ -55,7 +55,8 @@ void checkValue(const QString &field, double v, const char *what) {
         return;
     }
     if (std::isinf(v)) {
-        FUZZ_CHECK(field == QLatin1String(v > 0 ? "inf" : "-inf"), "%s: %g written as %s", what, v, text(printable(field)));
+        FUZZ_CHECK(field == QLatin1String(v > 0 ? "inf" : "-inf"), "%s: %g written as %s", what, v,
+                   text(printable(field)));
         return;
     }
     const int dot = field.indexOf(QLatin1Char('.'));
@@ -106,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int suffix : {0, 1, 12}) {
         const QString name = sweepcsv::fileName(sweepcsv::stamp(when), rbw, suffix);
         FUZZ_CHECK(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-                   name.endsWith(QLatin1String(".csv")), "file name %s", text(printable(name)));
+                       name.endsWith(QLatin1String(".csv")),
+                   "file name %s", text(printable(name)));
     }
     return 0;
 }

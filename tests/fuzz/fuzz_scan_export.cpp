@@ -67,7 +67,8 @@ void number(const QString &field, double want, int decimals, bool atMost, const 
 void frequency(const QString &field, qint64 hz100, double unit, const char *what) {
     bool ok = false;
     const double back = field.toDouble(&ok);
-    FUZZ_CHECK(ok && !field.contains(QLatin1Char('e')) && std::abs(back - double(hz100) * 100.0 / unit) <= 1e-9 * (1 + std::abs(back)),
+    FUZZ_CHECK(ok && !field.contains(QLatin1Char('e')) &&
+                   std::abs(back - double(hz100) * 100.0 / unit) <= 1e-9 * (1 + std::abs(back)),
                "%s: %lld x 100 Hz written as %s", what, hz100, text(printable(field)));
 }
 
@@ -110,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     const QList<QStringList> wsmRows = csv::parse(QString::fromUtf8(wsm(points)), QLatin1Char(';'));
-    FUZZ_CHECK(wsmRows.size() == 15 + points.size(), "WSM: %d lines for %d points", int(wsmRows.size()), int(points.size()));
+    FUZZ_CHECK(wsmRows.size() == 15 + points.size(), "WSM: %d lines for %d points", int(wsmRows.size()),
+               int(points.size()));
     FUZZ_CHECK(wsmRows[0][0] == QLatin1String("Receiver") && wsmRows[2] == (QStringList{"RFUnit", "dBm"}) &&
                wsmRows[14] == (QStringList{"Frequency", "RF level (%)", "RF level"}));
     const QStringList &range = wsmRows[13];
@@ -125,8 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(f.size() == 3 && f[1].isEmpty());
         frequency(f[0], points[k].hz100, 1e3, "WSM kHz");
         number(f[2], points[k].level, 5, true, "WSM level");
-        FUZZ_CHECK(f[2].contains(QLatin1Char('.')) && (f[2].endsWith(QLatin1Char('.')) || !f[2].endsWith(QLatin1Char('0'))),
-                   "WSM level %s", text(printable(f[2])));
+        FUZZ_CHECK(
+            f[2].contains(QLatin1Char('.')) && (f[2].endsWith(QLatin1Char('.')) || !f[2].endsWith(QLatin1Char('0'))),
+            "WSM level %s", text(printable(f[2])));
     }
     return 0;
 }

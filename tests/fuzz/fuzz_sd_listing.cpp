@@ -126,7 +126,8 @@ void checkPrinted(const QByteArray &bytes) {
         names << name;
         sizes << size;
         i = end + 5;
-        FUZZ_CHECK(encodeSdName(decodeSdName(name)) == name, "code page round trip of %s", text(name.toPercentEncoding()));
+        FUZZ_CHECK(encodeSdName(decodeSdName(name)) == name, "code page round trip of %s",
+                   text(name.toPercentEncoding()));
     }
     const SdListing l = parseSdListing(listing);
     FUZZ_CHECK(l.error.isEmpty() && l.entries.size() == names.size());
@@ -256,8 +257,8 @@ void checkWholeTransfer(orvanta::fuzz::Head &head) {
     const SdTransferResult r = transferSdFile(
         line, "sd_read f.csv\r", limit, sink, stop,
         [&](qint64 received, qint64 announced) {
-            FUZZ_CHECK(received > lastProgress && received <= announced, "progress %lld of %lld after %lld",
-                       received, announced, lastProgress);
+            FUZZ_CHECK(received > lastProgress && received <= announced, "progress %lld of %lld after %lld", received,
+                       announced, lastProgress);
             lastProgress = received;
         },
         limits);
@@ -296,8 +297,8 @@ void checkWholeTransfer(orvanta::fuzz::Head &head) {
     }
     const bool tidied = r.outcome == Outcome::NoAnswer || r.outcome == Outcome::TooLarge ||
                         r.outcome == Outcome::Cancelled || r.outcome == Outcome::WriteFailed;
-    if (tidied && !r.lineBusy) FUZZ_CHECK(line.waiting.isEmpty(), "%d bytes left on a line said to be free",
-                                          int(line.waiting.size()));
+    if (tidied && !r.lineBusy)
+        FUZZ_CHECK(line.waiting.isEmpty(), "%d bytes left on a line said to be free", int(line.waiting.size()));
 }
 
 }  // namespace

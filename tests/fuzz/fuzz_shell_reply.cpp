@@ -98,9 +98,7 @@ void checkExchange(const QByteArray &command, const QByteArray &input, int split
     bool tooLong = false;
     try {
         got = shell::query(line, command, bound);
-    } catch (const shell::ReplyTooLong &) {
-        tooLong = true;
-    }
+    } catch (const shell::ReplyTooLong &) { tooLong = true; }
     FUZZ_CHECK(line.timeout_ == 0.5, "time-out not restored");
     FUZZ_CHECK(tooLong == !want.has_value(), "failed %d, model fails %d", tooLong, !want.has_value());
     if (!want) return;
@@ -155,11 +153,20 @@ bool validUtf8(const QByteArray &b) {
         const unsigned c = s[i];
         int len;
         unsigned cp;
-        if (c < 0x80) { ++i; continue; }
-        if (c >= 0xc2 && c <= 0xdf) { len = 2; cp = c & 0x1f; }
-        else if (c >= 0xe0 && c <= 0xef) { len = 3; cp = c & 0x0f; }
-        else if (c >= 0xf0 && c <= 0xf4) { len = 4; cp = c & 0x07; }
-        else return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c >= 0xc2 && c <= 0xdf) {
+            len = 2;
+            cp = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            len = 3;
+            cp = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            len = 4;
+            cp = c & 0x07;
+        } else return false;
         if (i + len > n) return false;
         for (int k = 1; k < len; ++k) {
             if ((s[i + k] & 0xc0) != 0x80) return false;

@@ -82,8 +82,10 @@ std::vector<Seen> model(const Case &c, const QByteArray &s) {
                 row.push_back(level(d[pos + 1], d[pos + 2], c.scale));
                 pos += 3;
             } else {
-                out.push_back({d[pos] == '}' ? Event::EarlyEnd : Event::BadTag, pos + 1,
-                               d[pos] == '}' ? row : std::vector<double>{}, {}});
+                out.push_back({d[pos] == '}' ? Event::EarlyEnd : Event::BadTag,
+                               pos + 1,
+                               d[pos] == '}' ? row : std::vector<double>{},
+                               {}});
                 return out;
             }
         }
@@ -141,13 +143,20 @@ std::vector<Seen> parse(const Case &c, const QByteArray &s, Piece piece) {
 
 const char *name(Event e) {
     switch (e) {
-    case Event::NeedMore: return "NeedMore";
-    case Event::Started: return "Started";
-    case Event::Refused: return "Refused";
-    case Event::SweepDone: return "SweepDone";
-    case Event::EarlyEnd: return "EarlyEnd";
-    case Event::BadTag: return "BadTag";
-    case Event::BadSeparator: return "BadSeparator";
+    case Event::NeedMore:
+        return "NeedMore";
+    case Event::Started:
+        return "Started";
+    case Event::Refused:
+        return "Refused";
+    case Event::SweepDone:
+        return "SweepDone";
+    case Event::EarlyEnd:
+        return "EarlyEnd";
+    case Event::BadTag:
+        return "BadTag";
+    case Event::BadSeparator:
+        return "BadSeparator";
     }
     return "?";
 }

@@ -90,12 +90,13 @@ void createTables(QSqlDatabase &db, int constraints) {
 QStringList rowsOf(QSqlDatabase &db, const QString &table) {
     QStringList rows;
     QSqlQuery q(db);
-    FUZZ_CHECK(q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table)), "cannot read %s", text(table.toUtf8()));
+    FUZZ_CHECK(q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table)), "cannot read %s",
+               text(table.toUtf8()));
     while (q.next()) {
         QStringList values;
         for (int c = 0; c < q.record().count(); ++c) {
             const QVariant v = q.value(c);
-            const QString shown = v.isNull() ? QStringLiteral("NULL")
+            const QString shown = v.isNull()                     ? QStringLiteral("NULL")
                                   : v.type() == QVariant::Double ? QString::number(v.toDouble(), 'g', 17)
                                                                  : v.toString();
             values << QStringLiteral("%1:%2").arg(QLatin1String(v.typeName() ? v.typeName() : "?"), shown);
@@ -121,9 +122,12 @@ void importOnce(QSqlDatabase &db, uint8_t mode, uint8_t cancelAt, uint8_t typeCh
     ModelView types(QStringLiteral("freqtype"), db), colours(QStringLiteral("SVGColour"), db);
     ModelView target(table, db);
     if (presets) {
-        target.tm->setRelation(2, QSqlRelation(QStringLiteral("freqtype"), QStringLiteral("ID"), QStringLiteral("preset")));
-        target.tm->setRelation(5, QSqlRelation(QStringLiteral("boolean"), QStringLiteral("ID"), QStringLiteral("value")));
-        target.tm->setRelation(6, QSqlRelation(QStringLiteral("SVGColour"), QStringLiteral("ID"), QStringLiteral("colour")));
+        target.tm->setRelation(
+            2, QSqlRelation(QStringLiteral("freqtype"), QStringLiteral("ID"), QStringLiteral("preset")));
+        target.tm->setRelation(5,
+                               QSqlRelation(QStringLiteral("boolean"), QStringLiteral("ID"), QStringLiteral("value")));
+        target.tm->setRelation(
+            6, QSqlRelation(QStringLiteral("SVGColour"), QStringLiteral("ID"), QStringLiteral("colour")));
         target.typeLookup = &types;
         target.colourLookup = &colours;
         const QStringList typeNames = {QStringLiteral("Broadcast"), QStringLiteral("Amateur"), QStringLiteral("Ku LNB"),
@@ -151,14 +155,14 @@ void importOnce(QSqlDatabase &db, uint8_t mode, uint8_t cancelAt, uint8_t typeCh
     FUZZ_CHECK(report.cancelled == cancelled, "cancel %d reported as %d", int(cancelled), int(report.cancelled));
     if (cancelled) FUZZ_CHECK(!ok, "a cancelled import succeeded");
     if (!ok) {
-        FUZZ_CHECK(after.size() == before.size(), "a failed import (%s) left %d rows of %d",
-                   text(printable(error)), int(after.size()), int(before.size()));
+        FUZZ_CHECK(after.size() == before.size(), "a failed import (%s) left %d rows of %d", text(printable(error)),
+                   int(after.size()), int(before.size()));
         sameRows(before, after, before.size(), "a failed import");
         FUZZ_CHECK(report.added == 0, "a failed import reports %d rows added", report.added);
         return;
     }
-    FUZZ_CHECK(after.size() == before.size() + report.added, "%d rows before, %d added, %d after",
-               int(before.size()), report.added, int(after.size()));
+    FUZZ_CHECK(after.size() == before.size() + report.added, "%d rows before, %d added, %d after", int(before.size()),
+               report.added, int(after.size()));
     sameRows(before, after, before.size(), "a successful import");
 }
 

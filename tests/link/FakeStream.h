@@ -19,7 +19,7 @@ public:
     QByteArray input;
     QByteArray late;
     bool failOpen = false;
-    bool missing = false;  // with failOpen: no such device
+    bool missing = false;   // with failOpen: no such device
     bool vanished = false;  // every operation throws, as a pulled plug does
     QString openedDevice;
     bool opened = false;
@@ -29,7 +29,8 @@ public:
 
     bool open(const QString &device, int, QString *error) override {
         if (failOpen) {
-            if (error) *error = missing ? QStringLiteral("No such file or directory") : QStringLiteral("Permission denied");
+            if (error)
+                *error = missing ? QStringLiteral("No such file or directory") : QStringLiteral("Permission denied");
             return false;
         }
         openedDevice = device;

@@ -39,7 +39,7 @@ struct Controls {
         atten_auto.setChecked(true);
     }
     void attach(Analyser &a) {
-        a.controls = LinkControls{&window,  &deviceBox, &maxFreqBox, &syncTime,   &battery,     &version,
+        a.controls = LinkControls{&window,   &deviceBox, &maxFreqBox, &syncTime,   &battery,     &version,
                                   &spur_box, &lna_box,   &atten_box,  &atten_auto, &sampleRepeat};
     }
     QStringList entries() const {
@@ -212,8 +212,9 @@ private slots:
         QVERIFY(r.discover());
         QVERIFY(!r.a.isOpen());
         QVERIFY(log.contains("Serial port /dev/ttyACM0 open: False"));
-        QVERIFY(log.contains("Serial port exception. A possible cause is that your username is not in the "
-                             "\"dialout\" group."));
+        QVERIFY(
+            log.contains("Serial port exception. A possible cause is that your username is not in the "
+                         "\"dialout\" group."));
         QCOMPARE(pops.messages(), QStringList{"Serial port exception"});
         QCOMPARE(pops.requests.first().icon, QString("Critical"));
         QCOMPARE(r.a.connectionText(),
@@ -238,7 +239,8 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("status");
         QTest::newRow("ultra") << "tinySA4_v1.4-177-gabcdef0\r\nHW Version:V0.4.5.1 " << true << 7300.0 << 174.0
-                               << "tinySA4 v1.4 177" << "Connected: tinySA Ultra v1.4-177 on /dev/ttyACM0";
+                               << "tinySA4 v1.4 177"
+                               << "Connected: tinySA Ultra v1.4-177 on /dev/ttyACM0";
         QTest::newRow("basic") << "tinySA_v1.3-317-g9d82970" << false << 960.0 << 128.0 << "tinySA v1.3 317"
                                << "Connected: tinySA v1.3-317 on /dev/ttyACM0";
     }
@@ -346,7 +348,8 @@ private slots:
         r.versionText = QStringLiteral("tinySA4_1.4-200-gabc\r\nHW Version:V0.4.5.1 ");
         r.system = {tinySA("/dev/ttyACM0")};
         QVERIFY(r.discover());
-        QVERIFY(log.contains("/dev/ttyACM0 test found unexpected firmware tinySA4_1.4-200-gabc\\r\\nHW Version:V0.4.5.1 "));
+        QVERIFY(
+            log.contains("/dev/ttyACM0 test found unexpected firmware tinySA4_1.4-200-gabc\\r\\nHW Version:V0.4.5.1 "));
         QCOMPARE(r.a.tinySA4, ModelFlag::Undetermined);
         QCOMPARE(r.a.scale, 174.0);
         QCOMPARE(r.a.linkStatus().state, LinkState::NotTinySA);
@@ -382,7 +385,8 @@ private slots:
         r.system = {tinySA("/dev/ttyACM0")};
         QVERIFY(r.discover());
         const QStringList lines = log.lines();
-        const auto it = std::find_if(lines.begin(), lines.end(), [](const QString &l) { return l.startsWith("firmware "); });
+        const auto it =
+            std::find_if(lines.begin(), lines.end(), [](const QString &l) { return l.startsWith("firmware "); });
         QVERIFY(it != lines.end());
         QVERIFY2(it->size() < 400, qPrintable(QString::number(it->size())));
         QVERIFY(!it->contains('\n'));

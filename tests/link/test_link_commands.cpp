@@ -16,20 +16,20 @@ private slots:
         QTest::addColumn<bool>("usable");
         QTest::addColumn<QString>("label");
         QTest::newRow("ultra 143 wants upgrade")
-            << "tinySA4_v1.4-143-g864bb27" << QStringList{"tinySA4", "v1.4", "143", "g864bb27"} << 143 << true
-            << true << "tinySA4 v1.4 143";
-        QTest::newRow("ultra 177 equals the limit") << "tinySA4_v1.4-177-gabcdef0"
-                                                    << QStringList{"tinySA4", "v1.4", "177", "gabcdef0"} << 177
-                                                    << false << true << "tinySA4 v1.4 177";
-        QTest::newRow("ultra 99 reads above the limit") << "tinySA4_v1.4-99-gabcdef0"
-                                                        << QStringList{"tinySA4", "v1.4", "99", "gabcdef0"} << 99
-                                                        << false << true << "tinySA4 v1.4 99";
-        QTest::newRow("basic never hinted") << "tinySA_v1.3-317-g9d82970"
-                                            << QStringList{"tinySA", "v1.3", "317", "g9d82970"} << 317 << false
-                                            << true << "tinySA v1.3 317";
+            << "tinySA4_v1.4-143-g864bb27" << QStringList{"tinySA4", "v1.4", "143", "g864bb27"} << 143 << true << true
+            << "tinySA4 v1.4 143";
+        QTest::newRow("ultra 177 equals the limit")
+            << "tinySA4_v1.4-177-gabcdef0" << QStringList{"tinySA4", "v1.4", "177", "gabcdef0"} << 177 << false << true
+            << "tinySA4 v1.4 177";
+        QTest::newRow("ultra 99 reads above the limit")
+            << "tinySA4_v1.4-99-gabcdef0" << QStringList{"tinySA4", "v1.4", "99", "gabcdef0"} << 99 << false << true
+            << "tinySA4 v1.4 99";
+        QTest::newRow("basic never hinted")
+            << "tinySA_v1.3-317-g9d82970" << QStringList{"tinySA", "v1.3", "317", "g9d82970"} << 317 << false << true
+            << "tinySA v1.3 317";
         QTest::newRow("dirty tree keeps extra fields")
-            << "tinySA4_v1.4-240-gf5d5bed-dirty" << QStringList{"tinySA4", "v1.4", "240", "gf5d5bed", "dirty"}
-            << 240 << false << true << "tinySA4 v1.4 240";
+            << "tinySA4_v1.4-240-gf5d5bed-dirty" << QStringList{"tinySA4", "v1.4", "240", "gf5d5bed", "dirty"} << 240
+            << false << true << "tinySA4 v1.4 240";
         QTest::newRow("field 1 without v") << "tinySA4_1.4-200-gabc" << QStringList{"tinySA4", "1.4", "200", "gabc"}
                                            << 200 << false << false << "tinySA4 1.4 200";
         QTest::newRow("too few fields") << "tinySA4_v1.4" << QStringList{"tinySA4", "v1.4"} << -1 << false << false
@@ -78,9 +78,12 @@ private slots:
     void identity_data() {
         QTest::addColumn<QString>("os");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("linux") << "linux" << "tinySA4 on /dev/ttyACM0";
-        QTest::newRow("macos") << "darwin" << "tinySA4 on /dev/ttyACM0";
-        QTest::newRow("windows") << "winnt" << "USB device on /dev/ttyACM0";
+        QTest::newRow("linux") << "linux"
+                               << "tinySA4 on /dev/ttyACM0";
+        QTest::newRow("macos") << "darwin"
+                               << "tinySA4 on /dev/ttyACM0";
+        QTest::newRow("windows") << "winnt"
+                                 << "USB device on /dev/ttyACM0";
     }
     void identity() {
         QFETCH(QString, os);
@@ -92,7 +95,7 @@ private slots:
     void instrumentPorts() {
         QVERIFY(cmd::isInstrumentPort({"/dev/a", 1155, 22336, true, "tinySA"}));
         QVERIFY(!cmd::isInstrumentPort({"/dev/b", 0x0483, 0xdf11, true, "DFU"}));  // same vendor, other product
-        QVERIFY(!cmd::isInstrumentPort({"/dev/c", 0, 0, false, ""}));             // no USB identity
+        QVERIFY(!cmd::isInstrumentPort({"/dev/c", 0, 0, false, ""}));              // no USB identity
     }
 
     void decodeNeverFails() {

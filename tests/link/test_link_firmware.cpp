@@ -33,8 +33,8 @@ private slots:
         QTest::newRow("v2.0-0") << "tinySA4_v2.0-0-gabcdef0" << true << true << true;
         QTest::newRow("v1.4.1-2") << "tinySA4_v1.4.1-2-gabcdef0" << true << true << true;
         // As the instrument sends it: a second line, line ends, a locally changed tree.
-        QTest::newRow("reply with the Ultra's HW line")
-            << "tinySA4_v1.4-187-gc385f30\r\nHW Version:V0.4.5.1 \r\n" << true << true << true;
+        QTest::newRow("reply with the Ultra's HW line") << "tinySA4_v1.4-187-gc385f30\r\nHW Version:V0.4.5.1 \r\n"
+                                                        << true << true << true;
         QTest::newRow("dirty tree") << "tinySA4_v1.4-177-gc385f30-dirty" << true << true << true;
         // Nothing to go by: the most careful behaviour.
         QTest::newRow("another instrument") << "NanoVNA-H 1.2" << false << false << false;

@@ -100,10 +100,10 @@ private slots:
         QTest::addColumn<QByteArray>("left");
         QTest::newRow("prompt within") << QByteArray("4143 mV\r\nch> x") << 20 << QByteArray("4143 mV\r\nch> ")
                                        << QByteArray("x");
-        QTest::newRow("prompt ends exactly at the bound") << QByteArray("abcdch> x") << 8 << QByteArray("abcdch> ")
-                                                          << QByteArray("x");
-        QTest::newRow("prompt beyond the bound") << QByteArray("abcdefch> ") << 4 << QByteArray("abcd")
-                                                 << QByteArray("efch> ");
+        QTest::newRow("prompt ends exactly at the bound")
+            << QByteArray("abcdch> x") << 8 << QByteArray("abcdch> ") << QByteArray("x");
+        QTest::newRow("prompt beyond the bound")
+            << QByteArray("abcdefch> ") << 4 << QByteArray("abcd") << QByteArray("efch> ");
         QTest::newRow("no prompt, short") << QByteArray("abc") << 8 << QByteArray("abc") << QByteArray();
     }
     void readUntilAtMost() {
@@ -239,9 +239,7 @@ private slots:
         bool threw = false;
         try {
             port.read(3);
-        } catch (const SerialError &) {
-            threw = true;
-        }
+        } catch (const SerialError &) { threw = true; }
         QVERIFY(threw);
     }
 };

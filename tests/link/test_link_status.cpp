@@ -52,14 +52,15 @@ private slots:
         QTest::newRow("no answer") << silent << "/dev/ttyACM0 did not answer as a tinySA: searching\u2026";
         LinkStatus longAnswer = status(LinkState::NotTinySA, "/dev/ttyACM0");
         longAnswer.answer = QString(5000, QChar('Z'));
-        QTest::newRow("endless answer cut") << longAnswer
-                                            << "/dev/ttyACM0 is not a tinySA (it answered \u201c" + QString(39, 'Z') +
-                                                   "\u2026\u201d): searching\u2026";
+        QTest::newRow("endless answer cut")
+            << longAnswer
+            << "/dev/ttyACM0 is not a tinySA (it answered \u201c" + QString(39, 'Z') + "\u2026\u201d): searching\u2026";
         LinkStatus odd = status(LinkState::NotTinySA, "/dev/ttyACM0");
         odd.answer = "tinySA4_1.4-200-gabc";
         odd.tinySAText = true;
         QTest::newRow("tinySA, unusable firmware")
-            << odd << "/dev/ttyACM0: tinySA firmware not understood (\u201ctinySA4_1.4-200-gabc\u201d): searching\u2026";
+            << odd
+            << "/dev/ttyACM0: tinySA firmware not understood (\u201ctinySA4_1.4-200-gabc\u201d): searching\u2026";
         LinkStatus denied = status(LinkState::CannotOpen, "/dev/ttyACM0");
         denied.error = "Permission denied";
         QTest::newRow("cannot open")
@@ -79,12 +80,15 @@ private slots:
     void logText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("plain") << "NanoVNA-H 1.2" << "NanoVNA-H 1.2";
+        QTest::newRow("plain") << "NanoVNA-H 1.2"
+                               << "NanoVNA-H 1.2";
         QTest::newRow("two lines on one") << "tinySA4_v1.4-240-gf5d5bed\r\nHW Version:V0.4.5.1 "
                                           << "tinySA4_v1.4-240-gf5d5bed\\r\\nHW Version:V0.4.5.1 ";
-        QTest::newRow("control bytes") << QString("a\x01\x7f" "b") << "a\\x01\\x7fb";
-        QTest::newRow("cut with its length") << QString(250, 'x')
-                                             << QString(200, 'x') + "\u2026 (250 characters)";
+        QTest::newRow("control bytes") << QString(
+                                              "a\x01\x7f"
+                                              "b")
+                                       << "a\\x01\\x7fb";
+        QTest::newRow("cut with its length") << QString(250, 'x') << QString(200, 'x') + "\u2026 (250 characters)";
         QString pair = QString(199, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80") + "tail";
         QTest::newRow("never half a character") << pair << QString(199, 'x') + "\u2026 (205 characters)";
     }

@@ -37,16 +37,14 @@ struct Fixture {
     QHash<QString, double> saved;
     std::array<std::unique_ptr<Marker>, 4> m;
 
-    QDoubleSpinBox *spin()
-    {
+    QDoubleSpinBox *spin() {
         auto *s = new QDoubleSpinBox(&window);
         s->setDecimals(6);
         s->setRange(0, 100000);
         return s;
     }
 
-    Fixture()
-    {
+    Fixture() {
         rbwBox->addItems({"3", "10", "30", "100", "300", "600"});
         rbwX->setRange(1, 10);
         rbwX->setValue(1);
@@ -61,8 +59,7 @@ struct Fixture {
             track[i]->setRange(1, 9);
             ctx.traces[size_t(i)].fetch = [this, i](QVector<double> &fr, QVector<double> &lv) {
                 ++fetches[size_t(i)];
-                if (f[size_t(i)].isEmpty())
-                    return false;
+                if (f[size_t(i)].isEmpty()) return false;
                 fr = f[size_t(i)];
                 lv = l[size_t(i)];
                 return true;
@@ -87,8 +84,7 @@ struct Fixture {
         graph->yAxis->setRange(-120, 0);
     }
 
-    void setSweep(double startMHz, double stopMHz)
-    {
+    void setSweep(double startMHz, double stopMHz) {
         start->setValue(startMHz);
         stop->setValue(stopMHz);
         span->setValue(stopMHz - startMHz);
@@ -96,24 +92,19 @@ struct Fixture {
     }
 
     // Markers M1..M4 made and set up as at start-up, with the active wiring.
-    void makeMarkers()
-    {
+    void makeMarkers() {
         const double offsets[4] = {0.1, 0.9, 1.7, 2.5};
         for (int i = 0; i < 4; ++i)
             m[size_t(i)] = std::make_unique<Marker>(QString::number(i + 1), offsets[i], &ctx,
                                                     MarkerControls{type[i], trace[i], track[i]});
-        for (auto &mk : m)
-            mk->connectControls();
-        for (auto &mk : m)
-            mk->setup("yellow");
-        for (auto &mk : m)
-            mk->connectPositionChanges();
+        for (auto &mk : m) mk->connectControls();
+        for (auto &mk : m) mk->setup("yellow");
+        for (auto &mk : m) mk->connectPositionChanges();
     }
 
     MarkerSet set() const { return {m[0].get(), m[1].get(), m[2].get(), m[3].get()}; }
 
-    void setType(int i, const QString &text)
-    {
+    void setType(int i, const QString &text) {
         type[size_t(i)]->setCurrentText(text);
         m[size_t(i)]->mType();
     }
@@ -122,8 +113,7 @@ struct Fixture {
 // 100.0 .. 120.0 MHz in 10 kHz steps (2001 points, exact in doubles) with a
 // -100 dBm floor. 9995 Hz per point: frequencies in MHz show 4 decimals,
 // offsets in kHz 2.
-inline void flatSweep(QVector<double> &f, QVector<double> &l)
-{
+inline void flatSweep(QVector<double> &f, QVector<double> &l) {
     f.clear();
     l.clear();
     for (int i = 0; i <= 2000; ++i) {

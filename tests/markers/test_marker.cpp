@@ -54,8 +54,7 @@ private:
     test::TempHome home_;
 };
 
-void TestMarker::readoutOfExample()
-{
+void TestMarker::readoutOfExample() {
     Fixture fx;
     // 88 .. 108 MHz in 450 points; point 227 lies at 98111358.6 Hz.
     for (int i = 0; i < 450; ++i) {
@@ -86,8 +85,7 @@ void TestMarker::readoutOfExample()
     QCOMPARE(m1.deltaline->labelText(), kDelta + "1 -48.3dBm\n98.611MHz");
 }
 
-void TestMarker::readoutBoxes()
-{
+void TestMarker::readoutBoxes() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
@@ -116,8 +114,7 @@ void TestMarker::readoutBoxes()
     }
 }
 
-void TestMarker::setupRestoresSavedPosition()
-{
+void TestMarker::setupRestoresSavedPosition() {
     Fixture fx;
     fx.saved = {{"m1f", 101e6}, {"m2f", 102e6}, {"m3f", 103e6}};  // no m4f
     fx.trace[2]->setValue(3);
@@ -138,8 +135,7 @@ void TestMarker::setupRestoresSavedPosition()
     QCOMPARE(fx.m[1]->guiRef(3).value<QObject *>(), fx.track[1]);
 }
 
-void TestMarker::noDataKeepsReadout()
-{
+void TestMarker::noDataKeepsReadout() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
@@ -154,8 +150,7 @@ void TestMarker::noDataKeepsReadout()
     QCOMPARE(m1.markerBox->text(), before);
 }
 
-void TestMarker::deltaLineClicks()
-{
+void TestMarker::deltaLineClicks() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
@@ -181,8 +176,7 @@ void TestMarker::deltaLineClicks()
     QCOMPARE(m1.frequency(), 105e6);
 }
 
-void TestMarker::dragMarkerMovesDelta()
-{
+void TestMarker::dragMarkerMovesDelta() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
@@ -196,8 +190,7 @@ void TestMarker::dragMarkerMovesDelta()
     QCOMPARE(m1.deltaF, 500000.0);
 }
 
-void TestMarker::dragDeltaChangesOffset()
-{
+void TestMarker::dragDeltaChangesOffset() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     fx.l[0][indexOf(103e6)] = -40;
@@ -212,8 +205,7 @@ void TestMarker::dragDeltaChangesOffset()
     QCOMPARE(m1.deltaline->labelText(), kDelta + "1 -35.5dB\n-800.00kHz");
 }
 
-void TestMarker::hiddenDeltaFollowsMarker()
-{
+void TestMarker::hiddenDeltaFollowsMarker() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
@@ -235,8 +227,7 @@ void TestMarker::hiddenDeltaFollowsMarker()
     QCOMPARE(m1.deltaF, 500000.0);
 }
 
-void TestMarker::spread_data()
-{
+void TestMarker::spread_data() {
     QTest::addColumn<int>("marker");  // 0..3
     QTest::addColumn<double>("position");
     QTest::addColumn<double>("expected");
@@ -249,8 +240,7 @@ void TestMarker::spread_data()
     QTest::newRow("above the stop moves") << 3 << 120.01e6 << 116e6;
 }
 
-void TestMarker::spread()
-{
+void TestMarker::spread() {
     QFETCH(int, marker);
     QFETCH(double, position);
     QFETCH(double, expected);
@@ -261,12 +251,10 @@ void TestMarker::spread()
     QCOMPARE(fx.m[size_t(marker)]->frequency(), expected);
 }
 
-void TestMarker::startSkipsOffMarkers()
-{
+void TestMarker::startSkipsOffMarkers() {
     Fixture fx;
     fx.makeMarkers();
-    for (auto &m : fx.m)
-        m->line->setPosition(110e6);
+    for (auto &m : fx.m) m->line->setPosition(110e6);
     fx.setType(2, "Off");
     markerToStart(fx.set());
     QCOMPARE(fx.m[0]->frequency(), 100e6);
@@ -278,8 +266,7 @@ void TestMarker::startSkipsOffMarkers()
     QCOMPARE(fx.m[2]->frequency(), 10e6);
 }
 
-void TestMarker::centreToMarker()
-{
+void TestMarker::centreToMarker() {
     Fixture fx;
     int centred = 0;
     fx.ctx.centreChanged = [&] { ++centred; };
@@ -291,8 +278,7 @@ void TestMarker::centreToMarker()
     QCOMPARE(centred, 1);
 }
 
-void TestMarker::offAndBack()
-{
+void TestMarker::offAndBack() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
@@ -323,8 +309,7 @@ void TestMarker::offAndBack()
     QVERIFY(!m1.line->isVisible());
 }
 
-void TestMarker::traceLink()
-{
+void TestMarker::traceLink() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     flatSweep(fx.f[1], fx.l[1]);
@@ -342,8 +327,7 @@ void TestMarker::traceLink()
     QCOMPARE(m1.dBm, -60.0);
 }
 
-void TestMarker::maxFollowsCarrier()
-{
+void TestMarker::maxFollowsCarrier() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     fx.l[0][indexOf(104e6)] = -30;
@@ -374,13 +358,11 @@ void TestMarker::maxFollowsCarrier()
     QCOMPARE(m1.deltaF, 500000.0);
 }
 
-void TestMarker::ranksFindDistinctCarriers()
-{
+void TestMarker::ranksFindDistinctCarriers() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     // A carrier 3 points wide at 105 MHz, a second at 111 MHz, a third at 108 MHz.
-    for (int d = -1; d <= 1; ++d)
-        fx.l[0][indexOf(105e6) + d] = d == 0 ? -20 : -22;
+    for (int d = -1; d <= 1; ++d) fx.l[0][indexOf(105e6) + d] = d == 0 ? -20 : -22;
     fx.l[0][indexOf(111e6)] = -35;
     fx.l[0][indexOf(108e6)] = -50;
     fx.rbwAuto->setChecked(false);
@@ -406,8 +388,7 @@ void TestMarker::ranksFindDistinctCarriers()
     QCOMPARE(fx.m[1]->frequency(), 100e6);
 }
 
-void TestMarker::minStaysAboveThreshold()
-{
+void TestMarker::minStaysAboveThreshold() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     fx.l[0][indexOf(103e6)] = -110;  // below the threshold
@@ -423,8 +404,7 @@ void TestMarker::minStaysAboveThreshold()
     QCOMPARE(fx.m[0]->frequency(), 109e6);
 }
 
-void TestMarker::refreshSettles()
-{
+void TestMarker::refreshSettles() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     fx.l[0][indexOf(112e6)] = -20;
@@ -447,8 +427,7 @@ void TestMarker::refreshSettles()
     QCOMPARE(fx.fetches[0], 1);
 }
 
-void TestMarker::refreshBoundedWhenDataKeepsChanging()
-{
+void TestMarker::refreshBoundedWhenDataKeepsChanging() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
@@ -470,8 +449,7 @@ void TestMarker::refreshBoundedWhenDataKeepsChanging()
     QVERIFY(m1.frequency() == 103e6 || m1.frequency() == 117e6);
 }
 
-void TestMarker::presetLines()
-{
+void TestMarker::presetLines() {
     Fixture fx;
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
@@ -493,12 +471,10 @@ void TestMarker::presetLines()
     QCOMPARE(fx.graph->itemCount(), items);
 }
 
-void TestMarker::storesFrequencies()
-{
+void TestMarker::storesFrequencies() {
     Fixture fx;
     fx.makeMarkers();
-    for (int i = 0; i < 4; ++i)
-        fx.m[size_t(i)]->line->setPosition(100e6 + i * 1e6);
+    for (int i = 0; i < 4; ++i) fx.m[size_t(i)]->line->setPosition(100e6 + i * 1e6);
     QStringList columns;
     QList<double> values;
     storeMarkerFrequencies(fx.set(), [&](const QString &c, double hz) {
@@ -511,8 +487,7 @@ void TestMarker::storesFrequencies()
 
 // 0 to 350 MHz as the instrument lays it out (777777 Hz a reading): the
 // readout reads in MHz, not in raw hertz.
-void TestMarker::readoutOfASweepFromZeroHz()
-{
+void TestMarker::readoutOfASweepFromZeroHz() {
     Fixture fx;
     const qint64 step = 350'000'000 / 450;
     for (int i = 0; i < 450; ++i) {
@@ -530,8 +505,7 @@ void TestMarker::readoutOfASweepFromZeroHz()
 // In zero span the graph's x axis holds the point numbers: the markers sit
 // on points there, read the one frequency of the sweep, and keep their own
 // frequencies (stored at shutdown, and back on the axis with a span again).
-void TestMarker::zeroSpanKeepsFrequencies()
-{
+void TestMarker::zeroSpanKeepsFrequencies() {
     Fixture fx;
     double zeroSpanHz = qQNaN();
     fx.ctx.zeroSpanFrequency = [&zeroSpanHz] { return zeroSpanHz; };
@@ -579,13 +553,11 @@ void TestMarker::zeroSpanKeepsFrequencies()
     QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 105.0000MHz -100.0dBm"));
 }
 
-void TestMarker::timePlotsShareTheirAxis()
-{
+void TestMarker::timePlotsShareTheirAxis() {
     Fixture fx;
     QCustomPlot monitor;
     monitor.plotLayout()->clear();
-    for (int i = 0; i < 4; ++i)
-        monitor.plotLayout()->addElement(i, 0, new QCPAxisRect(&monitor));
+    for (int i = 0; i < 4; ++i) monitor.plotLayout()->addElement(i, 0, new QCPAxisRect(&monitor));
     fx.ctx.created = [&monitor](Marker &m) { m.tplot = monitor.axisRect(m.number() - 1); };
     fx.makeMarkers();
     fx.m[3]->tplot = nullptr;  // a marker without a plot is left alone
@@ -595,16 +567,14 @@ void TestMarker::timePlotsShareTheirAxis()
     QCOMPARE(x(0)->range(), QCPRange(0, 5));  // QCustomPlot's initial range
 
     x(0)->setRange(1000, 2000);
-    for (int i = 1; i < 3; ++i)
-        QCOMPARE(x(i)->range(), QCPRange(1000, 2000));
+    for (int i = 1; i < 3; ++i) QCOMPARE(x(i)->range(), QCPRange(1000, 2000));
     x(2)->setRange(1500, 1600);
     QCOMPARE(x(0)->range(), QCPRange(1500, 1600));
     QCOMPARE(x(1)->range(), QCPRange(1500, 1600));
     QCOMPARE(x(3)->range(), QCPRange(0, 1));
 }
 
-void TestMarker::readsDisplayTracesAndLimits()
-{
+void TestMarker::readsDisplayTracesAndLimits() {
     Fixture fx;
     Trace t1("1", fx.graph, nullptr, nullptr, nullptr);
     t1.setup("cyan");
@@ -625,7 +595,7 @@ void TestMarker::readsDisplayTracesAndLimits()
     flatSweep(f, l);
     l[indexOf(100.5e6)] = -10;  // below lowF
     l[indexOf(110e6)] = -40;
-    l[indexOf(112e6)] = -95;    // under the threshold line
+    l[indexOf(112e6)] = -95;  // under the threshold line
     t1.update(f, l);
     m1.updateMarker();
     QCOMPARE(m1.frequency(), 110e6);

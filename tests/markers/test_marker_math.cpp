@@ -11,11 +11,9 @@ using namespace orvanta;
 namespace {
 
 // n points evenly from first to last, as a sweep lays them out.
-QVector<double> sweep(double first, double last, int n)
-{
+QVector<double> sweep(double first, double last, int n) {
     QVector<double> f(n);
-    for (int i = 0; i < n; ++i)
-        f[i] = n == 1 ? first : first + (last - first) * i / (n - 1);
+    for (int i = 0; i < n; ++i) f[i] = n == 1 ? first : first + (last - first) * i / (n - 1);
     return f;
 }
 
@@ -36,8 +34,7 @@ private slots:
     void nearestIndex();
 };
 
-void TestMarkerMath::precisionAndUnit_data()
-{
+void TestMarkerMath::precisionAndUnit_data() {
     QTest::addColumn<QVector<double>>("frequencies");
     QTest::addColumn<double>("spotF");
     QTest::addColumn<int>("decimals");
@@ -81,8 +78,7 @@ void TestMarkerMath::precisionAndUnit_data()
     QTest::newRow("NaN") << fm << nan << 0 << "Hz" << 1.0;
 }
 
-void TestMarkerMath::precisionAndUnit()
-{
+void TestMarkerMath::precisionAndUnit() {
     QFETCH(QVector<double>, frequencies);
     QFETCH(double, spotF);
     QFETCH(int, decimals);
@@ -100,8 +96,7 @@ void TestMarkerMath::precisionAndUnit()
 
 // The marker readouts' format, from the sweep as a whole: unit of its higher
 // end, one decimal more than the point spacing needs in that unit.
-void TestMarkerMath::sweepReadoutFormat_data()
-{
+void TestMarkerMath::sweepReadoutFormat_data() {
     QTest::addColumn<QVector<double>>("frequencies");
     QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("unit");
@@ -119,8 +114,7 @@ void TestMarkerMath::sweepReadoutFormat_data()
     QTest::newRow("no data") << QVector<double>() << 6 << "Hz";
 }
 
-void TestMarkerMath::sweepReadoutFormat()
-{
+void TestMarkerMath::sweepReadoutFormat() {
     QFETCH(QVector<double>, frequencies);
     QFETCH(int, decimals);
     QFETCH(QString, unit);
@@ -129,45 +123,42 @@ void TestMarkerMath::sweepReadoutFormat()
     QCOMPARE(f.unit.unit, unit);
 }
 
-void TestMarkerMath::readoutTexts_data()
-{
+void TestMarkerMath::readoutTexts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
     const ReadoutFormat mainFmt = readoutFormat(fm, fm.first());
-    QTest::newRow("main readout") << markerReadout("1", 98111358, -45.27, mainFmt)
-                                  << "M1 98.111MHz -45.3dBm";
-    QTest::newRow("main readout rounds up")
-        << markerReadout("4", 98111858, -0.06, mainFmt) << "M4 98.112MHz -0.1dBm";
-    QTest::newRow("relative delta above")
-        << deltaRelativeLabel("1", -3.04, 500000, readoutFormat(fm, 500000))
-        << QString::fromUtf8("\u0394" "1 -3.0dB\n500.0kHz");
-    QTest::newRow("relative delta below")
-        << deltaRelativeLabel("2", 12.36, -500000, readoutFormat(fm, -500000))
-        << QString::fromUtf8("\u0394" "2 12.4dB\n-500.0kHz");
-    QTest::newRow("absolute delta")
-        << deltaAbsoluteLabel("1", -48.31, 98611358, mainFmt)
-        << QString::fromUtf8("\u0394" "1 -48.3dBm\n98.611MHz");
+    QTest::newRow("main readout") << markerReadout("1", 98111358, -45.27, mainFmt) << "M1 98.111MHz -45.3dBm";
+    QTest::newRow("main readout rounds up") << markerReadout("4", 98111858, -0.06, mainFmt) << "M4 98.112MHz -0.1dBm";
+    QTest::newRow("relative delta above") << deltaRelativeLabel("1", -3.04, 500000, readoutFormat(fm, 500000))
+                                          << QString::fromUtf8(
+                                                 "\u0394"
+                                                 "1 -3.0dB\n500.0kHz");
+    QTest::newRow("relative delta below") << deltaRelativeLabel("2", 12.36, -500000, readoutFormat(fm, -500000))
+                                          << QString::fromUtf8(
+                                                 "\u0394"
+                                                 "2 12.4dB\n-500.0kHz");
+    QTest::newRow("absolute delta") << deltaAbsoluteLabel("1", -48.31, 98611358, mainFmt)
+                                    << QString::fromUtf8(
+                                           "\u0394"
+                                           "1 -48.3dBm\n98.611MHz");
     // Sweep starting at 0 Hz: MHz like any other sweep of that range.
     const QVector<double> dc = sweep(0, 350e6, 450);
     QTest::newRow("sweep from 0 Hz") << markerReadout("3", 145513858, -80, orvanta::sweepReadoutFormat(dc))
                                      << "M3 145.51MHz -80.0dBm";
-    QTest::newRow("zero span") << zeroSpanReadout("1", 433.92e6, 123, -45.27)
-                               << "M1 433.920000MHz #123 -45.3dBm";
-    QTest::newRow("mixer at 120 GHz")
-        << markerReadout("2", 120.0123e9, -60.06, readoutFormat(sweep(120e9, 120.1e9, 450), 120e9))
-        << "M2 120.012300GHz -60.1dBm";
+    QTest::newRow("zero span") << zeroSpanReadout("1", 433.92e6, 123, -45.27) << "M1 433.920000MHz #123 -45.3dBm";
+    QTest::newRow("mixer at 120 GHz") << markerReadout("2", 120.0123e9, -60.06,
+                                                       readoutFormat(sweep(120e9, 120.1e9, 450), 120e9))
+                                      << "M2 120.012300GHz -60.1dBm";
 }
 
-void TestMarkerMath::readoutTexts()
-{
+void TestMarkerMath::readoutTexts() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(text, expected);
 }
 
-void TestMarkerMath::nearestIndex_data()
-{
+void TestMarkerMath::nearestIndex_data() {
     QTest::addColumn<QVector<double>>("frequencies");
     QTest::addColumn<double>("f");
     QTest::addColumn<int>("index");
@@ -185,8 +176,7 @@ void TestMarkerMath::nearestIndex_data()
     QTest::newRow("NaN target") << f << nan << -1;
 }
 
-void TestMarkerMath::nearestIndex()
-{
+void TestMarkerMath::nearestIndex() {
     QFETCH(QVector<double>, frequencies);
     QFETCH(double, f);
     QFETCH(int, index);

@@ -22,9 +22,8 @@ private:
 namespace {
 
 // One sweep of the simulated Ultra's scene as the trace would show it.
-void simulatedSweep(const sim::Scene &scene, double startHz, double stopHz, int points, int sweepNo,
-                    QVector<double> &f, QVector<double> &l)
-{
+void simulatedSweep(const sim::Scene &scene, double startHz, double stopHz, int points, int sweepNo, QVector<double> &f,
+                    QVector<double> &l) {
     sim::Conditions c;
     c.rbwHz = 100e3;
     f.clear();
@@ -38,8 +37,7 @@ void simulatedSweep(const sim::Scene &scene, double startHz, double stopHz, int 
 
 }  // namespace
 
-void TestMarkerSim::simulatedCarriers()
-{
+void TestMarkerSim::simulatedCarriers() {
     const sim::Scene scene(sim::Model::Ultra, 1);
     Fixture fx;
     fx.setSweep(88, 108);
@@ -74,10 +72,8 @@ void TestMarkerSim::simulatedCarriers()
     fx.window_ = PeakWindow();
     fx.window_.threshold = -95;
     int on = 0, off = 0;
-    while (!scene.transmitterOn(on))
-        ++on;
-    while (scene.transmitterOn(off))
-        ++off;
+    while (!scene.transmitterOn(on)) ++on;
+    while (scene.transmitterOn(off)) ++off;
     fx.setSweep(430, 440);
     simulatedSweep(scene, 430e6, 440e6, 450, on, fx.f[0], fx.l[0]);
     fx.m[0]->updateMarker();

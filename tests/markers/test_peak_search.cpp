@@ -15,17 +15,12 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 // Picks given up to the last distinct one; the remaining entries are the
 // first point of the data, as the search returns for ranks it cannot fill.
-QVector<double> padded(QVector<double> given, double firstF)
-{
-    while (given.size() < kPeakPicks)
-        given.append(firstF);
+QVector<double> padded(QVector<double> given, double firstF) {
+    while (given.size() < kPeakPicks) given.append(firstF);
     return given;
 }
 
-QVector<double> toVector(const std::array<double, kPeakPicks> &a)
-{
-    return QVector<double>(a.begin(), a.end());
-}
+QVector<double> toVector(const std::array<double, kPeakPicks> &a) { return QVector<double>(a.begin(), a.end()); }
 
 const QStringList wideList{"0.2", "1", "3", "10", "30", "100", "300", "600", "850"};
 const QStringList ultraList{"3", "10", "30", "100", "300", "600"};
@@ -43,8 +38,7 @@ private slots:
     void picks();
 };
 
-void TestPeakSearch::maskWidth_data()
-{
+void TestPeakSearch::maskWidth_data() {
     QTest::addColumn<bool>("automatic");
     QTest::addColumn<QString>("manualText");
     QTest::addColumn<QStringList>("list");
@@ -53,8 +47,7 @@ void TestPeakSearch::maskWidth_data()
     QTest::addColumn<double>("maskHz");
 
     QTest::newRow("auto 10 MHz: estimate 70 -> 100") << true << "" << wideList << 1.0 << 10e6 << 100e3;
-    QTest::newRow("auto 100 MHz: last row never taken -> 600")
-        << true << "" << wideList << 1.0 << 100e6 << 600e3;
+    QTest::newRow("auto 100 MHz: last row never taken -> 600") << true << "" << wideList << 1.0 << 100e6 << 600e3;
     QTest::newRow("auto 100 MHz, Ultra list -> 300") << true << "" << ultraList << 1.0 << 100e6 << 300e3;
     QTest::newRow("auto with rbw_x 3") << true << "" << wideList << 3.0 << 10e6 << 300e3;
     QTest::newRow("auto estimate equal to a row")
@@ -72,8 +65,7 @@ void TestPeakSearch::maskWidth_data()
     QTest::newRow("manual unreadable text") << false << "auto" << wideList << 3.0 << 10e6 << 0.0;
 }
 
-void TestPeakSearch::maskWidth()
-{
+void TestPeakSearch::maskWidth() {
     QFETCH(bool, automatic);
     QFETCH(QString, manualText);
     QFETCH(QStringList, list);
@@ -89,8 +81,7 @@ void TestPeakSearch::maskWidth()
     QCOMPARE(calcMaskFreq(rbw, 50e6, 50e6 + span), maskHz);
 }
 
-void TestPeakSearch::picks_data()
-{
+void TestPeakSearch::picks_data() {
     QTest::addColumn<QVector<double>>("f");
     QTest::addColumn<QVector<double>>("l");
     QTest::addColumn<PeakWindow>("window");
@@ -109,41 +100,37 @@ void TestPeakSearch::picks_data()
     edges.lowF = 110;
     edges.highF = 140;
     QTest::newRow("points on lowF and highF are in, beyond them out")
-        << f6 << QVector<double>{-10, -30, -40, -35, -45, -5} << edges << 1.0
-        << padded({110, 130, 120, 140}, 100) << padded({140, 120, 130, 110}, 100);
+        << f6 << QVector<double>{-10, -30, -40, -35, -45, -5} << edges << 1.0 << padded({110, 130, 120, 140}, 100)
+        << padded({140, 120, 130, 110}, 100);
 
     PeakWindow thr;
     thr.threshold = -50;
-    QTest::newRow("a level equal to the threshold is out")
-        << f6 << QVector<double>{-60, -50, -40, -50, -60, -70} << thr << 1.0
-        << padded({120}, 100) << padded({120}, 100);
+    QTest::newRow("a level equal to the threshold is out") << f6 << QVector<double>{-60, -50, -40, -50, -60, -70} << thr
+                                                           << 1.0 << padded({120}, 100) << padded({120}, 100);
 
     QTest::newRow("a point exactly one mask width away stays in")
-        << QVector<double>{1000, 1050, 1100, 1150, 1200} << QVector<double>{-30, -10, -35, -20, -40} << all
-        << 100.0 << padded({1050, 1150}, 1000) << padded({1200, 1100, 1000}, 1000);
+        << QVector<double>{1000, 1050, 1100, 1150, 1200} << QVector<double>{-30, -10, -35, -20, -40} << all << 100.0
+        << padded({1050, 1150}, 1000) << padded({1200, 1100, 1000}, 1000);
 
     PeakWindow high;
     high.threshold = 0;
     QTest::newRow("threshold above the trace: every pick is the first point")
-        << f6 << QVector<double>{-50, -20, -20, -70, -70, -40} << high << 1.0 << padded({}, 100)
-        << padded({}, 100);
+        << f6 << QVector<double>{-50, -20, -20, -70, -70, -40} << high << 1.0 << padded({}, 100) << padded({}, 100);
 
     PeakWindow away;
     away.lowF = 2000;
     away.highF = 3000;
-    QTest::newRow("window holding no point") << f6 << QVector<double>{-50, -20, -20, -70, -70, -40} << away
-                                             << 1.0 << padded({}, 100) << padded({}, 100);
+    QTest::newRow("window holding no point")
+        << f6 << QVector<double>{-50, -20, -20, -70, -70, -40} << away << 1.0 << padded({}, 100) << padded({}, 100);
 
-    QTest::newRow("no data") << QVector<double>{} << QVector<double>{} << all << 1.0 << padded({}, 0)
-                             << padded({}, 0);
+    QTest::newRow("no data") << QVector<double>{} << QVector<double>{} << all << 1.0 << padded({}, 0) << padded({}, 0);
 
-    QTest::newRow("NaN levels are never picked")
-        << QVector<double>{100, 110, 120} << QVector<double>{kNaN, -50, kNaN} << all << 1.0
-        << padded({110}, 100) << padded({110}, 100);
+    QTest::newRow("NaN levels are never picked") << QVector<double>{100, 110, 120} << QVector<double>{kNaN, -50, kNaN}
+                                                 << all << 1.0 << padded({110}, 100) << padded({110}, 100);
 
     QTest::newRow("unequal lengths use the common part")
-        << QVector<double>{100, 110, 120, 130} << QVector<double>{-50, -20} << all << 1.0
-        << padded({110, 100}, 100) << padded({100, 110}, 100);
+        << QVector<double>{100, 110, 120, 130} << QVector<double>{-50, -20} << all << 1.0 << padded({110, 100}, 100)
+        << padded({100, 110}, 100);
 
     QTest::newRow("zero mask still gives distinct points")
         << QVector<double>{100, 110, 120} << QVector<double>{-30, -10, -20} << all << 0.0
@@ -178,8 +165,7 @@ void TestPeakSearch::picks_data()
         << fr << lr << wide << 10e3 << QVector<double>{100.1e6, 100.18e6, 100.3e6} << QVector<double>{};
 }
 
-void TestPeakSearch::picks()
-{
+void TestPeakSearch::picks() {
     QFETCH(QVector<double>, f);
     QFETCH(QVector<double>, l);
     QFETCH(PeakWindow, window);

@@ -21,8 +21,8 @@ namespace {
 
 const QString kId = QStringLiteral("org.orvanta.Orvanta");
 const QString kProgramDir = QStringLiteral("usr/lib/orvanta");
-const QStringList kForms = {"spectrum.ui", "bands.ui",  "settings.ui", "filebrowse.ui",
-                            "phasenoise.ui", "fading.ui", "pattern.ui", "offset.ui"};
+const QStringList kForms = {"spectrum.ui",   "bands.ui",  "settings.ui", "filebrowse.ui",
+                            "phasenoise.ui", "fading.ui", "pattern.ui",  "offset.ui"};
 
 struct Run {
     int exitCode = -1;
@@ -59,8 +59,8 @@ QString usrAlias(const QString &path) {
 
 // The Debian package that owns an installed file, or empty.
 QString owningPackage(const QString &path) {
-    for (const QString &p : {path, usrAlias(path), QFileInfo(path).canonicalFilePath(),
-                             usrAlias(QFileInfo(path).canonicalFilePath())}) {
+    for (const QString &p :
+         {path, usrAlias(path), QFileInfo(path).canonicalFilePath(), usrAlias(QFileInfo(path).canonicalFilePath())}) {
         const Run r = run(QStringLiteral("dpkg"), {QStringLiteral("-S"), p});
         if (r.ok()) return r.out.section(QLatin1Char(':'), 0, 0).trimmed();
     }
@@ -149,7 +149,8 @@ private slots:
         char target[4096];
         const ssize_t n = ::readlink(QFile::encodeName(link.filePath()).constData(), target, sizeof target - 1);
         QVERIFY(n > 0);
-        QVERIFY2(QDir::isRelativePath(QFile::decodeName(QByteArray(target, int(n)))), "an absolute link leaves the tree");
+        QVERIFY2(QDir::isRelativePath(QFile::decodeName(QByteArray(target, int(n)))),
+                 "an absolute link leaves the tree");
         QCOMPARE(link.canonicalFilePath(), program.canonicalFilePath());
         // Stripped: the package carries no debugging sections.
         const Run sections = run(QStringLiteral("readelf"), {QStringLiteral("-S"), program.filePath()});
@@ -189,7 +190,8 @@ private slots:
             QVERIFY2(cols.size() >= 6 && cols[0].size() == 10, qPrintable(line));
             QVERIFY2(cols[1] == QLatin1String("root/root"), qPrintable(line));
             const bool link = cols[0].at(0) == QLatin1Char('l');
-            QVERIFY2(link || (cols[0].at(5) != QLatin1Char('w') && cols[0].at(8) != QLatin1Char('w')), qPrintable(line));
+            QVERIFY2(link || (cols[0].at(5) != QLatin1Char('w') && cols[0].at(8) != QLatin1Char('w')),
+                     qPrintable(line));
         }
     }
 
@@ -233,8 +235,8 @@ private slots:
             QVERIFY2(m.hasMatch(), qPrintable(lib));
             const QString pkg = owningPackage(m.captured(1)).section(QLatin1Char(','), 0, 0);
             QVERIFY2(!pkg.isEmpty(), qPrintable(lib + " has no owning package"));
-            QVERIFY2(depends.contains(pkg), qPrintable(lib + " comes from " + pkg + ", not in Depends: " +
-                                                       depends.join(", ")));
+            QVERIFY2(depends.contains(pkg),
+                     qPrintable(lib + " comes from " + pkg + ", not in Depends: " + depends.join(", ")));
         }
     }
 
@@ -243,8 +245,9 @@ private slots:
     void changelogAndMetadataMatchTheVersion() {
         const QString version = field(QStringLiteral("Version"));
         QVERIFY2(version.startsWith(QStringLiteral(ORVANTA_VERSION "-")), qPrintable(version));
-        const Run changelog = run(QStringLiteral("gzip"),
-                                  {QStringLiteral("-dc"), rooted(QStringLiteral("usr/share/doc/orvanta/changelog.Debian.gz"))});
+        const Run changelog =
+            run(QStringLiteral("gzip"),
+                {QStringLiteral("-dc"), rooted(QStringLiteral("usr/share/doc/orvanta/changelog.Debian.gz"))});
         QVERIFY(changelog.ok());
         QVERIFY2(changelog.out.startsWith(QStringLiteral("orvanta (%1) ").arg(version)),
                  qPrintable(changelog.out.section(QLatin1Char('\n'), 0, 0)));
@@ -300,9 +303,9 @@ private slots:
         QVERIFY2(r.ok(), qPrintable(all));
         QVERIFY2(all.contains(mentions), qPrintable(all));
         // Hints and pedantic notes are advice; errors and warnings fail.
-        QVERIFY2(!all.contains(QRegularExpression(QStringLiteral("(error|warning):|^\\s*[EW]: "),
-                                                  QRegularExpression::CaseInsensitiveOption |
-                                                      QRegularExpression::MultilineOption)),
+        QVERIFY2(!all.contains(QRegularExpression(
+                     QStringLiteral("(error|warning):|^\\s*[EW]: "),
+                     QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption)),
                  qPrintable(all));
     }
 
@@ -347,12 +350,14 @@ private slots:
         p.start(rooted(QStringLiteral("usr/bin/orvanta")), QStringList{});
         QVERIFY(p.waitForStarted(10000));
 
-        const QString perUser = QDir(home.filePath(QStringLiteral(".config"))).absolutePath() + QStringLiteral("/Orvanta");
+        const QString perUser =
+            QDir(home.filePath(QStringLiteral(".config"))).absolutePath() + QStringLiteral("/Orvanta");
         // A machine with the package installed has the site-wide copy, which
         // the program takes first.
-        const QString copied = QFile::exists(QStringLiteral("/etc/Orvanta/Kelvoprefs.db"))
-                                   ? QStringLiteral("Database Kelvoprefs.db copied from /etc/Orvanta to ") + perUser
-                                   : QStringLiteral("Kelvoprefs.db copied from %1/%2 to %3").arg(root_, kProgramDir, perUser);
+        const QString copied =
+            QFile::exists(QStringLiteral("/etc/Orvanta/Kelvoprefs.db"))
+                ? QStringLiteral("Database Kelvoprefs.db copied from /etc/Orvanta to ") + perUser
+                : QStringLiteral("Kelvoprefs.db copied from %1/%2 to %3").arg(root_, kProgramDir, perUser);
         const QStringList expected = {QStringLiteral("Orvanta v1.2.2"), copied,
                                       QStringLiteral("Database version is 122, expected 122")};
         QStringList lines;

@@ -79,7 +79,9 @@ void clickOnMain(test::RunningApp &r, const char *button) {
 struct Screen {
     QString type, band;
     double start, stop;
-    bool operator==(const Screen &o) const { return type == o.type && band == o.band && start == o.start && stop == o.stop; }
+    bool operator==(const Screen &o) const {
+        return type == o.type && band == o.band && start == o.start && stop == o.stop;
+    }
 };
 char *toString(const Screen &s) {
     return QTest::toString(QStringLiteral("%1 / %2 / %3-%4 MHz").arg(s.type, s.band).arg(s.start).arg(s.stop));
@@ -370,9 +372,10 @@ private slots:
         r.pops.requests.clear();
         r.pops.setAnswer(agree ? QMessageBox::Ok : QMessageBox::Cancel);
         e.click(button.toLatin1().constData());
-        const QString question = button == "deleteAll"
-                                     ? QStringLiteral("Delete the %1 presets listed?").arg(amateur)
-                                     : QStringLiteral("Delete the preset type \"Amateur\" and its %1 presets?").arg(amateur);
+        const QString question =
+            button == "deleteAll"
+                ? QStringLiteral("Delete the %1 presets listed?").arg(amateur)
+                : QStringLiteral("Delete the preset type \"Amateur\" and its %1 presets?").arg(amateur);
         QCOMPARE(r.pops.messages(), QStringList{question});
         QCOMPARE(r.pops.requests.first().icon, QStringLiteral("Question"));
         QCOMPARE(presetCount(r), agree ? all - amateur : all);
@@ -413,7 +416,8 @@ private slots:
         QVERIFY(visible.features & QStyleOptionViewItem::HasCheckIndicator);
         QCOMPARE(visible.checkState, Qt::Checked);
         const int typeWidth = e.freqTable->columnWidth(column(e.bands, "preset"));
-        QVERIFY2(typeWidth >= e.freqTable->fontMetrics().horizontalAdvance("Aviation and marine"), "type names not cut off");
+        QVERIFY2(typeWidth >= e.freqTable->fontMetrics().horizontalAdvance("Aviation and marine"),
+                 "type names not cut off");
 
         // A start typed in MHz is stored in hertz, at once.
         const int fm = rowOf(e.bands, "name", "FM broadcast");
@@ -485,13 +489,12 @@ private slots:
         typeBox->setCurrentIndex(typeBox->findText("Amateur"));
         const int before = presetCount(r);
         r.pops.requests.clear();
-        test::OnModal<QFileDialog> open([&](QFileDialog *d) {
-            test::chooseFile(d, path);
-        });
+        test::OnModal<QFileDialog> open([&](QFileDialog *d) { test::chooseFile(d, path); });
         e.press("importPs");
         QVERIFY(open.done());
         QCOMPARE(presetCount(r), before + 2);
-        QCOMPARE(r.scalar("SELECT t.preset FROM frequencies f JOIN freqtype t ON t.ID = f.type WHERE f.name = 'A'").toString(),
+        QCOMPARE(r.scalar("SELECT t.preset FROM frequencies f JOIN freqtype t ON t.ID = f.type WHERE f.name = 'A'")
+                     .toString(),
                  QStringLiteral("Amateur"));
         QCOMPARE(r.pops.requests.size(), 1);
         QCOMPARE(r.pops.requests.first().icon, QStringLiteral("Info"));
@@ -510,13 +513,12 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("name,preset,startF,stopF,value,colour\r\n");
-            for (int i = 0; i < 200000; ++i) f.write(QString("p%1,Amateur,%2,0,True,red\r\n").arg(i).arg(1000 + i).toUtf8());
+            for (int i = 0; i < 200000; ++i)
+                f.write(QString("p%1,Amateur,%2,0,True,red\r\n").arg(i).arg(1000 + i).toUtf8());
         }
         const int before = presetCount(r);
         r.pops.requests.clear();
-        test::OnModal<QFileDialog> open([&](QFileDialog *d) {
-            test::chooseFile(d, path);
-        });
+        test::OnModal<QFileDialog> open([&](QFileDialog *d) { test::chooseFile(d, path); });
         test::OnModal<QProgressDialog> cancel([](QProgressDialog *d) {
             auto *b = d->findChild<QPushButton *>();
             QVERIFY(b);

@@ -15,14 +15,13 @@ private slots:
         QTest::addColumn<double>("a");  // start or centre, MHz
         QTest::addColumn<double>("b");  // stop or span, MHz
         QTest::newRow("band") << QVariant(87.5e6) << QVariant(108e6) << true << false << 87.5 << 108.0;
-        QTest::newRow("fixed 433.92 MHz: span 43") << QVariant(433.92e6) << QVariant(0) << false << true << 433.92
-                                                   << 43.0;
-        QTest::newRow("fixed below 10 MHz: zero span") << QVariant(7.1e6) << QVariant() << false << true << 7.1
-                                                       << 0.0;
+        QTest::newRow("fixed 433.92 MHz: span 43")
+            << QVariant(433.92e6) << QVariant(0) << false << true << 433.92 << 43.0;
+        QTest::newRow("fixed below 10 MHz: zero span") << QVariant(7.1e6) << QVariant() << false << true << 7.1 << 0.0;
         QTest::newRow("stop equal start tunes like a marker, draws nothing")
             << QVariant(145.5e6) << QVariant(145.5e6) << false << false << 145.5 << 14.0;
-        QTest::newRow("empty text stop is a marker") << QVariant(446.00625e6) << QVariant(QString("")) << false
-                                                     << true << 446.00625 << 44.0;
+        QTest::newRow("empty text stop is a marker")
+            << QVariant(446.00625e6) << QVariant(QString("")) << false << true << 446.00625 << 44.0;
     }
     void tuning() {
         QFETCH(QVariant, startF);
@@ -59,7 +58,7 @@ private slots:
         QFETCH(double, centre);
         QFETCH(int, index);
         const QList<Stored> presets{
-            {QVariant(), QVariant(0)},             // no frequency: never matches
+            {QVariant(), QVariant(0)},  // no frequency: never matches
             {QVariant(87500000), QVariant(108000000)},
             {QVariant(433920000), QVariant(0)},
             {QVariant(430000000), QVariant(437840000)},

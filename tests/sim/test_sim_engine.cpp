@@ -86,11 +86,12 @@ void TestSimEngine::shellRules_data() {
         << QByteArray("pause 1 2 3 4 5\r")
         << QByteArray("pause 1 2 3 4 5\r\ntoo many arguments, max 4\r\npause?\r\nch> ");
     QTest::newRow("4 arguments are fine") << QByteArray("pause 1 2 3 4\r") << QByteArray("pause 1 2 3 4\r\nch> ");
-    QTest::newRow("quotes group a word")
-        << QByteArray("sd_read \"no such\"\r") << QByteArray("sd_read \"no such\"\r\nerr: (4) no file\r\nch> ");
+    QTest::newRow("quotes group a word") << QByteArray("sd_read \"no such\"\r")
+                                         << QByteArray("sd_read \"no such\"\r\nerr: (4) no file\r\nch> ");
     QTest::newRow("two commands in one write")
         << QByteArray("pause\rresume\r") << QByteArray("pause\r\nch> resume\r\nch> ");
-    QTest::newRow("bytes above 0x7f are echoed") << QByteArray("\xc3\xa9\r") << QByteArray("\xc3\xa9\r\n\xc3\xa9?\r\nch> ");
+    QTest::newRow("bytes above 0x7f are echoed")
+        << QByteArray("\xc3\xa9\r") << QByteArray("\xc3\xa9\r\n\xc3\xa9?\r\nch> ");
 }
 
 void TestSimEngine::shellRules() {
@@ -183,24 +184,26 @@ void TestSimEngine::commandReplies_data() {
     QTest::newRow("spur auto ultra") << U << 240 << QByteArray() << QByteArray("spur auto") << QByteArray();
     QTest::newRow("spur auto basic") << B << 240 << QByteArray() << QByteArray("spur auto")
                                      << QByteArray("usage: spur off|on|auto\r\n");
-    QTest::newRow("spur bad") << U << 240 << QByteArray() << QByteArray("spur") << QByteArray("usage: spur off|on|auto\r\n");
+    QTest::newRow("spur bad") << U << 240 << QByteArray() << QByteArray("spur")
+                              << QByteArray("usage: spur off|on|auto\r\n");
     QTest::newRow("lna ultra") << U << 240 << QByteArray() << QByteArray("lna on") << QByteArray();
     QTest::newRow("lna bad") << U << 240 << QByteArray() << QByteArray("lna 1") << QByteArray("usage: lna off|on\r\n");
     QTest::newRow("lna basic") << B << 240 << QByteArray() << QByteArray("lna on") << QByteArray("lna?\r\n");
-    QTest::newRow("attenuate usage auto") << U << 240 << QByteArray() << QByteArray("attenuate")
-                                          << QByteArray("usage: attenuate 0..31|auto\r\nauto\r\n");
+    QTest::newRow("attenuate usage auto")
+        << U << 240 << QByteArray() << QByteArray("attenuate") << QByteArray("usage: attenuate 0..31|auto\r\nauto\r\n");
     QTest::newRow("attenuate clamped") << U << 240 << QByteArray("attenuate 45\r") << QByteArray("attenuate ?")
                                        << QByteArray("usage: attenuate 0..31|auto\r\n31\r\n");
-    QTest::newRow("attenuate forced 0 by lna") << U << 240 << QByteArray("lna on\rattenuate 10\r")
-                                               << QByteArray("attenuate ?")
-                                               << QByteArray("usage: attenuate 0..31|auto\r\n0\r\n");
+    QTest::newRow("attenuate forced 0 by lna")
+        << U << 240 << QByteArray("lna on\rattenuate 10\r") << QByteArray("attenuate ?")
+        << QByteArray("usage: attenuate 0..31|auto\r\n0\r\n");
     QTest::newRow("rbw too wide ultra") << U << 240 << QByteArray() << QByteArray("rbw 900")
                                         << QByteArray("usage: rbw 0.2..850|auto\r\n850000Hz\r\n");
     QTest::newRow("rbw too wide basic") << B << 240 << QByteArray() << QByteArray("rbw 700")
                                         << QByteArray("usage: rbw 2..600|auto\r\n600000Hz\r\n");
     QTest::newRow("rbw usage shows the filter") << U << 240 << QByteArray("rbw 20\r") << QByteArray("rbw")
                                                 << QByteArray("usage: rbw 0.2..850|auto\r\n30000Hz\r\n");
-    QTest::newRow("zero") << U << 240 << QByteArray() << QByteArray("zero") << QByteArray("usage: zero {level}\r\n174dBm\r\n");
+    QTest::newRow("zero") << U << 240 << QByteArray() << QByteArray("zero")
+                          << QByteArray("usage: zero {level}\r\n174dBm\r\n");
     QTest::newRow("time basic") << B << 240 << QByteArray() << QByteArray("time") << QByteArray("time?\r\n");
     QTest::newRow("time usage")
         << U << 240 << QByteArray() << QByteArray("time")
@@ -215,9 +218,10 @@ void TestSimEngine::commandReplies_data() {
                                    << QByteArray("usage: scanraw {start(Hz)} {stop(Hz)} [points] [options]\r\n");
     QTest::newRow("scanraw range") << U << 240 << QByteArray() << QByteArray("scanraw 2M 1M 10")
                                    << QByteArray("frequency range is invalid\r\n");
-    QTest::newRow("scanraw no points 240") << U << 240 << QByteArray() << QByteArray("scanraw 1M 2M 0")
-                                           << QByteArray("scan point count is invalid\r\n");
-    QTest::newRow("scanraw no points 200") << U << 200 << QByteArray() << QByteArray("scanraw 1M 2M 0") << QByteArray("{}");
+    QTest::newRow("scanraw no points 240")
+        << U << 240 << QByteArray() << QByteArray("scanraw 1M 2M 0") << QByteArray("scan point count is invalid\r\n");
+    QTest::newRow("scanraw no points 200")
+        << U << 200 << QByteArray() << QByteArray("scanraw 1M 2M 0") << QByteArray("{}");
     QTest::newRow("sd_list basic") << B << 240 << QByteArray() << QByteArray("sd_list") << QByteArray("sd_list?\r\n");
     QTest::newRow("sd_read usage") << U << 240 << QByteArray() << QByteArray("sd_read")
                                    << QByteArray("usage: usage: sd_read {filename}\r\n");
@@ -237,18 +241,24 @@ void TestSimEngine::commandReplies_data() {
                                        << QByteArray("updated 3 to 30000000 2.5\r\n");
     QTest::newRow("correction update rounds") << U << 240 << QByteArray() << QByteArray("correction lna 0 1000 -1.26")
                                               << QByteArray("updated 0 to 1000 -1.3\r\n");
-    QTest::newRow("correction update half away from zero") << U << 240 << QByteArray() << QByteArray("correction low 0 10000 0.25")
-                                                           << QByteArray("updated 0 to 10000 0.3\r\n");
-    QTest::newRow("correction update whole dB") << B << 240 << QByteArray() << QByteArray("correction high 9 960000000 5")
-                                                << QByteArray("updated 9 to 960000000 5.0\r\n");
-    QTest::newRow("correction index too big") << U << 240 << QByteArray() << QByteArray("correction low 20 1M 1")
-                                              << QByteArray("usage: correction <list> 0-19 frequency(Hz) value(dB)\r\n");
-    QTest::newRow("correction basic index 10") << B << 240 << QByteArray() << QByteArray("correction low 10 1M 1")
-                                               << QByteArray("usage: correction <list> 0-9 frequency(Hz) value(dB)\r\n");
-    QTest::newRow("correction harm before 121") << U << 120 << QByteArray() << QByteArray("correction harm")
-                                                << QByteArray("usage: correction <list> 0-19 frequency(Hz) value(dB)\r\n");
-    QTest::newRow("correction unknown table") << U << 240 << QByteArray() << QByteArray("correction nope 1 1M 1")
-                                              << QByteArray("usage: correction <list> 0-19 frequency(Hz) value(dB)\r\n");
+    QTest::newRow("correction update half away from zero")
+        << U << 240 << QByteArray() << QByteArray("correction low 0 10000 0.25")
+        << QByteArray("updated 0 to 10000 0.3\r\n");
+    QTest::newRow("correction update whole dB")
+        << B << 240 << QByteArray() << QByteArray("correction high 9 960000000 5")
+        << QByteArray("updated 9 to 960000000 5.0\r\n");
+    QTest::newRow("correction index too big")
+        << U << 240 << QByteArray() << QByteArray("correction low 20 1M 1")
+        << QByteArray("usage: correction <list> 0-19 frequency(Hz) value(dB)\r\n");
+    QTest::newRow("correction basic index 10")
+        << B << 240 << QByteArray() << QByteArray("correction low 10 1M 1")
+        << QByteArray("usage: correction <list> 0-9 frequency(Hz) value(dB)\r\n");
+    QTest::newRow("correction harm before 121")
+        << U << 120 << QByteArray() << QByteArray("correction harm")
+        << QByteArray("usage: correction <list> 0-19 frequency(Hz) value(dB)\r\n");
+    QTest::newRow("correction unknown table")
+        << U << 240 << QByteArray() << QByteArray("correction nope 1 1M 1")
+        << QByteArray("usage: correction <list> 0-19 frequency(Hz) value(dB)\r\n");
 }
 
 void TestSimEngine::commandReplies() {
@@ -275,10 +285,9 @@ void TestSimEngine::rbwFilter_data() {
     QTest::newRow("basic 1 -> 3") << Model::Basic << QByteArray("rbw 1\r") << 3e3;
     QTest::newRow("basic 200 -> 300") << Model::Basic << QByteArray("rbw 200\r") << 300e3;
     // Auto: twice the scan step, then the next filter.
-    QTest::newRow("ultra auto 10 kHz step") << Model::Ultra << QByteArray("rbw 3\rrbw auto\rscanraw 0 1M 100\r")
-                                            << 30e3;
-    QTest::newRow("ultra auto 0 means auto") << Model::Ultra << QByteArray("rbw 3\rrbw 0\rscanraw 0 450k 450\r")
-                                             << 3e3;
+    QTest::newRow("ultra auto 10 kHz step")
+        << Model::Ultra << QByteArray("rbw 3\rrbw auto\rscanraw 0 1M 100\r") << 30e3;
+    QTest::newRow("ultra auto 0 means auto") << Model::Ultra << QByteArray("rbw 3\rrbw 0\rscanraw 0 450k 450\r") << 3e3;
     QTest::newRow("ultra auto tiny step") << Model::Ultra << QByteArray("scanraw 0 4500 450\r") << 200.0;
     QTest::newRow("basic auto tiny step") << Model::Basic << QByteArray("scanraw 0 4500 450\r") << 3e3;
     QTest::newRow("fixed rbw stays in scanraw") << Model::Ultra << QByteArray("rbw 100\rscanraw 0 1M 100\r") << 100e3;
@@ -448,7 +457,8 @@ void TestSimEngine::olderTagHasNoneOfV14() {
     Engine engine(o);
     const QByteArray reply = exchange(engine, "version\r");
     if (!version.isEmpty()) QCOMPARE(reply, "version\r\n" + version + "\r\nch> ");
-    QCOMPARE(exchange(engine, "abort on\r"), QByteArray(v14Features ? "abort on\r\nch> " : "abort on\r\nabort?\r\nch> "));
+    QCOMPARE(exchange(engine, "abort on\r"),
+             QByteArray(v14Features ? "abort on\r\nch> " : "abort on\r\nabort?\r\nch> "));
     QByteArray out = exchange(engine, "scanraw 88M 108M 50 3\r", 4000);
     out += engine.take(4000);
     const QVector<Sweep> sweeps = parseStream(out.mid(QByteArray("scanraw 88M 108M 50 3\r\n{").size()));
@@ -466,7 +476,8 @@ void TestSimEngine::streamEnd_data() {
     QTest::newRow("touch") << QByteArray("touch") << QByteArray("}");
     // Shell-thread commands answer in the middle of the stream and leave it running.
     QTest::newRow("version leaves it running")
-        << QByteArray("version\r") << QByteArray("version\r\ntinySA4_v1.4-240-gf5d5bed\r\nHW Version:V0.4.5.1 \r\nch> ");
+        << QByteArray("version\r")
+        << QByteArray("version\r\ntinySA4_v1.4-240-gf5d5bed\r\nHW Version:V0.4.5.1 \r\nch> ");
 }
 
 void TestSimEngine::streamEnd() {
@@ -533,7 +544,7 @@ void TestSimEngine::heldInputWithoutAbortOn() {
 void TestSimEngine::realisticPacing_data() {
     QTest::addColumn<QByteArray>("options");
     QTest::addColumn<double>("pointsOfTime");  // simulated time in point times
-    QTest::addColumn<int>("expected");          // points available then
+    QTest::addColumn<int>("expected");         // points available then
     QTest::newRow("unbuffered, before the first point") << QByteArray("3") << 0.5 << 0;
     QTest::newRow("unbuffered, 10 points") << QByteArray("3") << 10.5 << 10;
     QTest::newRow("buffered, groups of 20") << QByteArray("2") << 25.5 << 20;
@@ -633,7 +644,8 @@ void TestSimEngine::sdCard() {
             QCOMPARE(len, QByteArray(4, '\0'));
         } else if (name.endsWith(".csv")) {
             sawCsv = true;
-            QVERIFY(QRegularExpression("^\\d+,-?\\d+\\.\\d\\d\r$").match(QString(content.split('\n').first())).hasMatch());
+            QVERIFY(
+                QRegularExpression("^\\d+,-?\\d+\\.\\d\\d\r$").match(QString(content.split('\n').first())).hasMatch());
         }
     }
     QVERIFY(sawBmp && sawEmpty && sawCsv);
@@ -705,8 +717,8 @@ void TestSimEngine::correctionListing_data() {
     QTest::addColumn<QStringList>("tables");
     QTest::addColumn<int>("entries");
     QTest::newRow("ultra") << Model::Ultra
-                           << QStringList{"low", "lna", "ultra", "ultra_lna", "direct", "direct_lna", "harm", "harm_lna",
-                                          "out", "out_direct", "out_adf", "out_ultra"}
+                           << QStringList{"low",  "lna",      "ultra", "ultra_lna",  "direct",  "direct_lna",
+                                          "harm", "harm_lna", "out",   "out_direct", "out_adf", "out_ultra"}
                            << 20;
     QTest::newRow("basic") << Model::Basic << QStringList{"low", "high", "out"} << 10;
 }
@@ -834,16 +846,16 @@ void TestSimEngine::replyFaults_data() {
     QTest::addColumn<Model>("model");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QByteArray>("command");
-    QTest::addColumn<QByteArray>("sound");   // reply text without the fault; empty: must differ only
+    QTest::addColumn<QByteArray>("sound");  // reply text without the fault; empty: must differ only
     QTest::addColumn<bool>("validUtf8");
     QTest::newRow("utf8 vbat") << Model::Ultra << "utf8" << QByteArray("vbat") << QByteArray() << false;
     QTest::newRow("utf8 version ultra") << Model::Ultra << "utf8" << QByteArray("version") << QByteArray() << false;
     QTest::newRow("utf8 version basic") << Model::Basic << "utf8" << QByteArray("version") << QByteArray() << false;
     QTest::newRow("version") << Model::Ultra << "version" << QByteArray("version") << QByteArray("NanoVNA-H 1.2\r\n")
                              << true;
-    QTest::newRow("correction refused")
-        << Model::Ultra << "correction" << QByteArray("correction low 3 30000000 0.0")
-        << QByteArray("usage: correction <list> 0-19 frequency(Hz) value(dB)\r\n") << true;
+    QTest::newRow("correction refused") << Model::Ultra << "correction" << QByteArray("correction low 3 30000000 0.0")
+                                        << QByteArray("usage: correction <list> 0-19 frequency(Hz) value(dB)\r\n")
+                                        << true;
 }
 
 void TestSimEngine::replyFaults() {
@@ -870,13 +882,14 @@ void TestSimEngine::replyFaults() {
 
 void TestSimEngine::transcript() {
     Engine engine(options(Model::Ultra, 240, {}, Speed::Realistic));
-    exchange(engine, "version\r\nvbt\ba\x7f" "at\r\rabort on\r");
+    exchange(engine,
+             "version\r\nvbt\ba\x7f"
+             "at\r\rabort on\r");
     exchange(engine, "scanraw 1M 2M 10 3\r");
     exchange(engine, "ab");
     engine.touch();
     exchange(engine, "ort\r");
-    QCOMPARE(engine.transcript(),
-             (QStringList{"version", "vbat", "", "abort on", "scanraw 1M 2M 10 3", "abort"}));
+    QCOMPARE(engine.transcript(), (QStringList{"version", "vbat", "", "abort on", "scanraw 1M 2M 10 3", "abort"}));
 }
 
 void TestSimEngine::randomInputKeepsTheShellWorking_data() {
@@ -895,11 +908,50 @@ void TestSimEngine::randomInputKeepsTheShellWorking() {
     QFETCH(Model, model);
     QFETCH(int, build);
     QFETCH(quint32, seed);
-    const QList<QByteArray> words{
-        "version", "vbat", "abort", "pause", "resume", "status", "repeat", "spur", "lna", "attenuate", "rbw",
-        "zero", "time", "scanraw", "sd_list", "sd_read", "sd_delete", "correction", "low", "out", "reset", "on",
-        "off", "auto", "b", "min", "?", "0", "-1", "3", "450", "100M", "6G", "0x240315", "0b11", "0.2", "-12.5",
-        "99999999999999999999G", "18446744073709551615", "\"a b\"", "\"", "SA_261215_142233.bmp", "*.*", "2"};
+    const QList<QByteArray> words{"version",
+                                  "vbat",
+                                  "abort",
+                                  "pause",
+                                  "resume",
+                                  "status",
+                                  "repeat",
+                                  "spur",
+                                  "lna",
+                                  "attenuate",
+                                  "rbw",
+                                  "zero",
+                                  "time",
+                                  "scanraw",
+                                  "sd_list",
+                                  "sd_read",
+                                  "sd_delete",
+                                  "correction",
+                                  "low",
+                                  "out",
+                                  "reset",
+                                  "on",
+                                  "off",
+                                  "auto",
+                                  "b",
+                                  "min",
+                                  "?",
+                                  "0",
+                                  "-1",
+                                  "3",
+                                  "450",
+                                  "100M",
+                                  "6G",
+                                  "0x240315",
+                                  "0b11",
+                                  "0.2",
+                                  "-12.5",
+                                  "99999999999999999999G",
+                                  "18446744073709551615",
+                                  "\"a b\"",
+                                  "\"",
+                                  "SA_261215_142233.bmp",
+                                  "*.*",
+                                  "2"};
     std::mt19937 random(seed);
     Engine engine(options(model, build));
     for (int line = 0; line < 3000; ++line) {

@@ -127,9 +127,7 @@ void TestSimLink::touchGivesSingleBrace() {
     QCOMPARE(port.read(3).size(), 3);
     host.touch();
     QByteArray group;
-    do {
-        group = port.read(3);
-    } while (group.size() == 3);
+    do { group = port.read(3); } while (group.size() == 3);
     QCOMPARE(group, QByteArray("}"));
 }
 

@@ -104,8 +104,7 @@ public:
     }
     QByteArray read(int n) override {
         std::unique_lock<std::mutex> l(m_);
-        while (available() < n && produce()) {
-        }
+        while (available() < n && produce()) {}
         if (available() == 0) wait(l);
         return take(qMin(n, available()));
     }
@@ -113,8 +112,7 @@ public:
     QByteArray readUntil(const QByteArray &terminator) override {
         std::unique_lock<std::mutex> l(m_);
         int at;
-        while ((at = out_.indexOf(terminator, pos_)) < 0 && produce()) {
-        }
+        while ((at = out_.indexOf(terminator, pos_)) < 0 && produce()) {}
         if (at < 0) {
             wait(l);
             return take(available());
@@ -247,8 +245,7 @@ private:
             ++sweep_;
             if (!streaming) {
                 endScan("}ch> ");
-            } else if (fault == Fault::WrongSeparator && produced_ > faultAtPoint && faultAtPoint >= 0 &&
-                       !wrongSent_) {
+            } else if (fault == Fault::WrongSeparator && produced_ > faultAtPoint && faultAtPoint >= 0 && !wrongSent_) {
                 out_ += "}x";
                 wrongSent_ = true;
                 scanning_ = false;

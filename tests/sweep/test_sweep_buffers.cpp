@@ -97,11 +97,10 @@ private slots:
         QTest::newRow("levels below 0 dBm: min follows, max from -200")
             << QVector<QVector<double>>{{-50, -60}, {-40, -70}} << QVector<double>{-40, -60}
             << QVector<double>{-50, -70};
-        QTest::newRow("levels above 0 keep min at 0") << QVector<QVector<double>>{{5, 7}, {3, 9}}
-                                                      << QVector<double>{5, 9} << QVector<double>{0, 0};
-        QTest::newRow("levels below -200 keep max at -200") << QVector<QVector<double>>{{-210, -50}}
-                                                            << QVector<double>{-200, -50}
-                                                            << QVector<double>{-210, -50};
+        QTest::newRow("levels above 0 keep min at 0")
+            << QVector<QVector<double>>{{5, 7}, {3, 9}} << QVector<double>{5, 9} << QVector<double>{0, 0};
+        QTest::newRow("levels below -200 keep max at -200")
+            << QVector<QVector<double>>{{-210, -50}} << QVector<double>{-200, -50} << QVector<double>{-210, -50};
         QTest::newRow("NaN readings are ignored") << QVector<QVector<double>>{{NaN, -30}, {-40, NaN}}
                                                   << QVector<double>{-40, -30} << QVector<double>{-40, -30};
     }
@@ -179,7 +178,7 @@ private slots:
         r[1] = -11;
         const SweepRow first = b.completeSweep();
         QCOMPARE(b.sharedRow(1).constData(), first.constData());  // the history holds the same row
-        r[0] = -20;  // the next sweep writes row 0 only
+        r[0] = -20;                                               // the next sweep writes row 0 only
         QCOMPARE(first, (SweepRow{-10, -11}));
         b.completeSweep();
         QCOMPARE(b.sharedRow(2).constData(), first.constData());

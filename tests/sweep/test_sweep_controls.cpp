@@ -249,7 +249,7 @@ private slots:
         f.sc->scan();  // Ctrl+R while the run is ending (the buttons are disabled) starts nothing
         QVERIFY(!f.a.sweeping);
         while (f.sc->jobActive()) QThread::msleep(1);  // no event handling: its end stays unhandled
-        f.sc->scan();  // nor after the job has returned but before its end is handled
+        f.sc->scan();                                  // nor after the job has returned but before its end is handled
         QVERIFY(!f.a.sweeping);
         QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
         QVERIFY(!f.sc->runOpen());
@@ -329,8 +329,8 @@ private slots:
     }
 
     void runEndTexts() {
-        for (RunEnd why : {RunEnd::Touched, RunEnd::Silent, RunEnd::Garbled, RunEnd::Lost, RunEnd::TooOld,
-                           RunEnd::Failed})
+        for (RunEnd why :
+             {RunEnd::Touched, RunEnd::Silent, RunEnd::Garbled, RunEnd::Lost, RunEnd::TooOld, RunEnd::Failed})
             QVERIFY(SweepControls::runEndText(why).startsWith(QStringLiteral("Sweeping stopped: ")));
         QVERIFY(SweepControls::runEndText(RunEnd::TooOld).contains(QStringLiteral("v1.4-177")));
     }

@@ -309,8 +309,9 @@ private slots:
         QCOMPARE(t.contains(QStringLiteral("abort")), build >= 166);
         // Every line the shell read is one of the commands sent: none was cut
         // into the stream or merged with another.
-        const QRegularExpression known("^(scanraw \\d+ \\d+ \\d+ 3|rbw \\S+|resume|abort|abort on|attenuate \\S+|"
-                                       "lna (on|off)|spur \\S+|version|vbat|time b 0x\\d+ 0x\\d+)$");
+        const QRegularExpression known(
+            "^(scanraw \\d+ \\d+ \\d+ 3|rbw \\S+|resume|abort|abort on|attenuate \\S+|"
+            "lna (on|off)|spur \\S+|version|vbat|time b 0x\\d+ 0x\\d+)$");
         for (const QString &c : t) QVERIFY2(known.match(c).hasMatch(), qPrintable(c));
     }
 
@@ -337,13 +338,17 @@ private slots:
         QTest::addColumn<RunEnd>("why");
         for (int build : {240, 143}) {
             const QByteArray b = " " + QByteArray::number(build);
-            QTest::newRow("touch" + b) << build << "touch" << "screen touched or jog button pressed" << RunEnd::Touched;
-            QTest::newRow("stall" + b) << build << "stall" << "data error" << RunEnd::Silent;
-            QTest::newRow("garbage" + b) << build << "garbage" << "data error" << RunEnd::Garbled;
-            QTest::newRow("disconnect" + b) << build << "disconnect" << "serial port exception" << RunEnd::Lost;
+            QTest::newRow("touch" + b) << build << "touch"
+                                       << "screen touched or jog button pressed" << RunEnd::Touched;
+            QTest::newRow("stall" + b) << build << "stall"
+                                       << "data error" << RunEnd::Silent;
+            QTest::newRow("garbage" + b) << build << "garbage"
+                                         << "data error" << RunEnd::Garbled;
+            QTest::newRow("disconnect" + b) << build << "disconnect"
+                                            << "serial port exception" << RunEnd::Lost;
         }
-        QTest::newRow("separator 240") << 240 << "separator" << "Orvanta display is out of sync with tinySA frequency"
-                                       << RunEnd::Garbled;
+        QTest::newRow("separator 240") << 240 << "separator"
+                                       << "Orvanta display is out of sync with tinySA frequency" << RunEnd::Garbled;
     }
     void faultsEndTheRun() {
         QFETCH(int, build);
@@ -372,7 +377,8 @@ private slots:
         if (build >= 177) {
             // An unplug also loses what the kernel still held for the port, so
             // a slow reader may have had only the first of the good sweeps.
-            QVERIFY2(cols.size() >= (fault == QLatin1String("disconnect") ? 1 : 2), qPrintable(QString::number(cols.size())));
+            QVERIFY2(cols.size() >= (fault == QLatin1String("disconnect") ? 1 : 2),
+                     qPrintable(QString::number(cols.size())));
             for (int p = 0; p < live.lastMax.size(); ++p) {
                 double most = -200;
                 for (const auto &c : cols) most = std::max(most, c.value(p).toDouble());

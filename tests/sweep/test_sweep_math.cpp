@@ -50,8 +50,9 @@ private slots:
         QCOMPARE(labels.size(), n);
         QCOMPARE(labels.first(), qint64(std::llround(start)));  // the user's start stays
         // The last point lies within half a hertz per step of the user's stop.
-        if (n > 1) QVERIFY2(std::abs(double(labels.last()) - stop) <= (n - 1) / 2.0 + 0.5,
-                            qPrintable(QString::number(labels.last())));
+        if (n > 1)
+            QVERIFY2(std::abs(double(labels.last()) - stop) <= (n - 1) / 2.0 + 0.5,
+                     qPrintable(QString::number(labels.last())));
 
         const sm::ScanRange r = sm::scanRequest(labels, lo);
         QVERIFY(!r.error);
@@ -94,9 +95,10 @@ private slots:
         QTest::newRow("N below 1 counts as 1") << 5e6 << 6e6 << 0 << 1 << qint64(5000000) << qint64(5000000);
         QTest::newRow("negative N counts as 1") << 5e6 << 6e6 << -7 << 1 << qint64(5000000) << qint64(5000000);
         QTest::newRow("stop below start: zero step") << 6e6 << 5e6 << 3 << 3 << qint64(6000000) << qint64(6000000);
-        QTest::newRow("start not a number counts as 0") << std::nan("") << 1e6 << 3 << 3 << qint64(0) << qint64(1000000);
-        QTest::newRow("stop not a number: zero span") << 1e6 << std::nan("") << 3 << 3 << qint64(1000000)
-                                                      << qint64(1000000);
+        QTest::newRow("start not a number counts as 0")
+            << std::nan("") << 1e6 << 3 << 3 << qint64(0) << qint64(1000000);
+        QTest::newRow("stop not a number: zero span")
+            << 1e6 << std::nan("") << 3 << 3 << qint64(1000000) << qint64(1000000);
     }
     void frequenciesOutOfRange() {
         QFETCH(double, start);
@@ -133,8 +135,8 @@ private slots:
         QTest::newRow("truncated toward zero") << 0.25 << "100" << 2 << 1 << 30000 << 4;
         QTest::newRow("max wins over min") << 100.0 << "100" << 3 << 500 << 200 << 200;
         QTest::newRow("bounds below 1 give 1") << 0.0 << "100" << 3 << 0 << 0 << 1;
-        QTest::newRow("huge product does not overflow") << 100000.0 << "0.2" << 1000 << 1 << 2000000000
-                                                        << sm::kMaxPoints;
+        QTest::newRow("huge product does not overflow")
+            << 100000.0 << "0.2" << 1000 << 1 << 2000000000 << sm::kMaxPoints;
         QTest::newRow("RBW text not a number: smallest RBW") << 1.0 << "" << 1 << 1 << 100000 << 5000;
         QTest::newRow("RBW 0 clipped to 0.2") << 1.0 << "0" << 1 << 1 << 100000 << 5000;
     }
@@ -156,20 +158,23 @@ private slots:
         QTest::addColumn<QString>("rbw");
         QTest::addColumn<QString>("spur");
         QTest::addColumn<double>("expected");
-        QTest::newRow("100-200 MHz, RBW 100, spur off") << qint64(100000000) << qint64(200000000) << 450 << false
-                                                         << "100" << "off" << 1.0 + 1.4 * 20 / 450;
+        QTest::newRow("100-200 MHz, RBW 100, spur off")
+            << qint64(100000000) << qint64(200000000) << 450 << false << "100"
+            << "off" << 1.0 + 1.4 * 20 / 450;
         QTest::newRow("same with spur auto") << qint64(100000000) << qint64(200000000) << 450 << false << "100"
                                              << "auto" << 1.0 + 2.8 * 20 / 450;
         QTest::newRow("zero span, auto RBW") << qint64(100000000) << qint64(100000000) << 450 << true << "100"
                                              << "off" << 1.04;
-        QTest::newRow("spur on below 800 MHz not doubled") << qint64(100000000) << qint64(200000000) << 450
-                                                            << false << "100" << "on" << 1.0 + 1.4 * 20 / 450;
-        QTest::newRow("spur on above 800 MHz doubled") << qint64(900000000) << qint64(1000000000) << 450
-                                                        << false << "100" << "on" << 1.0 + 2.8 * 20 / 450;
-        QTest::newRow("RBW clipped to 850") << qint64(0) << qint64(850000000) << 100 << false << "5000" << "off"
-                                            << 1.0 + (850e6 / 20000 / (850.0 * 850) + 0.2) * 20 / 100;
-        QTest::newRow("N 0 counts as 1") << qint64(0) << qint64(0) << 0 << false << "100" << "off"
-                                         << 1.0 + (1.0 / 500) * 20;
+        QTest::newRow("spur on below 800 MHz not doubled")
+            << qint64(100000000) << qint64(200000000) << 450 << false << "100"
+            << "on" << 1.0 + 1.4 * 20 / 450;
+        QTest::newRow("spur on above 800 MHz doubled")
+            << qint64(900000000) << qint64(1000000000) << 450 << false << "100"
+            << "on" << 1.0 + 2.8 * 20 / 450;
+        QTest::newRow("RBW clipped to 850") << qint64(0) << qint64(850000000) << 100 << false << "5000"
+                                            << "off" << 1.0 + (850e6 / 20000 / (850.0 * 850) + 0.2) * 20 / 100;
+        QTest::newRow("N 0 counts as 1") << qint64(0) << qint64(0) << 0 << false << "100"
+                                         << "off" << 1.0 + (1.0 / 500) * 20;
         QTest::newRow("RBW not a number counts as 0.2") << qint64(0) << qint64(1000000) << 1 << false << "x"
                                                         << "off" << 1.0 + (1e6 / 20000 / 0.04 + 1.0 / 500) * 20;
     }
@@ -199,14 +204,14 @@ private slots:
         QTest::addColumn<double>("start");
         QTest::addColumn<double>("stop");
         QTest::addColumn<bool>("error");
-        QTest::newRow("LO above: reversed difference") << qint64(900000000) << qint64(950000000) << 1e9 << 50e6
-                                                       << 100e6 << false;
-        QTest::newRow("LO below: difference") << qint64(1100000000) << qint64(1200000000) << 1e9 << 100e6
-                                              << 200e6 << false;
-        QTest::newRow("LO inside: error, fallback") << qint64(950000000) << qint64(1050000000) << 1e9 << 88e6
-                                                    << 108e6 << true;
-        QTest::newRow("LO at the start edge") << qint64(1000000000) << qint64(1100000000) << 1e9 << 0.0 << 100e6
-                                              << false;
+        QTest::newRow("LO above: reversed difference")
+            << qint64(900000000) << qint64(950000000) << 1e9 << 50e6 << 100e6 << false;
+        QTest::newRow("LO below: difference")
+            << qint64(1100000000) << qint64(1200000000) << 1e9 << 100e6 << 200e6 << false;
+        QTest::newRow("LO inside: error, fallback")
+            << qint64(950000000) << qint64(1050000000) << 1e9 << 88e6 << 108e6 << true;
+        QTest::newRow("LO at the start edge")
+            << qint64(1000000000) << qint64(1100000000) << 1e9 << 0.0 << 100e6 << false;
     }
     void freqOffset() {
         QFETCH(qint64, first);
@@ -259,8 +264,10 @@ private slots:
         QTest::addColumn<bool>("rbwAuto");
         QTest::addColumn<QString>("rbw");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("value") << false << "10" << "rbw 10\r";
-        QTest::newRow("auto") << true << "10" << "rbw auto\r";
+        QTest::newRow("value") << false << "10"
+                               << "rbw 10\r";
+        QTest::newRow("auto") << true << "10"
+                              << "rbw auto\r";
     }
     void commands() {
         QFETCH(bool, rbwAuto);

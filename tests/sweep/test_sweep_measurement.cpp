@@ -181,7 +181,9 @@ private slots:
         const QVector<double> levels = rig.recorded().value(0);
         QCOMPARE(levels.size(), points);
         const int k = int(std::max_element(levels.begin(), levels.end()) - levels.begin());
-        const qint64 trueHz = loHz == 0 ? measured[k] : inverted ? qint64(loHz) - measured[k] : measured[k] + qint64(loHz);
+        const qint64 trueHz = loHz == 0  ? measured[k]
+                              : inverted ? qint64(loHz) - measured[k]
+                                         : measured[k] + qint64(loHz);
         const qint64 label = labels[inverted ? points - 1 - k : k];
         QCOMPARE(label, trueHz);
         const double step = double(labels.last() - labels.first()) / (points - 1);
@@ -190,7 +192,9 @@ private slots:
                  qPrintable(QString::number(label)));
         // And every other label too.
         for (int j = 0; j < points; ++j) {
-            const qint64 radio = loHz == 0 ? measured[j] : inverted ? qint64(loHz) - measured[j] : measured[j] + qint64(loHz);
+            const qint64 radio = loHz == 0  ? measured[j]
+                                 : inverted ? qint64(loHz) - measured[j]
+                                            : measured[j] + qint64(loHz);
             QCOMPARE(labels[inverted ? points - 1 - j : j], radio);
         }
     }
@@ -293,11 +297,11 @@ private slots:
             QTest::newRow("touch, " + b) << build << F::Touch << 7 << "screen touched or jog button pressed"
                                          << RunEnd::Touched << 1;
             QTest::newRow("stall, " + b) << build << F::Stall << 7 << "data error" << RunEnd::Silent << 1;
-            QTest::newRow("partial point, " + b) << build << F::PartialPoint << 2 << "data error" << RunEnd::Silent
-                                                 << 0;
+            QTest::newRow("partial point, " + b)
+                << build << F::PartialPoint << 2 << "data error" << RunEnd::Silent << 0;
             QTest::newRow("garbage, " + b) << build << F::Garbage << 12 << "data error" << RunEnd::Garbled << 2;
-            QTest::newRow("instrument vanishes, " + b) << build << F::Vanish << 7 << "serial port exception"
-                                                       << RunEnd::Lost << 1;
+            QTest::newRow("instrument vanishes, " + b)
+                << build << F::Vanish << 7 << "serial port exception" << RunEnd::Lost << 1;
         }
         QTest::newRow("wrong separator after the second sweep")
             << 240 << F::WrongSeparator << 5 << "Orvanta display is out of sync with tinySA frequency"
@@ -339,8 +343,8 @@ private slots:
     void refusedScan_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<RunEnd>("why");
-        QTest::newRow("scanraw without options") << QByteArray("usage: scanraw {start(Hz)} {stop(Hz)} [points]\r\n")
-                                                 << RunEnd::TooOld;
+        QTest::newRow("scanraw without options")
+            << QByteArray("usage: scanraw {start(Hz)} {stop(Hz)} [points]\r\n") << RunEnd::TooOld;
         QTest::newRow("no scanraw at all") << QByteArray("scanraw?\r\n") << RunEnd::TooOld;
         QTest::newRow("another refusal") << QByteArray("scan point count is invalid\r\n") << RunEnd::Failed;
     }
@@ -463,7 +467,8 @@ private slots:
     void orderIsKeptAndNothingElseDropped() {
         WorkerSignals sig;
         QStringList got;
-        connect(&sig, &WorkerSignals::sweepEnds, [&](const QVector<qint64> &f) { got << QString("ends%1").arg(f.first()); });
+        connect(&sig, &WorkerSignals::sweepEnds,
+                [&](const QVector<qint64> &f) { got << QString("ends%1").arg(f.first()); });
         connect(&sig, &WorkerSignals::saveResults, [&](const QVector<qint64> &f, const QVector<QVector<double>> &) {
             got << QString("save%1").arg(f.first());
         });

@@ -27,13 +27,20 @@ QByteArray sweep(const QVector<double> &levels) {
 
 const char *name(Event e) {
     switch (e) {
-    case Event::NeedMore: return "more";
-    case Event::Started: return "started";
-    case Event::Refused: return "refused";
-    case Event::SweepDone: return "done";
-    case Event::EarlyEnd: return "early end";
-    case Event::BadTag: return "bad tag";
-    case Event::BadSeparator: return "bad separator";
+    case Event::NeedMore:
+        return "more";
+    case Event::Started:
+        return "started";
+    case Event::Refused:
+        return "refused";
+    case Event::SweepDone:
+        return "done";
+    case Event::EarlyEnd:
+        return "early end";
+    case Event::BadTag:
+        return "bad tag";
+    case Event::BadSeparator:
+        return "bad separator";
     }
     return "?";
 }
@@ -95,9 +102,8 @@ private slots:
         QTest::newRow("what an earlier exchange left is passed over")
             << false << QByteArray("}ch> abort?\r\nch> scanraw 1 2 3 3\r\n") + kEcho + "{" + a + "}ch> "
             << QStringList{"started", "done"} << 1 << 0;
-        QTest::newRow("early end: screen touched")
-            << true << kEcho + "{" + a + "}{" + b.left(3) + "}" << QStringList{"started", "done", "early end"} << 1
-            << 0;
+        QTest::newRow("early end: screen touched") << true << kEcho + "{" + a + "}{" + b.left(3) + "}"
+                                                   << QStringList{"started", "done", "early end"} << 1 << 0;
         QTest::newRow("bad tag: random bytes where a point is due")
             << true << kEcho + "{" + a + "}{" + b.left(3) + "\x9c\x07\x07" << QStringList{"started", "done", "bad tag"}
             << 1 << 2;

@@ -12,11 +12,11 @@ namespace orvanta::test {
 
 class EndlessStream : public FakeStream {
 public:
-    QByteArray head;     // sent first, after the first command
+    QByteArray head;  // sent first, after the first command
     QByteArray pattern = QByteArray("abcdefghijklmnopqrstuvwxyz").repeated(2521);
-    qint64 total = -1;   // pattern bytes to send; -1: without end
-    QByteArray tail;     // sent after `total` bytes
-    qint64 sent = 0;     // pattern bytes sent so far
+    qint64 total = -1;  // pattern bytes to send; -1: without end
+    QByteArray tail;    // sent after `total` bytes
+    qint64 sent = 0;    // pattern bytes sent so far
     bool started = false;
     int largestRead = 0;
 

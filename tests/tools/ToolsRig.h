@@ -23,7 +23,8 @@ struct SimInstrument {
         const QString path = host.start();
         if (path.isEmpty()) return false;
         const bool ultra = host.options().model == sim::Model::Ultra;
-        tinySA.testPort(PortInfo{path, 0x0483, 0x5740, true, ultra ? QStringLiteral("tinySA4") : QStringLiteral("tinySA")});
+        tinySA.testPort(
+            PortInfo{path, 0x0483, 0x5740, true, ultra ? QStringLiteral("tinySA4") : QStringLiteral("tinySA")});
         return tinySA.isOpen() && tinySA.tinySA4 != ModelFlag::Undetermined;
     }
     // Commands the instrument received since the last call, without CR.

@@ -31,8 +31,8 @@ Q_DECLARE_METATYPE(sim::Model)
 
 namespace {
 
-const QStringList kModes{"low", "lna", "ultra", "ultra_lna", "direct", "direct_lna",
-                         "harm", "harm_lna", "out", "out_direct", "out_adf", "out_ultra"};
+const QStringList kModes{"low",  "lna",      "ultra", "ultra_lna",  "direct",  "direct_lna",
+                         "harm", "harm_lna", "out",   "out_direct", "out_adf", "out_ultra"};
 const QStringList kBasicModes{"low", "high", "out"};
 constexpr int kWait = 30000;  // ms: generous, the machine is shared
 const QString kOverwrite = QStringLiteral("OK to over-write config database table with\rcorrection data from tinySA?");
@@ -43,8 +43,8 @@ struct TablesRig {
         Windows windows;
         windows.offset = dialog.get();
         models = ConfigModels::create(db.db, windows);
-        tables = std::make_unique<CorrectionTables>(tinySA, CorrectionWidgets::find(dialog.get()),
-                                                    *models->correction, *models->correctiontext);
+        tables = std::make_unique<CorrectionTables>(tinySA, CorrectionWidgets::find(dialog.get()), *models->correction,
+                                                    *models->correctiontext);
         tables->report = [this](const QString &text) { reports << text; };
         tables->replySeconds = 0.5;
     }
@@ -69,7 +69,8 @@ struct TablesRig {
         for (const QString &r : rows) {
             const QStringList f = r.split('|');
             QVERIFY(exec(db.db, QStringLiteral("INSERT INTO correction (mode, entry, frequency, dB) VALUES "
-                                               "('%1', %2, %3, %4)").arg(f[0], f[1], f[2], f[3])));
+                                               "('%1', %2, %3, %4)")
+                                    .arg(f[0], f[1], f[2], f[3])));
         }
         models->correction->tm->select();
     }
@@ -82,7 +83,8 @@ struct TablesRig {
         QStringList out;
         while (q.next())
             out << QStringLiteral("%1|%2|%3")
-                       .arg(q.value(0).toString(), q.value(1).toString(), QString::number(q.value(2).toDouble(), 'f', 1));
+                       .arg(q.value(0).toString(), q.value(1).toString(),
+                            QString::number(q.value(2).toDouble(), 'f', 1));
         return out;
     }
     TestDb db;
@@ -202,17 +204,20 @@ void TestToolsCorrection::eachModelsOwnTables() {
         QStringList expected;
         int e = 0;
         for (const auto &entry : instrument.table(modes[i].toLatin1()))
-            expected << QStringLiteral("%1|%2|%3|%4").arg(modes[i]).arg(e++).arg(entry.hz).arg(
-                            QString::fromLatin1(sim::CorrectionTables::formatDb(entry.dB)));
+            expected << QStringLiteral("%1|%2|%3|%4")
+                            .arg(modes[i])
+                            .arg(e++)
+                            .arg(entry.hz)
+                            .arg(QString::fromLatin1(sim::CorrectionTables::formatDb(entry.dB)));
         QCOMPARE(expected.size(), entries);
         QCOMPARE(displayRows(t, entries * i, entries), expected);
         QCOMPARE(rig.count(QStringLiteral("mode = '%1'").arg(modes[i])), entries);
     }
     QCOMPARE(rig.count(), modes.size() * entries);
     // Numbers are stored as numbers, so that they upload in the instrument's form.
-    QCOMPARE(scalar(rig.db.db, "SELECT typeof(entry) || typeof(frequency) || typeof(dB) FROM correction LIMIT 1")
-                 .toString(),
-             QStringLiteral("integerintegerreal"));
+    QCOMPARE(
+        scalar(rig.db.db, "SELECT typeof(entry) || typeof(frequency) || typeof(dB) FROM correction LIMIT 1").toString(),
+        QStringLiteral("integerintegerreal"));
     // The mode list is the model's.
     QStringList listed;
     for (int i = 0; i < rig.w().correction_mode->count(); ++i) listed << rig.w().correction_mode->itemText(i);
@@ -402,8 +407,7 @@ void TestToolsCorrection::upload() {
     QVERIFY2(popups.requests[0].message.startsWith(QStringLiteral("Upload %1 correction entries").arg(commands.size())),
              qPrintable(popups.requests[0].message));
     QCOMPARE(log.lines().filter("Update failure: ").size(), 0);
-    QCOMPARE(rig.reports.last(),
-             QStringLiteral("Updated %1 of %1 correction entries").arg(commands.size()));
+    QCOMPARE(rig.reports.last(), QStringLiteral("Updated %1 of %1 correction entries").arg(commands.size()));
     // The instrument holds the uploaded values (with one decimal).
     const QString listing = sim.tinySA.serialQuery("correction " + commands[0].split(' ')[1] + "\r");
     QVERIFY2(listing.contains(commands[0].left(commands[0].lastIndexOf(' '))), qPrintable(listing));
@@ -423,11 +427,11 @@ void TestToolsCorrection::uploadOnTheBasicModel() {
 
     QVERIFY(rig.upload());
 
-    QCOMPARE(sim.newCommands(),
-             (QStringList{"correction high 9 960000000 5.0", "correction out 0 30000000 0.3"}));
+    QCOMPARE(sim.newCommands(), (QStringList{"correction high 9 960000000 5.0", "correction out 0 30000000 0.3"}));
     QCOMPARE(popups.requests.size(), 1);
     const QString question = popups.requests[0].message;
-    QVERIFY2(question.startsWith(QStringLiteral("Upload 2 correction entries (high, out) to the tinySA?\r2 stored rows are left out")),
+    QVERIFY2(question.startsWith(
+                 QStringLiteral("Upload 2 correction entries (high, out) to the tinySA?\r2 stored rows are left out")),
              qPrintable(question));
     QVERIFY2(question.contains(QStringLiteral("the instrument has no table \"lna\"")), qPrintable(question));
     QCOMPARE(rig.reports.last(), QStringLiteral("Updated 2 of 2 correction entries; 2 stored rows left out"));
@@ -461,11 +465,12 @@ void TestToolsCorrection::refusedUpdatesAreReported() {
     QVERIFY(rig.upload());
 
     QCOMPARE(sim.newCommands().filter("correction low ").size(), 2);  // a failure does not stop the upload
-    QCOMPARE(log.lines().filter("Update failure: "),
-             (QStringList{"Update failure: correction low 0 10000 0.0\r", "Update failure: correction low 1 30000 0.5\r"}));
+    QCOMPARE(log.lines().filter("Update failure: "), (QStringList{"Update failure: correction low 0 10000 0.0\r",
+                                                                  "Update failure: correction low 1 30000 0.5\r"}));
     QCOMPARE(popups.requests.size(), 2);  // the question, then the failure
-    QCOMPARE(popups.requests[1].message,
-             QStringLiteral("One or more of the updates failed.\rUpdated 0 of 2 correction entries.\rFailed: low 0, low 1"));
+    QCOMPARE(
+        popups.requests[1].message,
+        QStringLiteral("One or more of the updates failed.\rUpdated 0 of 2 correction entries.\rFailed: low 0, low 1"));
     QCOMPARE(popups.requests[1].icon, QStringLiteral("Critical"));
     QCOMPARE(popups.requests[1].window, rig.dialog.get());
     QCOMPARE(rig.w().progress->value(), 0);
@@ -538,7 +543,8 @@ void TestToolsCorrection::endlessReplyIsCut() {
     QVERIFY(rig.read());
 
     // The first table is cut at its bound; the stored table is left alone.
-    QVERIFY2(rig.reports.last().contains(QStringLiteral("low: the reply was cut at %1 bytes").arg(CorrectionTables::kMaxReplyBytes)),
+    QVERIFY2(rig.reports.last().contains(
+                 QStringLiteral("low: the reply was cut at %1 bytes").arg(CorrectionTables::kMaxReplyBytes)),
              qPrintable(rig.reports.last()));
     QVERIFY(rig.reports.last().contains(QStringLiteral("the stored table was not changed")));
     QCOMPARE(rig.count(), 0);
@@ -552,16 +558,30 @@ void TestToolsCorrection::refusals_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("icon");
-    QTest::newRow("read, no port") << "read" << "noport" << "TinySA not found" << "Critical";
-    QTest::newRow("read, scan running") << "read" << "running" << "Cannot read from tinySA whilst a scan is running"
+    QTest::newRow("read, no port") << "read"
+                                   << "noport"
+                                   << "TinySA not found"
+                                   << "Critical";
+    QTest::newRow("read, scan running") << "read"
+                                        << "running"
+                                        << "Cannot read from tinySA whilst a scan is running"
                                         << "Info";
-    QTest::newRow("read, SD transfer") << "read" << "other"
-                                       << "Cannot use the tinySA whilst an SD card transfer is running" << "Info";
-    QTest::newRow("upload, no port") << "upload" << "noport" << "TinySA not found" << "Critical";
-    QTest::newRow("upload, scan running") << "upload" << "running" << "Cannot update tinySA whilst a scan is running"
+    QTest::newRow("read, SD transfer") << "read"
+                                       << "other"
+                                       << "Cannot use the tinySA whilst an SD card transfer is running"
+                                       << "Info";
+    QTest::newRow("upload, no port") << "upload"
+                                     << "noport"
+                                     << "TinySA not found"
+                                     << "Critical";
+    QTest::newRow("upload, scan running") << "upload"
+                                          << "running"
+                                          << "Cannot update tinySA whilst a scan is running"
                                           << "Info";
-    QTest::newRow("upload, SD transfer") << "upload" << "other"
-                                         << "Cannot use the tinySA whilst an SD card transfer is running" << "Info";
+    QTest::newRow("upload, SD transfer") << "upload"
+                                         << "other"
+                                         << "Cannot use the tinySA whilst an SD card transfer is running"
+                                         << "Info";
 }
 
 void TestToolsCorrection::refusals() {
@@ -576,7 +596,11 @@ void TestToolsCorrection::refusals() {
     std::atomic<bool> release{false};
     PortJob other(sim.tinySA, nullptr, QStringLiteral("an SD card transfer"));
     if (state == QLatin1String("other"))
-        QVERIFY(other.start([&release](PortJob &) { while (!release) QThread::msleep(5); }, {}));
+        QVERIFY(other.start(
+            [&release](PortJob &) {
+                while (!release) QThread::msleep(5);
+            },
+            {}));
     TablesRig rig(sim.tinySA);
     rig.store({"low|0|1|0.5"});
     rig.w().save_box->setChecked(true);

@@ -116,7 +116,7 @@ Stream *scriptedPort(Analyser &tinySA) {
 
 // A scripted card: `listing` for sd_list, `files` by their name bytes.
 std::function<void(const QByteArray &, QByteArray &)> card(const QByteArray &listing,
-                                                          const QMap<QByteArray, QByteArray> &files) {
+                                                           const QMap<QByteArray, QByteArray> &files) {
     return [listing, files](const QByteArray &w, QByteArray &reply) {
         reply += w.chopped(1) + "\r\n";
         if (w == "sd_list\r") {
@@ -176,7 +176,8 @@ void TestToolsSdCard::browseListsEveryFileWithItsSize() {
     for (const SdEntry &e : rig.browser->entries()) got << QStringLiteral("%1|%2").arg(e.name).arg(e.size);
     QCOMPARE(got, expected);
     QVERIFY(got.contains(QStringLiteral("my file.bmp|%1").arg(54 + 480 * 320 * 3)));
-    QVERIFY(got.contains(QString::fromUtf8("Замер_1.csv|")) || got.filter(QString::fromUtf8("Замер_1.csv|")).size() == 1);
+    QVERIFY(got.contains(QString::fromUtf8("Замер_1.csv|")) ||
+            got.filter(QString::fromUtf8("Замер_1.csv|")).size() == 1);
     // The list shows each name with its size.
     QCOMPARE(rig.w().listWidget->count(), expected.size());
     QCOMPARE(rig.w().listWidget->item(0)->text(), QStringLiteral("SA_261215_142233.bmp   (460.9 kB)"));
@@ -188,11 +189,15 @@ void TestToolsSdCard::browseListsEveryFileWithItsSize() {
 void TestToolsSdCard::preview_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shows");  // "picture", or the start of the text shown
-    QTest::newRow("screenshot") << "SA_261215_142233.bmp" << "picture";
-    QTest::newRow("name with a blank") << "my file.bmp" << "picture";
-    QTest::newRow("trace csv: its text") << "SA_261215_142410.csv" << "86000000,";
+    QTest::newRow("screenshot") << "SA_261215_142233.bmp"
+                                << "picture";
+    QTest::newRow("name with a blank") << "my file.bmp"
+                                       << "picture";
+    QTest::newRow("trace csv: its text") << "SA_261215_142410.csv"
+                                         << "86000000,";
     QTest::newRow("code-page name") << QString::fromUtf8("Замер_1.csv") << "430000000,";
-    QTest::newRow("empty file") << "empty.txt" << "(empty file)";
+    QTest::newRow("empty file") << "empty.txt"
+                                << "(empty file)";
 }
 
 void TestToolsSdCard::preview() {
@@ -279,8 +284,14 @@ void TestToolsSdCard::savingAllFiles() {
     QCOMPARE(seen.first(), 0);
     QVERIFY(std::is_sorted(seen.begin(), seen.end()));
     const int files = card.files().size();
-    QVERIFY2(std::any_of(seen.begin(), seen.end(), [files](int v) { return v > 0 && v < 100 && (v * files) % 100 != 0; }),
-             qPrintable(QStringList([&] { QStringList l; for (int v : seen) l << QString::number(v); return l; }()).join(',')));
+    QVERIFY2(
+        std::any_of(seen.begin(), seen.end(), [files](int v) { return v > 0 && v < 100 && (v * files) % 100 != 0; }),
+        qPrintable(QStringList([&] {
+                       QStringList l;
+                       for (int v : seen) l << QString::number(v);
+                       return l;
+                   }())
+                       .join(',')));
     QCOMPARE(rig.w().downloadInfo->text(), target.path());
     QCOMPARE(sim.tinySA.directory, askForPath ? QString() : target.path());
     QCOMPARE(rig.reports.last(), QStringLiteral("Saved %1 of %1 files to %2").arg(files).arg(target.path()));
@@ -393,7 +404,8 @@ void TestToolsSdCard::saveAllGoesPastFailingFiles() {
                                              .arg(good.size() + 2)
                                              .arg(target.path(), broken, huge));
     QCOMPARE(popups.requests[0].icon, QStringLiteral("Critical"));
-    QVERIFY(log.contains(QStringLiteral("SD card file broken.csv not saved: the transfer ended after 1000 of 5000 bytes")));
+    QVERIFY(
+        log.contains(QStringLiteral("SD card file broken.csv not saved: the transfer ended after 1000 of 5000 bytes")));
     QVERIFY(rig.reports.size() >= 2);
     QVERIFY(rig.reports.at(rig.reports.size() - 2)
                 .startsWith(QStringLiteral("Saved %1 of %2 files").arg(good.size()).arg(good.size() + 2)));
@@ -456,17 +468,28 @@ void TestToolsSdCard::refusals_data() {
     const QString running = QStringLiteral("Cannot browse tinySA whilst a scan is running");
     const QString missing = QStringLiteral("TinySA not found");
     const QString other = QStringLiteral("Cannot browse tinySA whilst another transfer is running");
-    QTest::newRow("browse, basic model") << "browse" << "basic" << basic << "Info";
-    QTest::newRow("browse, scan running") << "browse" << "running" << running << "Info";
-    QTest::newRow("browse, no port") << "browse" << "noport" << missing << "Critical";
-    QTest::newRow("browse, other transfer") << "browse" << "other" << other << "Info";
-    QTest::newRow("show, scan running") << "show" << "running" << running << "Info";
-    QTest::newRow("show, no port") << "show" << "noport" << missing << "Critical";
-    QTest::newRow("save one, scan running") << "saveOne" << "running" << running << "Info";
-    QTest::newRow("save one, no port") << "saveOne" << "noport" << missing << "Critical";
-    QTest::newRow("save all, no port") << "saveAll" << "noport" << missing << "Critical";
-    QTest::newRow("save all, scan running") << "saveAll" << "running" << running << "Info";
-    QTest::newRow("save all, other transfer") << "saveAll" << "other" << other << "Info";
+    QTest::newRow("browse, basic model") << "browse"
+                                         << "basic" << basic << "Info";
+    QTest::newRow("browse, scan running") << "browse"
+                                          << "running" << running << "Info";
+    QTest::newRow("browse, no port") << "browse"
+                                     << "noport" << missing << "Critical";
+    QTest::newRow("browse, other transfer") << "browse"
+                                            << "other" << other << "Info";
+    QTest::newRow("show, scan running") << "show"
+                                        << "running" << running << "Info";
+    QTest::newRow("show, no port") << "show"
+                                   << "noport" << missing << "Critical";
+    QTest::newRow("save one, scan running") << "saveOne"
+                                            << "running" << running << "Info";
+    QTest::newRow("save one, no port") << "saveOne"
+                                       << "noport" << missing << "Critical";
+    QTest::newRow("save all, no port") << "saveAll"
+                                       << "noport" << missing << "Critical";
+    QTest::newRow("save all, scan running") << "saveAll"
+                                            << "running" << running << "Info";
+    QTest::newRow("save all, other transfer") << "saveAll"
+                                              << "other" << other << "Info";
 }
 
 void TestToolsSdCard::refusals() {
@@ -490,7 +513,11 @@ void TestToolsSdCard::refusals() {
     PortJob other(sim.tinySA, nullptr, QStringLiteral("another transfer"));
     if (state == QLatin1String("running")) sim.tinySA.threadRunning = true;
     if (state == QLatin1String("other"))
-        QVERIFY(other.start([&release](PortJob &) { while (!release) QThread::msleep(5); }, {}));
+        QVERIFY(other.start(
+            [&release](PortJob &) {
+                while (!release) QThread::msleep(5);
+            },
+            {}));
     rig.dialog->hide();
     rig.w().saveProgress->setValue(30);
     const int listed = rig.w().listWidget->count();
@@ -527,8 +554,9 @@ void TestToolsSdCard::hostileNames() {
     Analyser tinySA;
     FakeStream *port = scriptedPort(tinySA);
     const QByteArray longName = QByteArray(40, 'n') + ".bin";
-    port->responder = card("a.bin\rsd_delete *.* 3\r\n:res.bin 3\r\n../evil.bin 3\r\n" + longName + " 3\r\ngood.bin 3\r\n",
-                           {{":res.bin", "abc"}, {"../evil.bin", "def"}, {"good.bin", "ghi"}});
+    port->responder =
+        card("a.bin\rsd_delete *.* 3\r\n:res.bin 3\r\n../evil.bin 3\r\n" + longName + " 3\r\ngood.bin 3\r\n",
+             {{":res.bin", "abc"}, {"../evil.bin", "def"}, {"good.bin", "ghi"}});
     BrowserRig rig(tinySA);
     QTemporaryDir parent;
     const QString target = parent.filePath("target");
@@ -547,12 +575,16 @@ void TestToolsSdCard::hostileNames() {
     QCOMPARE(fileBytes(QDir(target).filePath("_res.bin")), QByteArray("abc"));
     QVERIFY(QDir(parent.path()).entryList(QDir::Files).isEmpty());
     const QString summary = popups.requests[0].message;
-    QVERIFY2(summary.contains(QStringLiteral("a.bin\rsd_delete *.*: it cannot be read: the name holds a control character")) ||
+    QVERIFY2(summary.contains(
+                 QStringLiteral("a.bin\rsd_delete *.*: it cannot be read: the name holds a control character")) ||
                  summary.contains(QStringLiteral("the name holds a control character")),
              qPrintable(summary));
     QVERIFY2(summary.contains(QStringLiteral("too long for the instrument's shell")), qPrintable(summary));
-    QVERIFY2(summary.startsWith(QStringLiteral("Saved 3 of 5 files to %1 (:res.bin saved as _res.bin; ../evil.bin saved as .._evil.bin)").arg(target)),
-             qPrintable(summary));
+    QVERIFY2(
+        summary.startsWith(
+            QStringLiteral("Saved 3 of 5 files to %1 (:res.bin saved as _res.bin; ../evil.bin saved as .._evil.bin)")
+                .arg(target)),
+        qPrintable(summary));
 }
 
 // A 55-byte BMP whose header claims 2 x 50 000 000 pixels (400 MB decoded)
@@ -560,9 +592,9 @@ void TestToolsSdCard::hostileNames() {
 void TestToolsSdCard::pictureSizeCheckedBeforeDecoding() {
     PopUpRecorder popups;
     QByteArray bmp("BM");
-    bmp += le32(55) + le32(0) + le32(54);      // file size, reserved, pixel offset
-    bmp += le32(40) + le32(2) + le32(50000000); // header size, width, height
-    bmp += QByteArray("\x01\x00\x20\x00", 4);   // planes 1, 32 bits per pixel
+    bmp += le32(55) + le32(0) + le32(54);        // file size, reserved, pixel offset
+    bmp += le32(40) + le32(2) + le32(50000000);  // header size, width, height
+    bmp += QByteArray("\x01\x00\x20\x00", 4);    // planes 1, 32 bits per pixel
     bmp += le32(0) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0);
     bmp += '\0';
     QCOMPARE(bmp.size(), 55);
@@ -584,7 +616,8 @@ void TestToolsSdCard::pictureSizeCheckedBeforeDecoding() {
 
     QCOMPARE(tinySA.memF, bmp);
     QVERIFY(rig.w().picture->pixmap(Qt::ReturnByValue).isNull());
-    QCOMPARE(rig.w().picture->text(), QStringLiteral("tiny.bmp claims a picture of 2 × 50000000 pixels: too large to show"));
+    QCOMPARE(rig.w().picture->text(),
+             QStringLiteral("tiny.bmp claims a picture of 2 × 50000000 pixels: too large to show"));
     QVERIFY(popups.requests.isEmpty());
 }
 
@@ -601,8 +634,9 @@ void TestToolsSdCard::endlessListingIsCut() {
     const int lines = SdCardBrowser::kMaxListingBytes / port->pattern.size();
     QVERIFY(rig.browser->entries().size() >= lines - 2);
     QVERIFY(rig.browser->entries().size() <= lines + 1);
-    QCOMPARE(rig.reports.last(), QStringLiteral("The SD card listing was cut at %1 bytes: files after that are not shown")
-                                     .arg(SdCardBrowser::kMaxListingBytes));
+    QCOMPARE(rig.reports.last(),
+             QStringLiteral("The SD card listing was cut at %1 bytes: files after that are not shown")
+                 .arg(SdCardBrowser::kMaxListingBytes));
     QCOMPARE(rig.w().transferInfo->text(), rig.reports.last());
     QVERIFY(popups.requests.isEmpty());
 }
@@ -625,7 +659,8 @@ void TestToolsSdCard::instrumentLostDuringATransfer() {
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && !popups.requests.isEmpty(), kWait);
 
     QVERIFY(everything(target.path()).isEmpty());
-    QVERIFY2(popups.messages().first().contains(QStringLiteral("instrument lost")), qPrintable(popups.messages().first()));
+    QVERIFY2(popups.messages().first().contains(QStringLiteral("instrument lost")),
+             qPrintable(popups.messages().first()));
     QVERIFY(rig.reports.last().startsWith(QStringLiteral("Saved 0 of 1 files")));
 }
 

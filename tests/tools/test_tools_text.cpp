@@ -10,7 +10,6 @@
 
 using namespace orvanta;
 
-
 class TestToolsText : public QObject {
     Q_OBJECT
 private slots:
@@ -42,10 +41,10 @@ void TestToolsText::listing_data() {
     QTest::newRow("blanks in the name: the size is the last field")
         << QByteArray("my file.bmp 1200\r\nthree  words here.csv 7\r\n")
         << QStringList{"my file.bmp|1200", "three  words here.csv|7"} << "";
-    QTest::newRow("no size: the line is the name") << QByteArray("noblank.csv\r\nmy file\r\n")
-                                                   << QStringList{"noblank.csv|-1", "my file|-1"} << "";
-    QTest::newRow("LF line ends, empty lines skipped") << QByteArray("b.bmp 1\n\na.csv 2\n")
-                                                       << QStringList{"b.bmp|1", "a.csv|2"} << "";
+    QTest::newRow("no size: the line is the name")
+        << QByteArray("noblank.csv\r\nmy file\r\n") << QStringList{"noblank.csv|-1", "my file|-1"} << "";
+    QTest::newRow("LF line ends, empty lines skipped")
+        << QByteArray("b.bmp 1\n\na.csv 2\n") << QStringList{"b.bmp|1", "a.csv|2"} << "";
     QTest::newRow("empty listing") << QByteArray() << QStringList{} << "";
     QTest::newRow("no card") << QByteArray("err: (3) no card\r\n") << QStringList{} << "err: (3) no card";
     QTest::newRow("code page 866") << QByteArray("\x87\xa0\xac\xa5\xe0_1.csv 4096\r\n")
@@ -80,8 +79,8 @@ void TestToolsText::readCommand_data() {
     QTest::addColumn<QByteArray>("command");  // empty: refused
     QTest::newRow("device name") << QByteArray("SA_261215_142233.bmp") << QByteArray("sd_read SA_261215_142233.bmp\r");
     QTest::newRow("blank: quoted") << QByteArray("my file.bmp") << QByteArray("sd_read \"my file.bmp\"\r");
-    QTest::newRow("code page bytes as they are") << QByteArray("\x87\xa0\xac\xa5\xe0_1.csv")
-                                                 << QByteArray("sd_read \x87\xa0\xac\xa5\xe0_1.csv\r");
+    QTest::newRow("code page bytes as they are")
+        << QByteArray("\x87\xa0\xac\xa5\xe0_1.csv") << QByteArray("sd_read \x87\xa0\xac\xa5\xe0_1.csv\r");
     QTest::newRow("CR would run a second command") << QByteArray("a.bmp\rsd_delete *.*") << QByteArray();
     QTest::newRow("LF") << QByteArray("a\nb") << QByteArray();
     QTest::newRow("tab") << QByteArray("a\tb") << QByteArray();
@@ -105,29 +104,41 @@ void TestToolsText::readCommand() {
 void TestToolsText::localFileNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("local");  // empty: refused
-    QTest::newRow("device name") << "SA_261215_142233.bmp" << "SA_261215_142233.bmp";
-    QTest::newRow("blank kept") << "my file.csv" << "my file.csv";
+    QTest::newRow("device name") << "SA_261215_142233.bmp"
+                                 << "SA_261215_142233.bmp";
+    QTest::newRow("blank kept") << "my file.csv"
+                                << "my file.csv";
     QTest::newRow("Cyrillic kept") << QString::fromUtf8("Замер_1.csv") << QString::fromUtf8("Замер_1.csv");
-    QTest::newRow("resource path") << ":/forms/x.bmp" << "__forms_x.bmp";
-    QTest::newRow("parent path stays in the folder") << "../x.bmp" << ".._x.bmp";
-    QTest::newRow("absolute path") << "/etc/passwd" << "_etc_passwd";
-    QTest::newRow("backslash") << "..\\x.bmp" << ".._x.bmp";
-    QTest::newRow("characters file systems refuse") << "a<b>c|d?e*f\"g.txt" << "a_b_c_d_e_f_g.txt";
-    QTest::newRow("control character") << "a\rb" << "a_b";
-    QTest::newRow("trailing dot and blank") << "name. " << "name";
+    QTest::newRow("resource path") << ":/forms/x.bmp"
+                                   << "__forms_x.bmp";
+    QTest::newRow("parent path stays in the folder") << "../x.bmp"
+                                                     << ".._x.bmp";
+    QTest::newRow("absolute path") << "/etc/passwd"
+                                   << "_etc_passwd";
+    QTest::newRow("backslash") << "..\\x.bmp"
+                               << ".._x.bmp";
+    QTest::newRow("characters file systems refuse") << "a<b>c|d?e*f\"g.txt"
+                                                    << "a_b_c_d_e_f_g.txt";
+    QTest::newRow("control character") << "a\rb"
+                                       << "a_b";
+    QTest::newRow("trailing dot and blank") << "name. "
+                                            << "name";
     // 300 letters: too long for the file systems' 255 bytes; the suffix stays.
-    QTest::newRow("too long for the file system") << QString(300, QLatin1Char('a')) + ".csv"
-                                                   << QString(251, QLatin1Char('a')) + ".csv";
-    QTest::newRow("too long, counted in bytes") << QString(200, QChar(0x0417)) + ".csv"
-                                                 << QString(125, QChar(0x0417)) + ".csv";
+    QTest::newRow("too long for the file system")
+        << QString(300, QLatin1Char('a')) + ".csv" << QString(251, QLatin1Char('a')) + ".csv";
+    QTest::newRow("too long, counted in bytes")
+        << QString(200, QChar(0x0417)) + ".csv" << QString(125, QChar(0x0417)) + ".csv";
     // Shortened where a blank or a dot falls: the name does not end in one.
-    QTest::newRow("too long, cut after a blank") << QString(254, QLatin1Char('a')) + " b c d"
-                                                  << QString(254, QLatin1Char('a'));
-    QTest::newRow("too long, cut after a dot") << QString(254, QLatin1Char('a')) + ".b.c.d.long-suffix-here"
-                                                << QString(254, QLatin1Char('a'));
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("dot") << "." << "";
-    QTest::newRow("dot dot") << ".." << "";
+    QTest::newRow("too long, cut after a blank")
+        << QString(254, QLatin1Char('a')) + " b c d" << QString(254, QLatin1Char('a'));
+    QTest::newRow("too long, cut after a dot")
+        << QString(254, QLatin1Char('a')) + ".b.c.d.long-suffix-here" << QString(254, QLatin1Char('a'));
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("dot") << "."
+                         << "";
+    QTest::newRow("dot dot") << ".."
+                             << "";
 }
 
 void TestToolsText::localFileNames() {
@@ -160,15 +171,13 @@ void TestToolsText::lengthHeader() {
 }
 
 void TestToolsText::tablesOfEachModel() {
-    QCOMPARE(correctionModes(true),
-             (QStringList{"low", "lna", "ultra", "ultra_lna", "direct", "direct_lna", "harm", "harm_lna", "out",
-                          "out_direct", "out_adf", "out_ultra"}));
+    QCOMPARE(correctionModes(true), (QStringList{"low", "lna", "ultra", "ultra_lna", "direct", "direct_lna", "harm",
+                                                 "harm_lna", "out", "out_direct", "out_adf", "out_ultra"}));
     QCOMPARE(correctionModes(true, 240).size(), 12);
     QCOMPARE(correctionModes(true, 121).size(), 12);
     // Before build 121 the Ultra had no "harm" tables.
-    QCOMPARE(correctionModes(true, 120),
-             (QStringList{"low", "lna", "ultra", "ultra_lna", "direct", "direct_lna", "out", "out_direct", "out_adf",
-                          "out_ultra"}));
+    QCOMPARE(correctionModes(true, 120), (QStringList{"low", "lna", "ultra", "ultra_lna", "direct", "direct_lna", "out",
+                                                      "out_direct", "out_adf", "out_ultra"}));
     QCOMPARE(correctionModes(false), (QStringList{"low", "high", "out"}));
     QCOMPARE(correctionModes(false, 240), (QStringList{"low", "high", "out"}));
     QCOMPARE(correctionEntriesPerTable(true), 20);
@@ -179,17 +188,18 @@ void TestToolsText::correctionReplyLines_data() {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<int>("limit");
     QTest::addColumn<QStringList>("entries");  // "mode|entry|frequency|dB" or "-" for an empty row
-    QTest::newRow("header skipped") << "index frequency value\r\ncorrection low 0 10000 -0.4\r\ncorrection low 1 30000000 0.0\r\n"
-                                    << 20 << QStringList{"low|0|10000|-0.4", "low|1|30000000|0.0"};
+    QTest::newRow("header skipped")
+        << "index frequency value\r\ncorrection low 0 10000 -0.4\r\ncorrection low 1 30000000 0.0\r\n"
+        << 20 << QStringList{"low|0|10000|-0.4", "low|1|30000000|0.0"};
     QTest::newRow("short line leaves its row empty")
         << "index frequency value\r\ncorrection low 0 10000\r\ncorrection low 1 2 3.0" << 20
         << QStringList{"-", "low|1|2|3.0"};
     QTest::newRow("two blanks give an empty word") << "h\r\ncorrection  low 0 1.0" << 20 << QStringList{"|low|0|1.0"};
     QTest::newRow("words after the fifth unused") << "h\r\nc m 3 4 5 6 7" << 20 << QStringList{"m|3|4|5"};
-    QTest::newRow("limit: the basic model's 10") << "h\r\nc a 0 1 2\r\nc a 1 1 2\r\nc a 2 1 2" << 2
-                                                 << QStringList{"a|0|1|2", "a|1|1|2"};
-    QTest::newRow("usage text: no entry") << "usage: correction <list> 0-19 frequency(Hz) value(dB)\r\n" << 20
-                                          << QStringList{};
+    QTest::newRow("limit: the basic model's 10")
+        << "h\r\nc a 0 1 2\r\nc a 1 1 2\r\nc a 2 1 2" << 2 << QStringList{"a|0|1|2", "a|1|1|2"};
+    QTest::newRow("usage text: no entry") << "usage: correction <list> 0-19 frequency(Hz) value(dB)\r\n"
+                                          << 20 << QStringList{};
     QTest::newRow("empty reply") << "" << 20 << QStringList{};
 }
 
@@ -235,30 +245,30 @@ void TestToolsText::uploadRows_data() {
     QTest::addColumn<QString>("command");  // empty: left out
     QTest::newRow("stored numbers") << QVariant("low") << QVariant(3) << QVariant(30000000LL) << QVariant(-1.5) << true
                                     << "correction low 3 30000000 -1.5\r";
-    QTest::newRow("whole dB keeps a decimal") << QVariant("lna") << QVariant(0) << QVariant(1000LL) << QVariant(2.0)
-                                              << true << "correction lna 0 1000 2.0\r";
+    QTest::newRow("whole dB keeps a decimal")
+        << QVariant("lna") << QVariant(0) << QVariant(1000LL) << QVariant(2.0) << true << "correction lna 0 1000 2.0\r";
     QTest::newRow("frequency stored as a real") << QVariant("out") << QVariant(19) << QVariant(5.5e9) << QVariant(0.25)
                                                 << true << "correction out 19 5500000000 0.25\r";
     QTest::newRow("numbers stored as text") << QVariant("low") << QVariant("2") << QVariant("100000") << QVariant("1")
                                             << true << "correction low 2 100000 1.0\r";
     QTest::newRow("basic model's own table") << QVariant("high") << QVariant(9) << QVariant(960000000LL)
                                              << QVariant(5.0) << false << "correction high 9 960000000 5.0\r";
-    QTest::newRow("an Ultra table on the basic model") << QVariant("lna") << QVariant(0) << QVariant(1000LL)
-                                                       << QVariant(1.0) << false << "";
-    QTest::newRow("basic table on the Ultra") << QVariant("high") << QVariant(0) << QVariant(1000LL) << QVariant(1.0)
-                                              << true << "";
-    QTest::newRow("entry 10 on the basic model") << QVariant("low") << QVariant(10) << QVariant(1000LL)
-                                                 << QVariant(1.0) << false << "";
-    QTest::newRow("entry 20 on the Ultra") << QVariant("low") << QVariant(20) << QVariant(1000LL) << QVariant(1.0)
-                                           << true << "";
+    QTest::newRow("an Ultra table on the basic model")
+        << QVariant("lna") << QVariant(0) << QVariant(1000LL) << QVariant(1.0) << false << "";
+    QTest::newRow("basic table on the Ultra")
+        << QVariant("high") << QVariant(0) << QVariant(1000LL) << QVariant(1.0) << true << "";
+    QTest::newRow("entry 10 on the basic model")
+        << QVariant("low") << QVariant(10) << QVariant(1000LL) << QVariant(1.0) << false << "";
+    QTest::newRow("entry 20 on the Ultra")
+        << QVariant("low") << QVariant(20) << QVariant(1000LL) << QVariant(1.0) << true << "";
     QTest::newRow("negative entry") << QVariant("low") << QVariant(-1) << QVariant(1000LL) << QVariant(1.0) << true
                                     << "";
-    QTest::newRow("fractional frequency") << QVariant("low") << QVariant(1) << QVariant(1000.5) << QVariant(1.0)
-                                          << true << "";
+    QTest::newRow("fractional frequency")
+        << QVariant("low") << QVariant(1) << QVariant(1000.5) << QVariant(1.0) << true << "";
     QTest::newRow("dB not a number") << QVariant("low") << QVariant(1) << QVariant(1000LL) << QVariant("abc") << true
                                      << "";
-    QTest::newRow("mode with a line end") << QVariant("low\rsaveconfig") << QVariant(1) << QVariant(1000LL)
-                                          << QVariant(1.0) << true << "";
+    QTest::newRow("mode with a line end")
+        << QVariant("low\rsaveconfig") << QVariant(1) << QVariant(1000LL) << QVariant(1.0) << true << "";
     QTest::newRow("missing dB") << QVariant("low") << QVariant(1) << QVariant(1000LL) << QVariant(QVariant::Double)
                                 << true << "";
 }
@@ -271,8 +281,8 @@ void TestToolsText::uploadRows() {
     QFETCH(bool, ultra);
     QFETCH(QString, command);
     QString why;
-    const auto u = correctionUpload(mode, entry, frequency, dB, correctionModes(ultra),
-                                    correctionEntriesPerTable(ultra), &why);
+    const auto u =
+        correctionUpload(mode, entry, frequency, dB, correctionModes(ultra), correctionEntriesPerTable(ultra), &why);
     QCOMPARE(u ? correctionCommand(*u) : QString(), command);
     QCOMPARE(why.isEmpty(), u.has_value());
 }

@@ -122,7 +122,8 @@ void TestToolsTransfer::transfers_data() {
                                                   << int(O::Complete) << qint64(3) << QByteArray("abc") << "";
     QTest::newRow("ends short: the prompt is not content")
         << QByteArray(le32(5000) + QByteArray(1000, 'x') + "ch> ") << qint64(5000) << int(O::Short) << qint64(5000)
-        << QByteArray(1000, 'x') + "ch> " << "the transfer ended after 1000 of 5000 bytes";
+        << QByteArray(1000, 'x') + "ch> "
+        << "the transfer ended after 1000 of 5000 bytes";
     QTest::newRow("no file") << QByteArray("err: (4) no file\r\nch> ") << qint64(5) << int(O::Refused) << qint64(-1)
                              << QByteArray() << "the instrument refused it (err: (4) no file)";
     QTest::newRow("no card") << QByteArray("err: (3) no card\r\nch> ") << qint64(5) << int(O::Refused) << qint64(-1)
@@ -143,7 +144,9 @@ void TestToolsTransfer::transfers() {
     QFETCH(QString, problem);
     FakeStream port;
     port.opened = true;
-    port.responder = [afterEcho](const QByteArray &w, QByteArray &reply) { reply += w.chopped(1) + "\r\n" + afterEcho; };
+    port.responder = [afterEcho](const QByteArray &w, QByteArray &reply) {
+        reply += w.chopped(1) + "\r\n" + afterEcho;
+    };
     port.setTimeout(1.0);
     QByteArray content;
     QBuffer sink(&content);
@@ -151,8 +154,8 @@ void TestToolsTransfer::transfers() {
     StopFlag stop{0};
     QList<qint64> progress;
 
-    const SdTransferResult r = transferSdFile(port, "sd_read f.bin\r", limit, sink, stop,
-                                              [&](qint64 got, qint64) { progress << got; }, quick());
+    const SdTransferResult r = transferSdFile(
+        port, "sd_read f.bin\r", limit, sink, stop, [&](qint64 got, qint64) { progress << got; }, quick());
 
     QCOMPARE(int(r.outcome), outcome);
     QCOMPARE(r.announced, announced);
@@ -177,11 +180,12 @@ void TestToolsTransfer::cancelledTransfer() {
     StopFlag stop{0};
     SdTransferLimits l = quick();
     l.chunk = 4096;
-    const SdTransferResult r = transferSdFile(port, "sd_read big.bin\r", 1000000, sink, stop,
-                                              [&](qint64 got, qint64) {
-                                                  if (got >= 3 * 4096) stop = kCancel;
-                                              },
-                                              l);
+    const SdTransferResult r = transferSdFile(
+        port, "sd_read big.bin\r", 1000000, sink, stop,
+        [&](qint64 got, qint64) {
+            if (got >= 3 * 4096) stop = kCancel;
+        },
+        l);
     QCOMPARE(r.outcome, SdTransferResult::Outcome::Cancelled);
     QCOMPARE(r.received, qint64(3 * 4096));
     // The rest of the file is read and dropped, so the line is clean again.
