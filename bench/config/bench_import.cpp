@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/Windows.h"
-#include "config/ConfigModels.h"
+#include "configview/ConfigModels.h"
 
 namespace {
 

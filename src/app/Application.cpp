@@ -37,10 +37,11 @@
 #include "app/SignalQuit.h"
 #include "app/StatusPanel.h"
 #include "app/WheelGuard.h"
-#include "config/ConfigModels.h"
+#include "configview/ConfigModels.h"
 #include "config/CustomTableModel.h"
 #include "config/Database.h"
 #include "config/ModelView.h"
+#include "configview/PopUpPrompts.h"
 #include "display/FrameGate.h"
 #include "display/Limit.h"
 #include "display/SpectrumView.h"
@@ -285,8 +286,8 @@ void Application::createSweepEngine() {
 
 void Application::openConfiguration() {
     configPaths = ConfigPaths::standard(resourceDirectory());
-    const auto db =
-        orvanta::connect(QStringLiteral("Kelvoprefs.db"), QStringLiteral("settings"), 122, configPaths, windows.main);
+    const auto db = orvanta::connect(QStringLiteral("Kelvoprefs.db"), QStringLiteral("settings"), 122, configPaths,
+                                     popUpPrompts(windows.main));
     if (!db) throw DatabaseError("no configuration database");
     config = *db;
     models = ConfigModels::create(config, windows, [this] { fillSpurBox(); });

@@ -19,7 +19,7 @@
 #include "app/StatusPanel.h"
 #include "analysis/AntennaPattern.h"
 #include "analysis/PhaseNoise.h"
-#include "config/ConfigModels.h"
+#include "configview/ConfigModels.h"
 #include "config/CustomTableModel.h"
 #include "config/ModelView.h"
 #include "display/InfiniteLine.h"

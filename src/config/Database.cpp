@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "base/Log.h"
-#include "base/PopUp.h"
 #include "config/VersionCheck.h"
 
 namespace orvanta {
@@ -224,14 +223,14 @@ void disconnect(QSqlDatabase &db) {
 }
 
 std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, int target, const ConfigPaths &paths,
-                                    QWidget *mainWindow) {
+                                    const Prompts &prompts) {
     QSqlDatabase db = QSqlDatabase::contains(con) ? QSqlDatabase::database(con, false)
                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), con);
     const QString dir = getPath(dbFile, paths);
     const QString path = QDir(dir).filePath(dbFile);
     if (!QFileInfo::exists(path)) {
         logLine(QStringLiteral("Database file %1 is missing").arg(path));
-        popUp(mainWindow, QStringLiteral("Database file is missing"), QStringLiteral("Ok"), QStringLiteral("Critical"));
+        prompts.notice(QStringLiteral("Database file is missing"), Prompts::Kind::Critical);
         return std::nullopt;
     }
     db.setDatabaseName(path);
@@ -245,14 +244,14 @@ std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, i
         db.close();
         const QString aside = freeFileName(path + QLatin1String(".unreadable"));
         logLine(QStringLiteral("Database %1 cannot be read: %2").arg(path, problem));
-        const auto answer = popUp(mainWindow,
-                                  QStringLiteral("The configuration database\n%1\ncannot be opened or read:\n%2\n\n"
-                                                 "It has been left unchanged.\n"
-                                                 "Click OK to set it aside as %3 and start with a fresh copy,\n"
-                                                 "or Cancel to quit Orvanta and keep the file as it is.")
-                                      .arg(path, problem, aside),
-                                  QStringLiteral("OkC"), QStringLiteral("Critical"));
-        if (answer != QMessageBox::Ok) return std::nullopt;
+        const bool agreed =
+            prompts.question(QStringLiteral("The configuration database\n%1\ncannot be opened or read:\n%2\n\n"
+                                            "It has been left unchanged.\n"
+                                            "Click OK to set it aside as %3 and start with a fresh copy,\n"
+                                            "or Cancel to quit Orvanta and keep the file as it is.")
+                                 .arg(path, problem, aside),
+                             Prompts::Kind::Critical);
+        if (!agreed) return std::nullopt;
         logLine(QStringLiteral("Renaming file %1 to %2").arg(path, aside));
         if (!QFile::rename(path, aside)) {
             logLine(QStringLiteral("Database %1 could not be set aside").arg(path));
@@ -265,21 +264,21 @@ std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, i
         if (!again.isEmpty()) {
             db.close();
             logLine(QStringLiteral("Database %1 cannot be read: %2").arg(path, again));
-            popUp(mainWindow,
-                  QStringLiteral("The fresh copy of the configuration database cannot be read either:\n%1").arg(again),
-                  QStringLiteral("Ok"), QStringLiteral("Critical"));
+            prompts.notice(
+                QStringLiteral("The fresh copy of the configuration database cannot be read either:\n%1").arg(again),
+                Prompts::Kind::Critical);
             return std::nullopt;
         }
     }
     qDebug().noquote() << "tables available = " << db.tables();
-    checkVersion(db, target, dbFile, paths, mainWindow);
+    checkVersion(db, target, dbFile, paths, prompts);
     // Another version has other tables: only a copy of ours is compared.
-    if (fetchVersion(db) == target) checkTables(db, dbFile, paths, mainWindow);
-    checkWritable(db, mainWindow);
+    if (fetchVersion(db) == target) checkTables(db, dbFile, paths, prompts);
+    checkWritable(db, prompts);
     return db;
 }
 
-void checkTables(QSqlDatabase &db, const QString &dbFile, const ConfigPaths &paths, QWidget *mainWindow) {
+void checkTables(QSqlDatabase &db, const QString &dbFile, const ConfigPaths &paths, const Prompts &prompts) {
     const QString shipped = shippedCopy(dbFile, paths);
     if (shipped.isEmpty()) return;
     // Compare with the shipped copy without changing anything first.
@@ -303,33 +302,30 @@ void checkTables(QSqlDatabase &db, const QString &dbFile, const ConfigPaths &pat
     const QStringList restored = repairTables(db, shipped, &error);
     if (restored.size() == lacking.size()) {
         logLine(QStringLiteral("Tables %1 restored from %2").arg(restored.join(QLatin1String(", ")), shipped));
-        popUp(mainWindow,
-              QStringLiteral("The configuration database\n%1\nlacked the tables %2.\n"
-                             "They have been restored from the shipped copy with their shipped contents.")
-                  .arg(path, lacking.join(QLatin1String(", "))),
-              QStringLiteral("Ok"), QStringLiteral("Warn"));
+        prompts.notice(QStringLiteral("The configuration database\n%1\nlacked the tables %2.\n"
+                                      "They have been restored from the shipped copy with their shipped contents.")
+                           .arg(path, lacking.join(QLatin1String(", "))),
+                       Prompts::Kind::Warning);
     } else {
         logLine(QStringLiteral("Tables %1 could not be restored: %2").arg(lacking.join(QLatin1String(", ")), error));
-        popUp(
-            mainWindow,
+        prompts.notice(
             QStringLiteral("The configuration database\n%1\nlacks the tables %2, and they could not be restored:\n%3\n"
                            "Settings kept in them will not work.")
                 .arg(path, lacking.join(QLatin1String(", ")), error),
-            QStringLiteral("Ok"), QStringLiteral("Critical"));
+            Prompts::Kind::Critical);
     }
 }
 
-void checkWritable(const QSqlDatabase &db, QWidget *mainWindow) {
+void checkWritable(const QSqlDatabase &db, const Prompts &prompts) {
     const QString problem = writeProblem(db);
     if (problem.isEmpty()) return;
     const QString path = db.databaseName();
     logLine(QStringLiteral("Database %1 cannot be written: %2; changes will not be kept").arg(path, problem));
-    popUp(mainWindow,
-          QStringLiteral("The configuration database\n%1\ncannot be written (%2).\n\n"
-                         "Orvanta works with the settings it holds, but changes (presets, "
-                         "preferences, control values) will not be kept.")
-              .arg(path, problem),
-          QStringLiteral("Ok"), QStringLiteral("Warn"));
+    prompts.notice(QStringLiteral("The configuration database\n%1\ncannot be written (%2).\n\n"
+                                  "Orvanta works with the settings it holds, but changes (presets, "
+                                  "preferences, control values) will not be kept.")
+                       .arg(path, problem),
+                   Prompts::Kind::Warning);
 }
 
 }  // namespace orvanta

@@ -12,8 +12,7 @@
 #include <stdexcept>
 
 #include "config/ConfigPaths.h"
-
-class QWidget;
+#include "config/Prompts.h"
 
 namespace orvanta {
 
@@ -37,14 +36,14 @@ QString getPath(const QString &dbName, const ConfigPaths &paths);
 // Registers (or reuses) the QSQLITE connection `con`, locates dbFile with
 // getPath, opens it, logs "{F} open: True  Connection = \"{con}\"", runs the
 // version check (checkVersion) against `target`, then checkTables and
-// checkWritable. Pop-ups go to mainWindow (may be null).
+// checkWritable. Questions and notices go to `prompts`.
 // Returns no connection, after a log line and a pop-up, when
 //  - the file vanished after locating ("Database file is missing"), or
 //  - it exists but cannot be opened or read (corrupt, no permission) and the
 //    user did not agree to set it aside: it is then left untouched on disk.
 // Throws DatabaseError as getPath does.
 std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, int target, const ConfigPaths &paths,
-                                    QWidget *mainWindow);
+                                    const Prompts &prompts);
 
 // Closes the connection (it stays registered under its name) and logs
 // "Database {path} open: False".
@@ -75,10 +74,10 @@ QString shippedCopy(const QString &dbName, const ConfigPaths &paths);
 QStringList repairTables(QSqlDatabase &db, const QString &shipped, QString *error = nullptr);
 
 // Part of connect(): tables missing from the working copy are reported (log
-// line, pop-up) and restored from the shipped copy; a database that cannot
+// line, notice) and restored from the shipped copy; a database that cannot
 // be written is reported once, so that the user knows changes are not kept.
-void checkTables(QSqlDatabase &db, const QString &dbFile, const ConfigPaths &paths, QWidget *mainWindow);
-void checkWritable(const QSqlDatabase &db, QWidget *mainWindow);
+void checkTables(QSqlDatabase &db, const QString &dbFile, const ConfigPaths &paths, const Prompts &prompts);
+void checkWritable(const QSqlDatabase &db, const Prompts &prompts);
 
 // `wanted` when no file has that name, else the first free of wanted.1,
 // wanted.2, ... Used for set-aside files, which must never overwrite an

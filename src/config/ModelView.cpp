@@ -1,11 +1,7 @@
 #include "config/ModelView.h"
 
-#include <QAbstractItemView>
-#include <QDataWidgetMapper>
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
-#include <QProgressDialog>
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlDriver>
@@ -17,11 +13,7 @@
 #include <memory>
 
 #include "base/Log.h"
-#include "base/PopUp.h"
-#include "base/Windows.h"
 #include "config/Csv.h"
-#include "config/CsvFileDialog.h"
-#include "config/MapperDelegate.h"
 #include "config/SqlText.h"
 
 namespace orvanta {
@@ -73,48 +65,17 @@ void ModelView::refreshRelations() {
     }
 }
 
-// ---------------------------------------------------------------- mapping
+// ---------------------------------------------------------------- bound controls
 
-void ModelView::createMapper() {
-    mapper_ = std::make_unique<QDataWidgetMapper>();
-    dwm = mapper_.get();
-    dwm->setModel(tm);
-    dwm->setItemDelegate(new MapperDelegate(dwm));
-    dwm->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);
-}
-
-int ModelView::mapWidget(const QString &modelName, ModelView &maps, const Windows &windows) {
-    if (!dwm) createMapper();
-    maps.tm->setFilter(QStringLiteral("model = %1").arg(sqlLiteral(modelName)));
-    maps.tm->select();
-    maps.unlimited();
-    const int guiCol = maps.tm->record().indexOf(QStringLiteral("gui"));
-    const int colCol = maps.tm->record().indexOf(QStringLiteral("column"));
-    int bound = 0;
-    for (int r = 0; r < maps.tm->rowCount(); ++r) {
-        const QString gui = maps.tm->data(maps.tm->index(r, guiCol)).toString();
-        bool ok = false;
-        const int column = maps.tm->data(maps.tm->index(r, colCol)).toString().trimmed().toInt(&ok);
-        ControlRef ref;
-        QWidget *window = parseControlRef(gui, &ref) ? windows.byName(ref.window) : nullptr;
-        QWidget *control = window ? window->findChild<QWidget *>(ref.object) : nullptr;
-        if (!control || !ok || column <= 0 || column >= tm->columnCount()) {
-            qDebug().noquote() << "mapWidget(): skipped" << modelName << gui << column;
-            continue;
-        }
-        dwm->addMapping(control, column);
-        ++bound;
-    }
-    return bound;
-}
+void ModelView::setBinding(std::unique_ptr<ControlBinding> binding) { binding_ = std::move(binding); }
 
 void ModelView::restoreMapped() {
-    if (dwm) dwm->setCurrentIndex(0);
+    if (binding_) binding_->restore();
 }
 
 bool ModelView::submitMapper() {
-    if (!dwm) return false;
-    const bool ok = dwm->submit();
+    if (!binding_) return false;
+    const bool ok = binding_->submit();
     if (!ok) qDebug().noquote() << "submitMapper():" << tm->tableName() << tm->lastError().text();
     return ok;
 }
@@ -213,10 +174,10 @@ bool ModelView::insertData(const FieldList &fields) {
     if (!ok) logLine(QStringLiteral("insertData(): %1: %2").arg(tm->tableName(), tm->lastError().text()));
     // A re-select leaves a mapper without a current row: store the controls
     // first, then point the mapper at row 0 again.
-    if (dwm) submitMapper();
+    if (binding_) submitMapper();
     tm->select();
     notifyLayoutChanged();
-    if (dwm) restoreMapped();
+    if (binding_) restoreMapped();
     return ok;
 }
 
@@ -282,9 +243,8 @@ bool ModelView::selectPresetType(const QString &name) {
     return false;
 }
 
-int ModelView::tableClicked(QAbstractItemView *table) {
-    currentRow = table->currentIndex().row();
-    if (currentRow < 0) currentRow = 0;
+int ModelView::tableClicked(int row) {
+    currentRow = row < 0 ? 0 : row;
     qDebug().noquote() << QStringLiteral("row %1 clicked").arg(currentRow);
     return currentRow;
 }
@@ -296,13 +256,12 @@ int ModelView::showAll() {
     return tm->rowCount();
 }
 
-bool ModelView::deletePsType(ModelView &bands, QWidget *window) {
+bool ModelView::deletePsType(ModelView &bands, QString *refusal) {
     unlimited();
     if (currentRow < 0 || currentRow >= tm->rowCount()) return false;
     const QSqlRecord rec = tm->record(currentRow);
     if (rec.value(QStringLiteral("ID")).toLongLong() == ID) {
-        popUp(window, QStringLiteral("Cannot delete a preset type that is selected on main screen"),
-              QStringLiteral("Ok"), QStringLiteral("Critical"));
+        if (refusal) *refusal = QStringLiteral("Cannot delete a preset type that is selected on main screen");
         return false;
     }
     // By key: another type of the same name keeps its presets.
@@ -314,62 +273,6 @@ bool ModelView::deletePsType(ModelView &bands, QWidget *window) {
 }
 
 // ---------------------------------------------------------------- CSV
-
-bool ModelView::exportData(const QString &filename) {
-    QString name = filename;
-    if (name.isEmpty()) name = askCsvSaveName(nullptr, QStringLiteral("Save As"));
-    logLine(QStringLiteral("exporting data to ") + name);
-    if (name.isEmpty()) return false;
-    QString error;
-    if (writeCSV(name, &error)) return true;
-    logLine(QStringLiteral("export to %1 failed: %2").arg(name, error));
-    popUp(nullptr, QStringLiteral("Could not write %1:\n%2").arg(name, error), QStringLiteral("Ok"),
-          QStringLiteral("Warn"));
-    return false;
-}
-
-bool ModelView::importData(const QString &filename) {
-    QString name = filename;
-    const bool asked = name.isEmpty();
-    if (asked) name = askCsvOpenName(nullptr, QStringLiteral("Open File"));
-    logLine(QStringLiteral("importing data from ") + name);
-    if (name.isEmpty()) return false;
-    QString error;
-    ImportReport report;
-    ImportProgress progress;
-    std::unique_ptr<QProgressDialog> bar;
-    if (asked) {
-        // Large files take seconds: show how far the import is, and let the
-        // user cancel it (nothing is stored then).
-        bar = std::make_unique<QProgressDialog>(QStringLiteral("Importing %1").arg(QFileInfo(name).fileName()),
-                                                QStringLiteral("Cancel"), 0, 100);
-        bar->setWindowTitle(QStringLiteral("Import"));
-        bar->setWindowModality(Qt::ApplicationModal);
-        bar->setMinimumDuration(300);
-        bar->setAutoReset(false);
-        QProgressDialog *b = bar.get();
-        progress = [b](int done, int total) {
-            if (b->maximum() != total) b->setMaximum(total);
-            b->setValue(done);
-            return !b->wasCanceled();
-        };
-    }
-    const bool ok = readCSV(name, &error, &report, progress);
-    bar.reset();
-    if (report.cancelled) {
-        logLine(QStringLiteral("import from %1 cancelled; nothing stored").arg(name));
-        return false;
-    }
-    if (!ok) {
-        logLine(QStringLiteral("import from %1 failed: %2").arg(name, error));
-        const QString message = report.refused.isEmpty() ? QStringLiteral("Could not import %1:\n%2").arg(name, error)
-                                                         : refusalMessage(report.refused, name);
-        popUp(nullptr, message, QStringLiteral("Ok"), QStringLiteral("Warn"));
-        return false;
-    }
-    if (asked) popUp(nullptr, importSummary(report, name), QStringLiteral("Ok"), QStringLiteral("Info"));
-    return true;
-}
 
 bool ModelView::writeCSV(const QString &fileName, QString *error) {
     unlimited();

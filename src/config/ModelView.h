@@ -1,9 +1,11 @@
 #pragma once
 // One table model of the configuration database with what belongs to it: the
-// optional widget mapper of a one-row table of control values, the row last
-// clicked in its table view, and the generic operations that the features
-// call (row insert/delete, lookups, filters, CSV export/import).
-// GUI thread only; the wrapper owns its model and mapper for the whole run.
+// optional controls bound to a one-row table of control values (attached by
+// the widget layer), the row last clicked in its table view, and the generic
+// operations that the features call (row insert/delete, lookups, filters,
+// CSV writing and reading). No widgets: the file dialogs, progress and
+// messages of an export or import the user starts are in configview/.
+// GUI thread only; the wrapper owns its model and binding for the whole run.
 #include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
@@ -13,16 +15,12 @@
 #include <memory>
 #include <optional>
 
+#include "config/ControlBinding.h"
 #include "config/CustomTableModel.h"
 #include "config/TableImport.h"
 
-class QAbstractItemView;
-class QDataWidgetMapper;
-class QWidget;
-
 namespace orvanta {
 
-struct Windows;
 class ModelView;
 
 // The steps of the main-screen preset filter that belong to other features.
@@ -50,11 +48,10 @@ public:
     ModelView(const ModelView &) = delete;
     ModelView &operator=(const ModelView &) = delete;
 
-    CustomTableModel *tm = nullptr;    // owned
-    QDataWidgetMapper *dwm = nullptr;  // owned; only on checkboxes and numbers
-    int currentRow = 0;                // row last clicked in the table view
-    qint64 ID = 0;                     // bandstype only: key of the main screen's preset type
-    double freq = 0;                   // bandstype only: its mixer LO frequency, Hz (0: no mixer)
+    CustomTableModel *tm = nullptr;  // owned
+    int currentRow = 0;              // row last clicked in the table view
+    qint64 ID = 0;                   // bandstype only: key of the main screen's preset type
+    double freq = 0;                 // bandstype only: its mixer LO frequency, Hz (0: no mixer)
 
     // Used by readCSV: preset type names and colour names are turned into keys
     // with fetch_ID on these wrappers; presets without a type get the type
@@ -66,17 +63,14 @@ public:
     // (Re)sets the model to table_name.
     void createTableModel(const QString &table_name);
 
-    // Widget mapping ---------------------------------------------------------
-    // Gives the wrapper its mapper (automatic submit on editor commit).
-    void createMapper();
-    // Binds the controls that table `mapping` (wrapper `maps`) lists for
-    // modelName. References "window.object" are looked up by name in
-    // `windows`; rows that do not resolve, or whose column is not a number of
-    // this model, are skipped. Returns the number of controls bound.
-    int mapWidget(const QString &modelName, ModelView &maps, const Windows &windows);
-    // Points the mapper at row 0, writing the stored values into the controls.
+    // Bound controls -----------------------------------------------------------
+    // Takes the controls bound to row 0 (only checkboxes and numbers have any).
+    void setBinding(std::unique_ptr<ControlBinding> binding);
+    ControlBinding *binding() const { return binding_.get(); }
+    // Writes the stored values into the bound controls (none: nothing).
     void restoreMapped();
-    // Writes every bound control's value into row 0 and stores the row.
+    // Writes every bound control's value into row 0 and stores the row;
+    // false without bound controls.
     bool submitMapper();
 
     // Rows -------------------------------------------------------------------
@@ -111,24 +105,17 @@ public:
     // bandstype: the first type named `name` becomes the selected type (ID,
     // freq); false (nothing changed) when there is none.
     bool selectPresetType(const QString &name);
-    // Records the clicked row of `table` as currentRow and returns it.
-    int tableClicked(QAbstractItemView *table);
+    // Records the row clicked in the table view (its current row; -1 for
+    // none counts as 0) as currentRow and returns it.
+    int tableClicked(int row);
     // Removes the filter; returns the number of rows then listed.
     int showAll();
     // bandstype: deletes the type at currentRow with all its presets (through
-    // `bands`, which then lists that type's presets: none); refuses, with a
-    // pop-up on `window`, the main screen's type.
-    bool deletePsType(ModelView &bands, QWidget *window);
+    // `bands`, which then lists that type's presets: none). Refuses the main
+    // screen's type: false, and `refusal` says why (the caller shows it).
+    bool deletePsType(ModelView &bands, QString *refusal = nullptr);
 
-    // CSV interchange -----------------------------------------------------------
-    // Empty names ask with a file dialog (a saved name without suffix gets
-    // ".csv"). Log "exporting data to {name}" / "importing data from {name}".
-    // Return false when a file could not be written or read (reported with a
-    // log line and a pop-up), was refused or was cancelled. An import the user
-    // chose the file for shows a progress bar with Cancel and ends with a
-    // summary of what was added.
-    bool exportData(const QString &filename = QString());
-    bool importData(const QString &filename = QString());
+    // CSV interchange (the user's export and import: configview/TableTransfer)
     // Header of the model's column names 1..n, then every row under the
     // current filter as displayed. Written under a temporary name and renamed.
     bool writeCSV(const QString &fileName, QString *error = nullptr);
@@ -149,7 +136,7 @@ public:
 
 private:
     std::unique_ptr<CustomTableModel> model_;
-    std::unique_ptr<QDataWidgetMapper> mapper_;
+    std::unique_ptr<ControlBinding> binding_;
     QSqlDatabase db_;
 };
 

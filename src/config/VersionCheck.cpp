@@ -3,11 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "base/AppInfo.h"
 #include "base/Log.h"
-#include "base/PopUp.h"
 #include "config/Database.h"
 #include "config/ModelView.h"
 
@@ -29,9 +27,9 @@ void finishUpgrade(const QString &upgradeFile) {
 // Steps 13 and 14: asks, and on Ok replaces the presets of `db` by those of
 // the upgrade file in one transaction. `preface` goes before the question.
 void restorePresets(QSqlDatabase &db, const QString &upgradeFile, const std::optional<int> &found,
-                    const QString &preface, QWidget *mainWindow) {
+                    const QString &preface, const Prompts &prompts) {
     const QString question = preface + QStringLiteral("Restore your previous preset frequencies to the new database?");
-    if (popUp(mainWindow, question, QStringLiteral("OkC"), QStringLiteral("Question")) != QMessageBox::Ok) {
+    if (!prompts.question(question)) {
         finishUpgrade(upgradeFile);
         return;
     }
@@ -44,7 +42,16 @@ void restorePresets(QSqlDatabase &db, const QString &upgradeFile, const std::opt
     fresh.deleteRow(false);
     logLine(QStringLiteral("Deleting records from frequencies table of database version %1").arg(versionText(found)));
     fresh.tm->submitAll();
-    const bool ok = fresh.importData(upgradeFile);
+    logLine(QStringLiteral("importing data from ") + upgradeFile);
+    QString error;
+    ImportReport report;
+    const bool ok = fresh.readCSV(upgradeFile, &error, &report);
+    if (!ok) {
+        logLine(QStringLiteral("import from %1 failed: %2").arg(upgradeFile, error));
+        prompts.notice(report.refused.isEmpty() ? QStringLiteral("Could not import %1:\n%2").arg(upgradeFile, error)
+                                                : refusalMessage(report.refused, upgradeFile),
+                       Prompts::Kind::Warning);
+    }
     if (own) {
         if (ok) db.commit();
         else db.rollback();
@@ -56,7 +63,8 @@ void restorePresets(QSqlDatabase &db, const QString &upgradeFile, const std::opt
 
 }  // namespace
 
-void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const ConfigPaths &paths, QWidget *mainWindow) {
+void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const ConfigPaths &paths,
+                  const Prompts &prompts) {
     const std::optional<int> version = fetchVersion(db);
     logLine(QStringLiteral("Database version is %1, expected %2").arg(versionText(version)).arg(target));
     const QString upgradeFile = QDir(paths.perUserDir).filePath(QStringLiteral("frequencies_%1.csv").arg(target));
@@ -69,7 +77,7 @@ void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const Con
                            QStringLiteral("An earlier upgrade of the configuration database did not finish.\n"
                                           "Your previous presets are in %1.\n\n")
                                .arg(upgradeFile),
-                           mainWindow);
+                           prompts);
         }
         return;
     }
@@ -82,17 +90,19 @@ void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const Con
             .arg(QString::fromLatin1(kAppName))
             .arg(target)
             .arg(path, versionText(version));
-    if (popUp(mainWindow, question, QStringLiteral("OkC"), QStringLiteral("Question")) != QMessageBox::Ok) return;
+    if (!prompts.question(question)) return;
 
     ModelView raw(QStringLiteral("frequencies"), db);
     raw.tm->select();
     raw.unlimited();
-    if (!raw.exportData(upgradeFile)) {
+    logLine(QStringLiteral("exporting data to ") + upgradeFile);
+    QString error;
+    if (!raw.writeCSV(upgradeFile, &error)) {
         // Without the upgrade file the presets would be lost: keep the old database.
-        popUp(mainWindow,
-              QStringLiteral("The presets could not be saved to %1.\nThe database %2 is kept unchanged.")
-                  .arg(upgradeFile, path),
-              QStringLiteral("Ok"), QStringLiteral("Critical"));
+        logLine(QStringLiteral("export to %1 failed: %2").arg(upgradeFile, error));
+        prompts.notice(QStringLiteral("The presets could not be saved to %1:\n%3\nThe database %2 is kept unchanged.")
+                           .arg(upgradeFile, path, error),
+                       Prompts::Kind::Critical);
         return;
     }
 
@@ -101,8 +111,8 @@ void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const Con
     disconnect(db);
     if (!QFile::rename(path, aside)) {
         logLine(QStringLiteral("Renaming file %1 failed; the database is kept").arg(path));
-        popUp(mainWindow, QStringLiteral("The database %1 could not be renamed; it is kept unchanged.").arg(path),
-              QStringLiteral("Ok"), QStringLiteral("Critical"));
+        prompts.notice(QStringLiteral("The database %1 could not be renamed; it is kept unchanged.").arg(path),
+                       Prompts::Kind::Critical);
         db.open();
         return;
     }
@@ -116,13 +126,12 @@ void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const Con
     const std::optional<int> found = fetchVersion(db);
     logLine(QStringLiteral("Found new database version %1").arg(versionText(found)));
     if (found != target) {
-        popUp(mainWindow,
-              QStringLiteral("Found new database version %1\nbut expected version %2")
-                  .arg(versionText(found))
-                  .arg(target),
-              QStringLiteral("Ok"), QStringLiteral("Info"));
+        prompts.notice(QStringLiteral("Found new database version %1\nbut expected version %2")
+                           .arg(versionText(found))
+                           .arg(target),
+                       Prompts::Kind::Info);
     }
-    restorePresets(db, upgradeFile, found, QString(), mainWindow);
+    restorePresets(db, upgradeFile, found, QString(), prompts);
 }
 
 }  // namespace orvanta

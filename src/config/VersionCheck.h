@@ -3,8 +3,7 @@
 #include <QString>
 
 #include "config/ConfigPaths.h"
-
-class QWidget;
+#include "config/Prompts.h"
 
 namespace orvanta {
 
@@ -17,6 +16,8 @@ namespace orvanta {
 // presets were written to the upgrade file; a failed rename or a missing
 // fresh copy puts the old file back. On return `db` is open, on the old file
 // or on the fresh copy. Called by connect(); may throw DatabaseError.
-void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const ConfigPaths &paths, QWidget *mainWindow);
+// The user's answers and the notices go through `prompts`.
+void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const ConfigPaths &paths,
+                  const Prompts &prompts);
 
 }  // namespace orvanta

@@ -15,7 +15,7 @@
 
 #include "base/Log.h"
 #include "base/PopUp.h"
-#include "config/ConfigModels.h"
+#include "configview/ConfigModels.h"
 #include "config/CustomTableModel.h"
 #include "config/ModelView.h"
 #include "display/InfiniteLine.h"

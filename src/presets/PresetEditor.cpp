@@ -12,9 +12,10 @@
 
 #include "base/PopUp.h"
 #include "base/Windows.h"
-#include "config/ConfigModels.h"
+#include "configview/ConfigModels.h"
 #include "config/ModelView.h"
-#include "config/ConfigTableDelegate.h"
+#include "configview/ConfigTableDelegate.h"
+#include "configview/TableTransfer.h"
 
 namespace orvanta {
 
@@ -92,7 +93,8 @@ void PresetEditor::connectPassive() {
     connect(w_.addPsType, &QAbstractButton::clicked, this, &PresetEditor::addType);
     connect(w_.deletePsType, &QAbstractButton::clicked, this, &PresetEditor::deleteType);
     connect(w_.clearFilter, &QAbstractButton::clicked, this, &PresetEditor::showAll);
-    connect(w_.freqTable, &QTableView::clicked, this, [this] { models_.bands->tableClicked(w_.freqTable); });
+    connect(w_.freqTable, &QTableView::clicked, this,
+            [this] { models_.bands->tableClicked(w_.freqTable->currentIndex().row()); });
     connect(w_.typeTable, &QTableView::clicked, this, &PresetEditor::typeClicked);
     // Export and import act when the mouse button goes down.
     connect(w_.exportPs, &QAbstractButton::pressed, this, &PresetEditor::exportPresets);
@@ -246,7 +248,9 @@ void PresetEditor::deleteType() {
                    : QStringLiteral("Delete the preset type \"%1\" and its %2?").arg(name, presets(n));
         if (popUp(w_.dialog, question, QStringLiteral("OkC"), QStringLiteral("Question")) != QMessageBox::Ok) return;
     }
-    types.deletePsType(bands, w_.dialog);
+    QString refusal;
+    if (!types.deletePsType(bands, &refusal) && !refusal.isEmpty())
+        popUp(w_.dialog, refusal, QStringLiteral("Ok"), QStringLiteral("Critical"));
 }
 
 void PresetEditor::typeClicked() {
@@ -267,12 +271,12 @@ void PresetEditor::showAll() {
 
 void PresetEditor::exportPresets() {
     models_.bands->storePending();  // a finished row goes into the file too
-    models_.bands->exportData();
+    exportTable(*models_.bands);
 }
 
 void PresetEditor::importPresets() {
     if (!presetRowStored()) return;
-    models_.bands->importData();
+    importTable(*models_.bands);
     count();
 }
 

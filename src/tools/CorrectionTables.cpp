@@ -20,6 +20,7 @@
 #include "base/PopUp.h"
 #include "base/Windows.h"
 #include "config/ModelView.h"
+#include "configview/TableTransfer.h"
 #include "link/Analyser.h"
 #include "tools/CorrectionText.h"
 
@@ -100,8 +101,8 @@ void CorrectionTables::connectActive() {
 }
 
 void CorrectionTables::connectPassive() {
-    if (w_.export_button) connect(w_.export_button, &QPushButton::clicked, this, [this] { correction_.exportData(); });
-    if (w_.import_button) connect(w_.import_button, &QPushButton::clicked, this, [this] { correction_.importData(); });
+    if (w_.export_button) connect(w_.export_button, &QPushButton::clicked, this, [this] { exportTable(correction_); });
+    if (w_.import_button) connect(w_.import_button, &QPushButton::clicked, this, [this] { importTable(correction_); });
 }
 
 void CorrectionTables::guarded(const char *what, const std::function<void()> &body) {

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "config/Database.h"
 #include "config/VersionCheck.h"
+#include "configview/PopUpPrompts.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -255,7 +256,7 @@ private slots:
         LogCapture log;
         PopUpRecorder popUps;
         {
-            auto db = orvanta::connect(kDb, "settings", 122, places.paths(), nullptr);
+            auto db = orvanta::connect(kDb, "settings", 122, places.paths(), popUpPrompts(nullptr));
             QVERIFY(db.has_value());
             QVERIFY(db->isOpen());
             QCOMPARE(db->databaseName(), places.paths().perUserDir + "/" + kDb);
@@ -291,7 +292,7 @@ private slots:
         LogCapture log;
         PopUpRecorder popUps(agree ? QMessageBox::Ok : QMessageBox::Cancel);
         {
-            auto db = orvanta::connect(kDb, "broken", 122, paths, nullptr);
+            auto db = orvanta::connect(kDb, "broken", 122, paths, popUpPrompts(nullptr));
             QCOMPARE(popUps.requests.size(), 1);
             QCOMPARE(popUps.requests.first().icon, QStringLiteral("Critical"));
             QVERIFY(popUps.requests.first().message.contains(file));
@@ -356,7 +357,7 @@ private slots:
         for (int a : answers) queued << QMessageBox::StandardButton(a);
         popUps.queueAnswers(queued);
         {
-            auto db = orvanta::connect(kDb, "upgrade", 122, paths, nullptr);
+            auto db = orvanta::connect(kDb, "upgrade", 122, paths, popUpPrompts(nullptr));
             QVERIFY(db.has_value());
             QVERIFY(db->isOpen());
             QCOMPARE(fetchVersion(*db), std::optional<int>(version));
@@ -407,7 +408,7 @@ private slots:
         PopUpRecorder popUps(QMessageBox::Ok);
         bool threw = false;
         try {
-            orvanta::connect(kDb, "nofresh", 122, paths, nullptr);
+            orvanta::connect(kDb, "nofresh", 122, paths, popUpPrompts(nullptr));
         } catch (const DatabaseError &e) {
             threw = true;
             QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("Unable to find the database Kelvoprefs.db"));
@@ -450,7 +451,7 @@ private slots:
         LogCapture log;
         PopUpRecorder popUps(agree ? QMessageBox::Ok : QMessageBox::Cancel);
         {
-            auto db = orvanta::connect(kDb, "empty", 122, paths, nullptr);
+            auto db = orvanta::connect(kDb, "empty", 122, paths, popUpPrompts(nullptr));
             QCOMPARE(popUps.requests.size(), 1);
             QVERIFY(popUps.requests.first().message.contains("holds no tables"));
             QVERIFY(!log.contains("Database version is 0, expected 122"));
@@ -494,7 +495,7 @@ private slots:
                 if (r.message.contains("Restore your previous preset frequencies")) ::kill(::getpid(), SIGKILL);
                 return QMessageBox::Ok;
             });
-            orvanta::connect(kDb, "killed", 122, paths, nullptr);
+            orvanta::connect(kDb, "killed", 122, paths, popUpPrompts(nullptr));
             ::_exit(3);
         }
         int status = 0;
@@ -506,7 +507,7 @@ private slots:
         LogCapture log;
         PopUpRecorder popUps(restore ? QMessageBox::Ok : QMessageBox::Cancel);
         {
-            auto db = orvanta::connect(kDb, "resumed", 122, paths, nullptr);
+            auto db = orvanta::connect(kDb, "resumed", 122, paths, popUpPrompts(nullptr));
             QVERIFY(db.has_value());
             db->close();
         }
@@ -521,7 +522,7 @@ private slots:
 
         popUps.requests.clear();
         {
-            auto db = orvanta::connect(kDb, "after", 122, paths, nullptr);
+            auto db = orvanta::connect(kDb, "after", 122, paths, popUpPrompts(nullptr));
             QVERIFY(db.has_value());
             db->close();
         }
@@ -561,7 +562,7 @@ private slots:
         LogCapture log;
         PopUpRecorder popUps;
         {
-            auto db = orvanta::connect(kDb, "readonly", 122, paths, nullptr);
+            auto db = orvanta::connect(kDb, "readonly", 122, paths, popUpPrompts(nullptr));
             QVERIFY(db.has_value());
             QCOMPARE(fetchVersion(*db), std::optional<int>(122));
             QCOMPARE(popUps.requests.size(), 1);
@@ -607,7 +608,7 @@ private slots:
         LogCapture log;
         PopUpRecorder popUps;
         {
-            auto db = orvanta::connect(kDb, "repair", 122, paths, nullptr);
+            auto db = orvanta::connect(kDb, "repair", 122, paths, popUpPrompts(nullptr));
             QVERIFY(db.has_value());
             db->close();
         }

@@ -16,7 +16,9 @@
 #include "ConfigTestDb.h"
 #include "TestSupport.h"
 #include "base/Windows.h"
-#include "config/ConfigModels.h"
+#include "configview/ConfigModels.h"
+#include "configview/ControlMapper.h"
+#include "configview/TableTransfer.h"
 #include "config/Csv.h"
 #include "config/TableImport.h"
 
@@ -341,10 +343,9 @@ private slots:
         // The main screen's type cannot be deleted.
         const QStringList before = snapshot(t.db);
         m->bandstype->ID = m->bandstype->fetch_ID("preset", "DECT");
-        PopUpRecorder popUps;
-        QVERIFY(!m->bandstype->deletePsType(*m->bands, nullptr));
-        QCOMPARE(popUps.messages(), QStringList{"Cannot delete a preset type that is selected on main screen"});
-        QCOMPARE(popUps.requests.first().icon, QStringLiteral("Critical"));
+        QString refusal;
+        QVERIFY(!m->bandstype->deletePsType(*m->bands, &refusal));
+        QCOMPARE(refusal, QStringLiteral("Cannot delete a preset type that is selected on main screen"));
         QCOMPARE(snapshot(t.db), before);
 
         // Another type goes with all its presets; nothing else changes.
@@ -420,7 +421,7 @@ private slots:
         // A classic injection finds nothing and changes nothing.
         m->bands->filterType(true, "x' OR '1'='1");
         QCOMPARE(m->bands->tm->rowCount(), 0);
-        QCOMPARE(m->numbers->mapWidget("x' OR '1'='1", *m->maps, Windows{}), 0);
+        QCOMPARE(ControlMapper::attach(*m->numbers).mapWidget("x' OR '1'='1", *m->maps, Windows{}), 0);
         QCOMPARE(snapshot(t.db), before);
 
         // Deleting the type removes exactly its presets and itself.
@@ -481,7 +482,7 @@ private slots:
         m->bands->filterType(true, "Amateur");
         const QString path = dir.filePath("amateur.csv");
         LogCapture log;
-        QVERIFY(m->bands->exportData(path));
+        QVERIFY(exportTable(*m->bands, path));
         QVERIFY(log.contains("exporting data to " + path));
         const QString text = QString::fromUtf8(readAll(path));
         QVERIFY(text.startsWith("name,preset,startF,stopF,value,colour\r\n"));
@@ -501,7 +502,7 @@ private slots:
         const QStringList before = presetsAfter(t.db, 0).filter("|Amateur|");
         m->bands->deleteRow(false);
         QCOMPARE(presetsAfter(t.db, 0).filter("|Amateur|").size(), 0);
-        QVERIFY(m->bands->importData(path));
+        QVERIFY(importTable(*m->bands, path));
         QStringList after = presetsAfter(t.db, 0).filter("|Amateur|");
         QStringList sortedBefore = before;
         sortedBefore.sort();
@@ -512,7 +513,7 @@ private slots:
         m->correction->insertData({{"mode", "low"}, {"entry", 0}, {"frequency", 30000000}, {"dB", 0.5}});
         m->correction->insertData({{"mode", "low"}, {"entry", 1}, {"frequency", 100000000}, {"dB", -1.0}});
         const QString cpath = dir.filePath("correction.csv");
-        QVERIFY(m->correction->exportData(cpath));
+        QVERIFY(exportTable(*m->correction, cpath));
         QCOMPARE(readAll(cpath), QByteArray("mode,entry,frequency,dB\r\nlow,0,30000000,0.5\r\nlow,1,100000000,-1\r\n"));
     }
 
@@ -528,7 +529,7 @@ private slots:
         t.db.commit();
         auto m = ConfigModels::create(t.db, Windows{});
         m->bands->filterType(true, "Amateur");
-        QVERIFY(m->bands->exportData(dir.filePath("all.csv")));
+        QVERIFY(exportTable(*m->bands, dir.filePath("all.csv")));
         QCOMPARE(csv::parse(QString::fromUtf8(readAll(dir.filePath("all.csv")))).size() - 1,
                  scalar(t.db, "SELECT COUNT(*) FROM frequencies WHERE type = 3").toInt());
     }
@@ -581,7 +582,7 @@ private slots:
         const QString path = writeText(dir, "in.csv", file);
         LogCapture log;
         PopUpRecorder popUps;
-        QCOMPARE(m->bands->importData(path), accepted);
+        QCOMPARE(importTable(*m->bands, path), accepted);
         QVERIFY(log.contains("importing data from " + path));
         QCOMPARE(popUps.requests.size(), accepted ? 0 : 1);
         QCOMPARE(presetsAfter(t.db, before), rows);
@@ -611,7 +612,7 @@ private slots:
         const QStringList before = snapshot(t.db);
         const qint64 lastId = scalar(t.db, "SELECT MAX(ID) FROM frequencies").toLongLong();
         PopUpRecorder popUps;
-        const bool ok = m->bands->importData(writeText(dir, "in.csv", file));
+        const bool ok = importTable(*m->bands, writeText(dir, "in.csv", file));
         QCOMPARE(ok, refusedLines.isEmpty());
         if (ok) {
             QCOMPARE(presetsAfter(t.db, lastId).size(), csv::parse(QString::fromUtf8(file)).size() - 1);
@@ -694,7 +695,8 @@ private slots:
         TestDb t("importc");
         QTemporaryDir dir;
         auto m = ConfigModels::create(t.db, Windows{});
-        QVERIFY(m->correction->importData(
+        QVERIFY(importTable(
+            *m->correction,
             writeText(dir, "c.csv", "mode,entry,frequency,dB,value,preset\nlow,3,30000000,1.5,7,Amateur\n")));
         QSqlQuery q(t.db);
         QVERIFY(q.exec("SELECT mode, entry, frequency, dB FROM correction"));
@@ -716,7 +718,7 @@ private slots:
         auto m = ConfigModels::create(t.db, Windows{});
         const int count = scalar(t.db, "SELECT COUNT(*) FROM frequencies").toInt();
         PopUpRecorder popUps;
-        QVERIFY(!m->bands->importData(writeText(dir, "c.csv", "name,startF\ngood,1\nbad,2\nlater,3\n")));
+        QVERIFY(!importTable(*m->bands, writeText(dir, "c.csv", "name,startF\ngood,1\nbad,2\nlater,3\n")));
         QCOMPARE(scalar(t.db, "SELECT COUNT(*) FROM frequencies").toInt(), count);
         QCOMPARE(popUps.requests.size(), 1);
     }
@@ -821,7 +823,9 @@ private slots:
         auto m = ConfigModels::create(t.db, w, [&] { fillSpur(control<QComboBox>(w.main, "spur_box")); });
         const int rows = scalar(t.db, "SELECT COUNT(*) FROM mapping").toInt();
         ModelView probeC("checkboxes", t.db), probeN("numbers", t.db);
-        QCOMPARE(probeC.mapWidget("checkboxes", *m->maps, w) + probeN.mapWidget("numbers", *m->maps, w), rows);
+        QCOMPARE(ControlMapper::attach(probeC).mapWidget("checkboxes", *m->maps, w) +
+                     ControlMapper::attach(probeN).mapWidget("numbers", *m->maps, w),
+                 rows);
         QCOMPARE(control<QComboBox>(w.main, "t4_type")->currentText(), QStringLiteral("Min"));
         // No filter until the set-up applies filterBox: every preset is listed.
         QCOMPARE(control<QComboBox>(w.main, "band_box")->count(),

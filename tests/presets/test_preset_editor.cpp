@@ -20,12 +20,12 @@
 #include <QtTest>
 
 #include "app/RunningApp.h"
-#include "config/ConfigModels.h"
+#include "configview/ConfigModels.h"
 #include "config/ModelView.h"
 #include "display/InfiniteLine.h"
 #include "markers/Marker.h"
 #include "presets/BandSelection.h"
-#include "config/ConfigTableDelegate.h"
+#include "configview/ConfigTableDelegate.h"
 
 using namespace orvanta;
 

@@ -18,7 +18,7 @@
 #include "TestSupport.h"
 #include "ToolsRig.h"
 #include "base/Windows.h"
-#include "config/ConfigModels.h"
+#include "configview/ConfigModels.h"
 #include "config/ConfigTestDb.h"
 #include "ScriptedStreams.h"
 #include "sim/lib/CorrectionTables.h"

@@ -1,4 +1,4 @@
-#include "config/ConfigTableDelegate.h"
+#include "configview/ConfigTableDelegate.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "config/MapperDelegate.h"
+#include "configview/MapperDelegate.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

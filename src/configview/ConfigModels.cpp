@@ -1,7 +1,6 @@
-#include "config/ConfigModels.h"
+#include "configview/ConfigModels.h"
 
 #include <QComboBox>
-#include <QDataWidgetMapper>
 #include <QHeaderView>
 #include <QSqlRecord>
 #include <QSqlRelation>
@@ -9,7 +8,8 @@
 #include <QTableView>
 
 #include "base/Windows.h"
-#include "config/ConfigTableDelegate.h"
+#include "configview/ConfigTableDelegate.h"
+#include "configview/ControlMapper.h"
 
 namespace orvanta {
 
@@ -120,8 +120,7 @@ std::unique_ptr<ConfigModels> ConfigModels::create(const QSqlDatabase &db, const
 
     // 10. checkboxes and its mapper
     m->checkboxes = make("checkboxes");
-    m->checkboxes->createMapper();
-    m->checkboxes->mapWidget(QStringLiteral("checkboxes"), *m->maps, w);
+    ControlMapper::attach(*m->checkboxes).mapWidget(QStringLiteral("checkboxes"), *m->maps, w);
     m->checkboxes->tm->select();
     m->checkboxes->restoreMapped();
 
@@ -149,8 +148,7 @@ std::unique_ptr<ConfigModels> ConfigModels::create(const QSqlDatabase &db, const
 
     // 13. numbers and its mapper
     m->numbers = make("numbers");
-    m->numbers->createMapper();
-    m->numbers->mapWidget(QStringLiteral("numbers"), *m->maps, w);
+    ControlMapper::attach(*m->numbers).mapWidget(QStringLiteral("numbers"), *m->maps, w);
     m->numbers->tm->select();
     m->numbers->restoreMapped();
 
@@ -198,7 +196,7 @@ QString ConfigModels::storedSpur() const {
 }
 
 int ConfigModels::typeTableClicked(QAbstractItemView *typeTable) {
-    const int row = bandstype->tableClicked(typeTable);
+    const int row = bandstype->tableClicked(typeTable->currentIndex().row());
     const QString name = bandstype->tm->record(row).value(QStringLiteral("preset")).toString();
     bands->filterType(true, name);
     bands->unlimited();

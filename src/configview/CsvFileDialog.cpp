@@ -1,4 +1,4 @@
-#include "config/CsvFileDialog.h"
+#include "configview/CsvFileDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
