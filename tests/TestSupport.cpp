@@ -62,7 +62,7 @@ void LogCapture::clear() {
     logLines.clear();
 }
 
-PopUpRecorder::PopUpRecorder(QMessageBox::StandardButton answer) : answer_(answer) {
+PopUpRecorder::PopUpRecorder(PopUpAnswer answer) : answer_(answer) {
     setPopUpHandler([this](const PopUpRequest &r) {
         requests.append(r);
         if (!queued_.isEmpty()) return queued_.takeFirst();
@@ -90,3 +90,25 @@ QString sourcePath(const QString &relative) { return sourceDir() + QLatin1Char('
 QString resourceDir() { return directory("ORVANTA_RESOURCE_DIR", ORVANTA_BUILT_RESOURCE_DIR); }
 
 }  // namespace orvanta::test
+
+namespace orvanta {
+char *toString(PopUpIcon icon) {
+    switch (icon) {
+    case PopUpIcon::Info:
+        return qstrdup("PopUpIcon::Info");
+    case PopUpIcon::Warning:
+        return qstrdup("PopUpIcon::Warning");
+    case PopUpIcon::Critical:
+        return qstrdup("PopUpIcon::Critical");
+    case PopUpIcon::Question:
+        return qstrdup("PopUpIcon::Question");
+    }
+    return qstrdup("PopUpIcon(?)");
+}
+char *toString(PopUpButtons buttons) {
+    return qstrdup(buttons == PopUpButtons::OkCancel ? "PopUpButtons::OkCancel" : "PopUpButtons::Ok");
+}
+char *toString(PopUpAnswer answer) {
+    return qstrdup(answer == PopUpAnswer::Ok ? "PopUpAnswer::Ok" : "PopUpAnswer::Cancel");
+}
+}  // namespace orvanta

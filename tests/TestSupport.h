@@ -1,6 +1,6 @@
 #pragma once
 // Shared fixtures for the Qt Test executables.
-#include <QMessageBox>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -36,22 +36,22 @@ public:
 
 // Every test binary answers a pop-up that no PopUpRecorder expects with
 // Cancel, after a warning, instead of showing a box that waits for a click.
-QMessageBox::StandardButton unexpectedPopUp(const PopUpRequest &request);
+PopUpAnswer unexpectedPopUp(const PopUpRequest &request);
 
 // Answers every popUp() with `answer` and records the requests while alive.
 class PopUpRecorder {
 public:
-    explicit PopUpRecorder(QMessageBox::StandardButton answer = QMessageBox::Ok);
+    explicit PopUpRecorder(PopUpAnswer answer = PopUpAnswer::Ok);
     ~PopUpRecorder();
-    void setAnswer(QMessageBox::StandardButton a) { answer_ = a; }
+    void setAnswer(PopUpAnswer a) { answer_ = a; }
     // Answers in order; when used up, `answer` applies.
-    void queueAnswers(QList<QMessageBox::StandardButton> answers) { queued_ = answers; }
+    void queueAnswers(QList<PopUpAnswer> answers) { queued_ = answers; }
     QList<PopUpRequest> requests;
     QStringList messages() const;
 
 private:
-    QMessageBox::StandardButton answer_;
-    QList<QMessageBox::StandardButton> queued_;
+    PopUpAnswer answer_;
+    QList<PopUpAnswer> queued_;
 };
 
 // The source tree and the build's resource directory (forms, seed database,
@@ -62,3 +62,16 @@ QString sourcePath(const QString &relative);
 QString resourceDir();
 
 }  // namespace orvanta::test
+
+namespace orvanta {
+// Readable names in a failed QCOMPARE of pop-up arguments (found by argument
+// lookup); the caller owns the returned text, as QTest expects.
+char *toString(PopUpIcon icon);
+char *toString(PopUpButtons buttons);
+char *toString(PopUpAnswer answer);
+}  // namespace orvanta
+
+// Answers and pop-up arguments as columns of data-driven tests.
+Q_DECLARE_METATYPE(orvanta::PopUpAnswer)
+Q_DECLARE_METATYPE(orvanta::PopUpIcon)
+Q_DECLARE_METATYPE(orvanta::PopUpButtons)

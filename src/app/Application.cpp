@@ -33,6 +33,7 @@
 #include "base/Log.h"
 #include "app/Look.h"
 #include "base/PopUp.h"
+#include "base/UserTexts.h"
 #include "app/ReadableText.h"
 #include "app/SignalQuit.h"
 #include "app/StatusPanel.h"
@@ -461,7 +462,7 @@ void Application::timerTasks() {
         } catch (const SerialError &) {
             // The port is closed and the instrument looked for afresh: a
             // device that failed this way is identified again before use.
-            logLine(QStringLiteral("serial port exception"));
+            logLine(text::serialPortExceptionLog());
             tinySA->instrumentLost(false);
         }
     }
@@ -475,7 +476,7 @@ void Application::about() {
         QStringLiteral("Orvanta: a graphical control programme for the tinySA Ultra, built on Qt 5\n") +
         QStringLiteral("By the Orvanta developers\n") + QStringLiteral("\n") + QStringLiteral("Version: ") +
         QString::fromLatin1(kAppVersion) + QStringLiteral(" \n") + QStringLiteral("Config: ") + configPath();
-    popUp(windows.main, text, QStringLiteral("Ok"), QStringLiteral("Info"));
+    popUp(windows.main, text, PopUpButtons::Ok, PopUpIcon::Info);
 }
 
 void Application::quit() {
@@ -518,7 +519,7 @@ void Application::exit_handler() {
         if (tinySA->isOpen()) {
             try {
                 tinySA->usbSend();
-            } catch (const SerialError &) { logLine(QStringLiteral("serial port exception")); }
+            } catch (const SerialError &) { logLine(text::serialPortExceptionLog()); }
             tinySA->closePort();
         }
     }

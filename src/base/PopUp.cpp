@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "base/AppInfo.h"
+
 namespace orvanta {
 
 namespace {
@@ -10,32 +12,35 @@ PopUpHandler &handler() {
     return h;
 }
 
-QMessageBox::Icon iconFor(const QString &key) {
-    if (key == QLatin1String("Warn")) return QMessageBox::Warning;
-    if (key == QLatin1String("Info")) return QMessageBox::Information;
-    if (key == QLatin1String("Critical")) return QMessageBox::Critical;
-    if (key == QLatin1String("Question")) return QMessageBox::Question;
+QMessageBox::Icon boxIcon(PopUpIcon icon) {
+    switch (icon) {
+    case PopUpIcon::Info:
+        return QMessageBox::Information;
+    case PopUpIcon::Warning:
+        return QMessageBox::Warning;
+    case PopUpIcon::Critical:
+        return QMessageBox::Critical;
+    case PopUpIcon::Question:
+        return QMessageBox::Question;
+    }
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButtons buttonsFor(const QString &key) {
-    if (key == QLatin1String("Cancel")) return QMessageBox::Cancel;
-    if (key == QLatin1String("OkC")) return QMessageBox::Ok | QMessageBox::Cancel;
-    return QMessageBox::Ok;
+QMessageBox::StandardButtons boxButtons(PopUpButtons buttons) {
+    return buttons == PopUpButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
 }
 }  // namespace
 
 void setPopUpHandler(PopUpHandler h) { handler() = std::move(h); }
 
-QMessageBox::StandardButton popUp(QWidget *window, const QString &message, const QString &button, const QString &icon) {
-    if (handler()) return handler()(PopUpRequest{window, message, button, icon});
+PopUpAnswer popUp(QWidget *window, const QString &message, PopUpButtons buttons, PopUpIcon icon) {
+    if (handler()) return handler()(PopUpRequest{window, message, buttons, icon});
     QMessageBox box(window);
-    box.setIcon(iconFor(icon));
+    box.setIcon(boxIcon(icon));
     box.setText(message);
-    box.setStandardButtons(buttonsFor(button));
-    box.setWindowTitle(QStringLiteral("Orvanta"));
-    const int r = box.exec();
-    return QMessageBox::StandardButton(r);
+    box.setStandardButtons(boxButtons(buttons));
+    box.setWindowTitle(QString::fromLatin1(kAppName));
+    return box.exec() == QMessageBox::Ok ? PopUpAnswer::Ok : PopUpAnswer::Cancel;
 }
 
 }  // namespace orvanta

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/Log.h"
+#include "base/UserTexts.h"
 #include "config/VersionCheck.h"
 
 namespace orvanta {
@@ -45,19 +46,17 @@ bool copyFrom(const QString &dir, const QString &name, const QString &perUser, b
 
 QString copyFileAtomically(const QString &from, const QString &to) {
     QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) return QStringLiteral("Cannot read %1: %2").arg(from, source.errorString());
+    if (!source.open(QIODevice::ReadOnly)) return text::cannotRead(from, source.errorString());
     if (QFileInfo::exists(to)) return QStringLiteral("%1 exists already").arg(to);
     const QFileInfo target(to);
     QTemporaryFile tmp(target.absolutePath() + QLatin1String("/.") + target.fileName() + QLatin1String(".XXXXXX"));
     if (!tmp.open()) return QStringLiteral("Cannot write in %1: %2").arg(target.absolutePath(), tmp.errorString());
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 16);
-        if (chunk.isEmpty() && source.error() != QFile::NoError)
-            return QStringLiteral("Cannot read %1: %2").arg(from, source.errorString());
-        if (tmp.write(chunk) != chunk.size()) return QStringLiteral("Cannot write %1: %2").arg(to, tmp.errorString());
+        if (chunk.isEmpty() && source.error() != QFile::NoError) return text::cannotRead(from, source.errorString());
+        if (tmp.write(chunk) != chunk.size()) return text::cannotWrite(to, tmp.errorString());
     }
-    if (!tmp.flush() || ::fsync(tmp.handle()) != 0)
-        return QStringLiteral("Cannot write %1: %2").arg(to, tmp.errorString());
+    if (!tmp.flush() || ::fsync(tmp.handle()) != 0) return text::cannotWrite(to, tmp.errorString());
     // The shipped copy may be read-only (a packaged install); the working copy
     // must stay writable by its owner or every store would silently fail.
     tmp.setPermissions(source.permissions() | QFile::ReadOwner | QFile::WriteOwner);
@@ -243,7 +242,7 @@ std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, i
         // it holds everything they configured.
         db.close();
         const QString aside = freeFileName(path + QLatin1String(".unreadable"));
-        logLine(QStringLiteral("Database %1 cannot be read: %2").arg(path, problem));
+        logLine(text::databaseUnreadable(path, problem));
         const bool agreed =
             prompts.question(QStringLiteral("The configuration database\n%1\ncannot be opened or read:\n%2\n\n"
                                             "It has been left unchanged.\n"
@@ -252,7 +251,7 @@ std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, i
                                  .arg(path, problem, aside),
                              Prompts::Kind::Critical);
         if (!agreed) return std::nullopt;
-        logLine(QStringLiteral("Renaming file %1 to %2").arg(path, aside));
+        logLine(text::renamingFile(path, aside));
         if (!QFile::rename(path, aside)) {
             logLine(QStringLiteral("Database %1 could not be set aside").arg(path));
             return std::nullopt;
@@ -263,7 +262,7 @@ std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, i
         const QString again = readProblem(db);
         if (!again.isEmpty()) {
             db.close();
-            logLine(QStringLiteral("Database %1 cannot be read: %2").arg(path, again));
+            logLine(text::databaseUnreadable(path, again));
             prompts.notice(
                 QStringLiteral("The fresh copy of the configuration database cannot be read either:\n%1").arg(again),
                 Prompts::Kind::Critical);

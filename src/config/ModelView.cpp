@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "base/Log.h"
+#include "base/UserTexts.h"
 #include "config/Csv.h"
 #include "config/SqlText.h"
 
@@ -125,16 +126,14 @@ bool ModelView::storePending(QString *why) {
         for (int c = 0; c < rec.count() && blank; ++c)
             blank = c == idCol || rec.value(c).isNull() || rec.value(c).toString().trimmed().isEmpty();
         if (blank) {
-            if (why) *why = QStringLiteral("nothing has been filled in yet");
+            if (why) *why = text::nothingFilledInYet();
             return false;
         }
     }
     if (tm->submitAll()) return true;
     if (why) {
         const QString e = tm->lastError().text().trimmed();
-        *why = e.isEmpty() || e == QLatin1String("No Fields to update")
-                   ? QStringLiteral("nothing has been filled in yet")
-                   : e;
+        *why = e.isEmpty() || e == QLatin1String("No Fields to update") ? text::nothingFilledInYet() : e;
     }
     return false;
 }

@@ -6,6 +6,7 @@
 
 #include "base/AppInfo.h"
 #include "base/Log.h"
+#include "base/UserTexts.h"
 #include "config/Database.h"
 #include "config/ModelView.h"
 
@@ -107,7 +108,7 @@ void checkVersion(QSqlDatabase &db, int target, const QString &dbFile, const Con
     }
 
     const QString aside = freeFileName(path + QLatin1Char('.') + versionText(version));
-    logLine(QStringLiteral("Renaming file %1 to %2").arg(path, aside));
+    logLine(text::renamingFile(path, aside));
     disconnect(db);
     if (!QFile::rename(path, aside)) {
         logLine(QStringLiteral("Renaming file %1 failed; the database is kept").arg(path));

@@ -1,24 +1,25 @@
 #include "configview/PopUpPrompts.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include "base/PopUp.h"
 
 namespace orvanta {
 
 namespace {
-QString iconOf(Prompts::Kind kind) {
+PopUpIcon iconOf(Prompts::Kind kind) {
     switch (kind) {
     case Prompts::Kind::Info:
-        return QStringLiteral("Info");
+        return PopUpIcon::Info;
     case Prompts::Kind::Warning:
-        return QStringLiteral("Warn");
+        return PopUpIcon::Warning;
     case Prompts::Kind::Critical:
-        return QStringLiteral("Critical");
+        return PopUpIcon::Critical;
     case Prompts::Kind::Question:
         break;
     }
-    return QStringLiteral("Question");
+    return PopUpIcon::Question;
 }
 }  // namespace
 
@@ -27,10 +28,10 @@ Prompts popUpPrompts(QWidget *window) {
     QPointer<QWidget> w(window);
     Prompts p;
     p.ask = [w](const QString &message, Prompts::Kind kind) {
-        return popUp(w.data(), message, QStringLiteral("OkC"), iconOf(kind)) == QMessageBox::Ok;
+        return popUp(w.data(), message, PopUpButtons::OkCancel, iconOf(kind)) == PopUpAnswer::Ok;
     };
     p.tell = [w](const QString &message, Prompts::Kind kind) {
-        popUp(w.data(), message, QStringLiteral("Ok"), iconOf(kind));
+        popUp(w.data(), message, PopUpButtons::Ok, iconOf(kind));
     };
     return p;
 }

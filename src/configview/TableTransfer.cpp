@@ -19,8 +19,7 @@ bool exportTable(ModelView &model, const QString &fileName) {
     QString error;
     if (model.writeCSV(name, &error)) return true;
     logLine(QStringLiteral("export to %1 failed: %2").arg(name, error));
-    popUp(nullptr, QStringLiteral("Could not write %1:\n%2").arg(name, error), QStringLiteral("Ok"),
-          QStringLiteral("Warn"));
+    popUp(nullptr, QStringLiteral("Could not write %1:\n%2").arg(name, error), PopUpButtons::Ok, PopUpIcon::Warning);
     return false;
 }
 
@@ -60,10 +59,10 @@ bool importTable(ModelView &model, const QString &fileName) {
         logLine(QStringLiteral("import from %1 failed: %2").arg(name, error));
         const QString message = report.refused.isEmpty() ? QStringLiteral("Could not import %1:\n%2").arg(name, error)
                                                          : refusalMessage(report.refused, name);
-        popUp(nullptr, message, QStringLiteral("Ok"), QStringLiteral("Warn"));
+        popUp(nullptr, message, PopUpButtons::Ok, PopUpIcon::Warning);
         return false;
     }
-    if (asked) popUp(nullptr, importSummary(report, name), QStringLiteral("Ok"), QStringLiteral("Info"));
+    if (asked) popUp(nullptr, importSummary(report, name), PopUpButtons::Ok, PopUpIcon::Info);
     return true;
 }
 

@@ -62,7 +62,7 @@ bool PlotMenu::saveImageTo(const QString &fileName) {
     if (plot_->savePng(fileName, plot_->width(), plot_->height())) return true;
     const QString message = QStringLiteral("Could not save the image to %1").arg(fileName);
     logLine(message);
-    popUp(plot_->window(), message, QStringLiteral("Ok"), QStringLiteral("Warn"));
+    popUp(plot_->window(), message, PopUpButtons::Ok, PopUpIcon::Warning);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <qcustomplot.h>
 
+#include "base/UserTexts.h"
 #include "display/InfiniteLine.h"
 #include "display/Plot.h"
 #include "display/PlotMenu.h"
@@ -24,7 +25,7 @@ const QColor kGridColour(90, 90, 90);
 }  // namespace
 
 const QString &SpectrumView::levelAxisTitle() {
-    static const QString title = QStringLiteral("Level (dBm)");
+    static const QString title = text::levelAxisTitle();
     return title;
 }
 

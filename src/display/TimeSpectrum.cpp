@@ -24,6 +24,7 @@
 #include <QtDataVisualization/qutils.h>
 #include <cmath>
 
+#include "base/UserTexts.h"
 #include "display/ColourMapSwatch.h"
 #include "display/Decimate.h"
 #include "display/SurfaceAxisFormatter.h"
@@ -470,7 +471,7 @@ void TimeSpectrum::applyAxisLabels() {
     graph_->axisX()->setTitle(hertz ? QStringLiteral("Frequency (%1)").arg(unit) : QStringLiteral("Point"));
     // Height: world y = 0.1 (level + 120) - 8.
     levelAxis_->setMapping(1 / 0.1, 8 / 0.1 - kUpdateOffset);
-    graph_->axisY()->setTitle(QStringLiteral("Level (dBm)"));
+    graph_->axisY()->setTitle(text::levelAxisTitle());
     // History: world z = 16 - row * n / 1250.
     historyAxis_->setMapping(-1250.0 / n, 16 * 1250.0 / n);
     graph_->axisZ()->setTitle(QStringLiteral("Sweeps ago"));

@@ -1,10 +1,10 @@
 #include "export/ExportFile.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QSaveFile>
 
 #include "base/Log.h"
+#include "base/PopUp.h"
 
 namespace orvanta {
 
@@ -30,7 +30,7 @@ bool writeExportFile(const QString &fileName, const QByteArray &bytes, QString *
 
 std::function<void(const QString &)> &exportErrorReporter() {
     static std::function<void(const QString &)> report = [](const QString &message) {
-        QMessageBox::critical(nullptr, QStringLiteral("Error"), message);
+        popUp(nullptr, message, PopUpButtons::Ok, PopUpIcon::Critical);
     };
     return report;
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/UserTexts.h"
 #include "export/ExportFile.h"
 #include "export/ScanExporters.h"
 #include "export/ScanFormat.h"
@@ -16,7 +17,7 @@ QByteArray PlainCsvExporter::content(QCustomPlot *plot) const {
 
 void PlainCsvExporter::exportTo(QCustomPlot *plot, const QString &fileName, const ExportValues &) {
     if (!plot) {
-        reportExportError(QStringLiteral("Must have a PlotItem selected for CSV export."));
+        reportExportError(text::noPlotItemForExport());
         return;
     }
     try {
@@ -26,13 +27,13 @@ void PlainCsvExporter::exportTo(QCustomPlot *plot, const QString &fileName, cons
         const QString file = withCsvSuffix(fileName);
         QString why;
         if (!writeExportFile(file, bytes, &why)) {
-            reportExportError(QStringLiteral("Cannot write %1: %2").arg(file, why));
+            reportExportError(text::cannotWrite(file, why));
             return;
         }
         reportExported(file, rows.size() - 1);  // the header is not a data row
     } catch (const OrvantaExportException &e) {
         reportExportError(QString::fromStdString(e.what()));
-    } catch (const std::bad_alloc &) { reportExportError(QStringLiteral("Not enough memory to export.")); }
+    } catch (const std::bad_alloc &) { reportExportError(text::exportOutOfMemory()); }
 }
 
 }  // namespace orvanta

@@ -4,6 +4,7 @@
 #include <new>
 #include <qcustomplot.h>
 
+#include "base/UserTexts.h"
 #include "display/FullDataGraph.h"
 #include "export/ExportFile.h"
 
@@ -47,7 +48,7 @@ QByteArray ScanExporter::content(QCustomPlot *plot, int trace) const { return fo
 
 void ScanExporter::exportTo(QCustomPlot *plot, const QString &fileName, const ExportValues &values) {
     if (!plot) {
-        reportExportError(QStringLiteral("Must have a PlotItem selected for CSV export."));
+        reportExportError(text::noPlotItemForExport());
         return;
     }
     try {
@@ -56,13 +57,13 @@ void ScanExporter::exportTo(QCustomPlot *plot, const QString &fileName, const Ex
         const QString file = withCsvSuffix(fileName);
         QString why;
         if (!writeExportFile(file, bytes, &why)) {
-            reportExportError(QStringLiteral("Cannot write %1: %2").arg(file, why));
+            reportExportError(text::cannotWrite(file, why));
             return;
         }
         reportExported(file, p.size());
     } catch (const OrvantaExportException &e) {
         reportExportError(QString::fromStdString(e.what()));
-    } catch (const std::bad_alloc &) { reportExportError(QStringLiteral("Not enough memory to export.")); }
+    } catch (const std::bad_alloc &) { reportExportError(text::exportOutOfMemory()); }
 }
 
 QByteArray WWBExporter::format(const QVector<scanformat::ScanPoint> &points) const { return scanformat::wwb(points); }

@@ -17,6 +17,7 @@
 #include "base/Guard.h"
 #include "base/Log.h"
 #include "base/PopUp.h"
+#include "base/UserTexts.h"
 #include "link/Commands.h"
 #include "link/DeviceChoice.h"
 #include "link/Firmware.h"
@@ -121,7 +122,7 @@ void Analyser::openPort() {
         // Once per run; afterwards the status bar (and Run) offer the choice.
         if (!severalShown_) {
             severalShown_ = true;
-            popUp(controls.mainWindow, kSeveralDevices, QStringLiteral("Ok"), QStringLiteral("Info"));
+            popUp(controls.mainWindow, kSeveralDevices, PopUpButtons::Ok, PopUpIcon::Info);
         }
     }
 }
@@ -168,8 +169,8 @@ void Analyser::testComPort(int index) {
     const int portIndex = ports.size() > 1 ? index - 1 : index;
     if (portIndex < 0 || portIndex >= ports.size()) return;  // the heading, or a port forgotten
     if (threadRunning) {
-        popUp(controls.mainWindow, QStringLiteral("Cannot change device whilst a scan is running"),
-              QStringLiteral("Ok"), QStringLiteral("Info"));
+        popUp(controls.mainWindow, QStringLiteral("Cannot change device whilst a scan is running"), PopUpButtons::Ok,
+              PopUpIcon::Info);
         return;
     }
     const PortInfo port = ports.at(portIndex);
@@ -291,13 +292,12 @@ void Analyser::applyPortTest(PortTestResult r) {
         s.error = r.openError;
         s.deviceMissing = r.deviceMissing;
         setStatus(s);
-        popUp(controls.mainWindow, QStringLiteral("Serial port exception"), QStringLiteral("Ok"),
-              QStringLiteral("Critical"));
+        popUp(controls.mainWindow, text::serialPortException(), PopUpButtons::Ok, PopUpIcon::Critical);
         emit startPolling();  // other instruments may still come
         return;
     }
     if (r.lineLost) {
-        logLine(QStringLiteral("serial port exception"));
+        logLine(text::serialPortExceptionLog());
         forgetPort(device);
         LinkStatus s;
         s.lost = reconnecting_;
@@ -469,12 +469,12 @@ bool Analyser::refuseRun(const QString &notFound) {
         popUp(controls.mainWindow,
               QStringLiteral("The instrument on %1 is not a tinySA: it answered \"%2\"")
                   .arg(status_.device, status_.answer.section(QLatin1Char('\n'), 0, 0).trimmed().left(60)),
-              QStringLiteral("Ok"), QStringLiteral("Critical"));
+              PopUpButtons::Ok, PopUpIcon::Critical);
         return true;
     default:
         break;
     }
-    popUp(controls.mainWindow, notFound, QStringLiteral("Ok"), QStringLiteral("Critical"));
+    popUp(controls.mainWindow, notFound, PopUpButtons::Ok, PopUpIcon::Critical);
     return true;
 }
 

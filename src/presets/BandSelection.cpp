@@ -15,6 +15,7 @@
 
 #include "base/Log.h"
 #include "base/PopUp.h"
+#include "base/UserTexts.h"
 #include "configview/ConfigModels.h"
 #include "config/CustomTableModel.h"
 #include "config/ModelView.h"
@@ -157,7 +158,7 @@ bool BandSelection::editorRowStored() {
           QStringLiteral("The preset editor has a preset row that is not stored yet (%1).\n"
                          "Fill it in or delete it there, then add the preset again.")
               .arg(why),
-          QStringLiteral("Ok"), QStringLiteral("Warn"));
+          PopUpButtons::Ok, PopUpIcon::Warning);
     return false;
 }
 
@@ -181,14 +182,13 @@ void BandSelection::band_changed() {
 
 bool BandSelection::addBand() {
     if (w_.m1_type && w_.m1_type->currentText() == QLatin1String("Off")) {
-        popUp(w_.mainWindow, QStringLiteral("Please enable Marker 1"), QStringLiteral("Ok"), QStringLiteral("Info"));
+        popUp(w_.mainWindow, QStringLiteral("Please enable Marker 1"), PopUpButtons::Ok, PopUpIcon::Info);
         return false;
     }
     if (w_.m2_type && w_.m2_type->currentText() == QLatin1String("Off")) return false;
     const double f1 = m_[0]->frequency(), f2 = m_[1]->frequency();
     if (f1 >= f2) {
-        popUp(w_.mainWindow, QStringLiteral("M1 frequency >= M2 frequency"), QStringLiteral("Ok"),
-              QStringLiteral("Info"));
+        popUp(w_.mainWindow, QStringLiteral("M1 frequency >= M2 frequency"), PopUpButtons::Ok, PopUpIcon::Info);
         return false;
     }
     if (!editorRowStored()) return false;
@@ -238,7 +238,7 @@ void BandSelection::freqMarkers() {
         bool ok = false;
         const double start = startF.toString().toDouble(&ok);
         if (!ok || !std::isfinite(start)) {
-            logLine(QStringLiteral("freqMarkers(): value error"));
+            logLine(text::markerValueError());
             continue;
         }
         if (presets::isFixed(stopF)) {
@@ -252,7 +252,7 @@ void BandSelection::freqMarkers() {
             bool okStop = false;
             const double stop = stopF.toString().toDouble(&okStop);
             if (!okStop || !std::isfinite(stop)) {
-                logLine(QStringLiteral("freqMarkers(): value error"));
+                logLine(text::markerValueError());
                 continue;
             }
             m1->addFreqMarker(start, colour, name, true, labelled);

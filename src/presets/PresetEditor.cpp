@@ -128,7 +128,7 @@ bool PresetEditor::presetRowStored() {
     popUp(w_.dialog,
           QStringLiteral("The preset row being edited cannot be stored yet: %1.\nFill it in or delete it first.")
               .arg(why),
-          QStringLiteral("Ok"), QStringLiteral("Warn"));
+          PopUpButtons::Ok, PopUpIcon::Warning);
     return false;
 }
 
@@ -207,8 +207,8 @@ void PresetEditor::deleteListed() {
     bands.unlimited();
     const int n = bands.tm->rowCount();
     if (n == 0) return;
-    if (popUp(w_.dialog, QStringLiteral("Delete the %1 listed?").arg(presets(n)), QStringLiteral("OkC"),
-              QStringLiteral("Question")) != QMessageBox::Ok)
+    if (popUp(w_.dialog, QStringLiteral("Delete the %1 listed?").arg(presets(n)), PopUpButtons::OkCancel,
+              PopUpIcon::Question) != PopUpAnswer::Ok)
         return;
     bands.deleteRow(false);
     count();
@@ -219,7 +219,7 @@ void PresetEditor::addType() {
     QString why;
     if (!types.storePending(&why)) {
         popUp(w_.dialog, QStringLiteral("The new preset type has no name yet: name it or delete it first."),
-              QStringLiteral("Ok"), QStringLiteral("Warn"));
+              PopUpButtons::Ok, PopUpIcon::Warning);
         return;
     }
     types.addRow();
@@ -246,11 +246,11 @@ void PresetEditor::deleteType() {
         const QString question =
             n == 0 ? QStringLiteral("Delete the preset type \"%1\"? It has no presets.").arg(name)
                    : QStringLiteral("Delete the preset type \"%1\" and its %2?").arg(name, presets(n));
-        if (popUp(w_.dialog, question, QStringLiteral("OkC"), QStringLiteral("Question")) != QMessageBox::Ok) return;
+        if (popUp(w_.dialog, question, PopUpButtons::OkCancel, PopUpIcon::Question) != PopUpAnswer::Ok) return;
     }
     QString refusal;
     if (!types.deletePsType(bands, &refusal) && !refusal.isEmpty())
-        popUp(w_.dialog, refusal, QStringLiteral("Ok"), QStringLiteral("Critical"));
+        popUp(w_.dialog, refusal, PopUpButtons::Ok, PopUpIcon::Critical);
 }
 
 void PresetEditor::typeClicked() {

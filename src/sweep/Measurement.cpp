@@ -7,6 +7,7 @@
 
 #include "base/Guard.h"
 #include "base/Log.h"
+#include "base/UserTexts.h"
 #include "link/Analyser.h"
 #include "link/Firmware.h"
 #include "link/ShellExchange.h"
@@ -17,7 +18,7 @@
 
 namespace orvanta {
 
-const QString Measurement::kSerialException = QStringLiteral("serial port exception");
+const QString Measurement::kSerialException = text::serialPortExceptionLog();
 const QString Measurement::kTouched = QStringLiteral("screen touched or jog button pressed");
 const QString Measurement::kDataError = QStringLiteral("data error");
 const QString Measurement::kOutOfSync = QStringLiteral("Orvanta display is out of sync with tinySA frequency");

@@ -16,6 +16,7 @@
 
 #include "base/Log.h"
 #include "base/PopUp.h"
+#include "base/UserTexts.h"
 #include "link/Analyser.h"
 #include "link/Commands.h"
 #include "link/Firmware.h"
@@ -25,7 +26,7 @@
 
 namespace orvanta {
 
-const QString SweepControls::kNotFound = QStringLiteral("TinySA not found");
+const QString SweepControls::kNotFound = text::tinySaNotFound();
 
 namespace {
 const QString kMixerStyle = QStringLiteral("background-color:lightGreen");
@@ -53,9 +54,8 @@ SweepControls::SweepControls(const SweepWidgets &widgets, Analyser &analyser, Sw
         });
     connect(&signals_, &WorkerSignals::resetGUI, this,
             [this](const SweepFrame &) { timeSeries_.reset(settings_.get().timePoints); });
-    connect(&signals_, &WorkerSignals::offsetError, this, [this](const QString &message) {
-        popUp(w_.mainWindow, message, QStringLiteral("Ok"), QStringLiteral("Critical"));
-    });
+    connect(&signals_, &WorkerSignals::offsetError, this,
+            [this](const QString &message) { popUp(w_.mainWindow, message, PopUpButtons::Ok, PopUpIcon::Critical); });
 }
 
 SweepControls::~SweepControls() {

@@ -19,6 +19,7 @@
 #include "base/Log.h"
 #include "base/PopUp.h"
 #include "base/Windows.h"
+#include "base/UserTexts.h"
 #include "config/ModelView.h"
 #include "configview/TableTransfer.h"
 #include "link/Analyser.h"
@@ -27,11 +28,6 @@
 namespace orvanta {
 
 namespace {
-
-const QString kOk = QStringLiteral("Ok");
-const QString kInfo = QStringLiteral("Info");
-const QString kCritical = QStringLiteral("Critical");
-const QString kSerialException = QStringLiteral("Serial port exception");
 
 // What the job brings back from one table.
 struct TableReply {
@@ -170,22 +166,23 @@ void CorrectionTables::correction_filter() {
 }
 
 void CorrectionTables::reportSerialError() {
-    logLine(QStringLiteral("serial port exception"));
-    popUp(w_.dialog, kSerialException, kOk, kCritical);
+    logLine(text::serialPortExceptionLog());
+    popUp(w_.dialog, text::serialPortException(), PopUpButtons::Ok, PopUpIcon::Critical);
 }
 
 bool CorrectionTables::portUsable(const QString &scanRunningText) {
     if (job_.busy()) return false;  // the buttons are disabled meanwhile
     if (PortJob *other = PortJob::active()) {
-        popUp(w_.dialog, QStringLiteral("Cannot use the tinySA whilst %1 is running").arg(other->what()), kOk, kInfo);
+        popUp(w_.dialog, QStringLiteral("Cannot use the tinySA whilst %1 is running").arg(other->what()),
+              PopUpButtons::Ok, PopUpIcon::Info);
         return false;
     }
     if (!tinySA_.isOpen()) {
-        popUp(w_.dialog, QStringLiteral("TinySA not found"), kOk, kCritical);
+        popUp(w_.dialog, text::tinySaNotFound(), PopUpButtons::Ok, PopUpIcon::Critical);
         return false;
     }
     if (tinySA_.threadRunning) {
-        popUp(w_.dialog, scanRunningText, kOk, kInfo);
+        popUp(w_.dialog, scanRunningText, PopUpButtons::Ok, PopUpIcon::Info);
         return false;
     }
     return true;
@@ -197,7 +194,7 @@ void CorrectionTables::read_tables() {
     guarded("reading", [this] {
         if (job_.busy()) return;
         if (!tinySA_.isOpen()) {
-            popUp(w_.dialog, QStringLiteral("TinySA not found"), kOk, kCritical);
+            popUp(w_.dialog, text::tinySaNotFound(), PopUpButtons::Ok, PopUpIcon::Critical);
             return;
         }
         if (!portUsable(QStringLiteral("Cannot read from tinySA whilst a scan is running"))) return;
@@ -208,8 +205,8 @@ void CorrectionTables::read_tables() {
         if (save && correction_.tm->rowCount() > 0) {
             const auto answer = popUp(
                 w_.dialog, QStringLiteral("OK to over-write config database table with\rcorrection data from tinySA?"),
-                QStringLiteral("OkC"), QStringLiteral("Question"));
-            if (answer == QMessageBox::Ok) replace = true;
+                PopUpButtons::OkCancel, PopUpIcon::Question);
+            if (answer == PopUpAnswer::Ok) replace = true;
             else accepted = false;
         }
 
@@ -319,7 +316,7 @@ void CorrectionTables::read_tables() {
                     popUp(w_.dialog,
                           QStringLiteral("Not every correction table could be read.\r%1\r%2")
                               .arg(problems.join(QLatin1Char('\r')), summary),
-                          kOk, kCritical);
+                          PopUpButtons::Ok, PopUpIcon::Critical);
                 });
             });
     });
@@ -331,10 +328,10 @@ void CorrectionTables::upload_correction() {
     guarded("upload", [this] {
         if (job_.busy()) return;
         if (tinySA_.threadRunning && !PortJob::active()) {
-            popUp(w_.dialog, QStringLiteral("Cannot update tinySA whilst a scan is running"), kOk, kInfo);
+            popUp(w_.dialog, text::updateWhilstScanRunning(), PopUpButtons::Ok, PopUpIcon::Info);
             return;
         }
-        if (!portUsable(QStringLiteral("Cannot update tinySA whilst a scan is running"))) return;
+        if (!portUsable(text::updateWhilstScanRunning())) return;
         correction_.unlimited();
         const int rows = correction_.tm->rowCount();
         const QStringList modes = this->modes();
@@ -375,7 +372,7 @@ void CorrectionTables::upload_correction() {
         question += QStringLiteral(
             "\rThe instrument keeps them until it is switched off unless it saves its "
             "configuration.");
-        if (popUp(w_.dialog, question, QStringLiteral("OkC"), QStringLiteral("Question")) != QMessageBox::Ok) return;
+        if (popUp(w_.dialog, question, PopUpButtons::OkCancel, PopUpIcon::Question) != PopUpAnswer::Ok) return;
 
         auto answers = std::make_shared<QList<RowAnswer>>();
         const ReplyBounds bounds{1024, replySeconds};
@@ -408,12 +405,12 @@ void CorrectionTables::upload_correction() {
                             ++updated;
                         } else {
                             failed << a.label;
-                            logLine(QStringLiteral("Update failure: ") + a.command);
+                            logLine(text::updateFailure(a.command));
                         }
                     }
                     for (int i = answers->size(); i < n; ++i) {
                         failed << QStringLiteral("%1 %2").arg(uploads[i].mode).arg(uploads[i].entry);
-                        logLine(QStringLiteral("Update failure: ") + correctionCommand(uploads[i]));
+                        logLine(text::updateFailure(correctionCommand(uploads[i])));
                     }
                     QString summary = QStringLiteral("Updated %1 of %2 correction entries").arg(updated).arg(n);
                     if (!skipped.isEmpty()) summary += QStringLiteral("; %1 stored rows left out").arg(skipped.size());
@@ -434,7 +431,7 @@ void CorrectionTables::upload_correction() {
                                    stoppedAnswering ? QStringLiteral(" The instrument stopped answering.") : QString(),
                                    failed.mid(0, 20).join(QStringLiteral(", ")),
                                    failed.size() > 20 ? QStringLiteral(", …") : QString()),
-                          kOk, kCritical);
+                          PopUpButtons::Ok, PopUpIcon::Critical);
                 });
             });
     });

@@ -23,15 +23,13 @@
 #include "base/Log.h"
 #include "base/PopUp.h"
 #include "base/Windows.h"
+#include "base/UserTexts.h"
 #include "link/Analyser.h"
 
 namespace orvanta {
 
 namespace {
 
-const QString kOk = QStringLiteral("Ok");
-const QString kInfo = QStringLiteral("Info");
-const QString kCritical = QStringLiteral("Critical");
 const QString kFolderCaption = QStringLiteral("Select folder to save SD card file");
 
 QString stillSendingText(const QString &name) {
@@ -126,16 +124,17 @@ void SdCardBrowser::cancel() {
 bool SdCardBrowser::portUsable() {
     if (job_.busy()) return false;  // the controls are disabled meanwhile
     if (PortJob *other = PortJob::active()) {
-        popUp(w_.mainWindow, QStringLiteral("Cannot browse tinySA whilst %1 is running").arg(other->what()), kOk,
-              kInfo);
+        popUp(w_.mainWindow, QStringLiteral("Cannot browse tinySA whilst %1 is running").arg(other->what()),
+              PopUpButtons::Ok, PopUpIcon::Info);
         return false;
     }
     if (tinySA_.threadRunning) {
-        popUp(w_.mainWindow, QStringLiteral("Cannot browse tinySA whilst a scan is running"), kOk, kInfo);
+        popUp(w_.mainWindow, QStringLiteral("Cannot browse tinySA whilst a scan is running"), PopUpButtons::Ok,
+              PopUpIcon::Info);
         return false;
     }
     if (!tinySA_.isOpen()) {
-        popUp(w_.mainWindow, QStringLiteral("TinySA not found"), kOk, kCritical);
+        popUp(w_.mainWindow, text::tinySaNotFound(), PopUpButtons::Ok, PopUpIcon::Critical);
         return false;
     }
     return true;
@@ -154,7 +153,8 @@ void SdCardBrowser::dialogBrowse() {
             return;
         }
         if (tinySA_.isOpen() && tinySA_.tinySA4 != ModelFlag::Ultra) {
-            popUp(w_.mainWindow, QStringLiteral("TinySA basic does not have file storage"), kOk, kInfo);
+            popUp(w_.mainWindow, QStringLiteral("TinySA basic does not have file storage"), PopUpButtons::Ok,
+                  PopUpIcon::Info);
             return;
         }
         if (!portUsable()) return;
@@ -320,7 +320,7 @@ void SdCardBrowser::showPreview(const SdEntry &entry, const SdTransferResult &re
         // The header says how much memory decoding takes: check it first.
         const QSize size = reader.size();
         if (!size.isValid() || size.isEmpty()) {
-            picture->setText(QStringLiteral("%1 is not a readable picture").arg(entry.name));
+            picture->setText(text::notAReadablePicture(entry.name));
             return;
         }
         if (size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
@@ -333,7 +333,7 @@ void SdCardBrowser::showPreview(const SdEntry &entry, const SdTransferResult &re
         }
         const QImage image = reader.read();
         if (image.isNull()) {
-            picture->setText(QStringLiteral("%1 is not a readable picture").arg(entry.name));
+            picture->setText(text::notAReadablePicture(entry.name));
             return;
         }
         QPixmap pixmap = QPixmap::fromImage(image);
@@ -411,8 +411,7 @@ void SdCardBrowser::saveFile(bool single) {
                         : QStringLiteral("%1 of these files already exist in %2: %3.\rReplace them?")
                               .arg(existing.size())
                               .arg(folder, shown);
-                if (popUp(w_.dialog, question, QStringLiteral("OkC"), QStringLiteral("Question")) != QMessageBox::Ok)
-                    return;
+                if (popUp(w_.dialog, question, PopUpButtons::OkCancel, PopUpIcon::Question) != PopUpAnswer::Ok) return;
             }
             startSaving(items, folder);
         };
@@ -449,7 +448,7 @@ void SdCardBrowser::startSaving(const QList<SaveItem> &items, const QString &fol
                 } else {
                     QSaveFile file(item.path);
                     if (!file.open(QIODevice::WriteOnly)) {
-                        out.why = QStringLiteral("it could not be written (%1)").arg(file.errorString());
+                        out.why = text::couldNotBeWritten(file.errorString());
                     } else {
                         const qint64 limit = item.entry.size >= 0 ? item.entry.size : kNoLimit;
                         QElapsedTimer since;
@@ -469,9 +468,8 @@ void SdCardBrowser::startSaving(const QList<SaveItem> &items, const QString &fol
                             out.why = item.note;  // "saved as ..." when renamed
                         } else {
                             file.cancelWriting();  // the temporary file goes; no file of that name
-                            out.why = r.complete()
-                                          ? QStringLiteral("it could not be written (%1)").arg(file.errorString())
-                                          : sdTransferProblem(r, limit, QStringLiteral("listed at"));
+                            out.why = r.complete() ? text::couldNotBeWritten(file.errorString())
+                                                   : sdTransferProblem(r, limit, QStringLiteral("listed at"));
                             out.cancelled = r.outcome == SdTransferResult::Outcome::Cancelled;
                         }
                         if (r.lineBusy) *stillSending = item.entry.name;
@@ -535,8 +533,8 @@ void SdCardBrowser::savingEnded(const QList<SaveOutcome> &outcomes, int total, c
         return;
     }
     tell(QStringLiteral("%1; not saved: %2").arg(summary, failures.join(QStringLiteral("; "))));
-    popUp(w_.dialog, QStringLiteral("%1.\rNot saved:\r%2").arg(summary, failures.join(QLatin1Char('\r'))), kOk,
-          kCritical);
+    popUp(w_.dialog, QStringLiteral("%1.\rNot saved:\r%2").arg(summary, failures.join(QLatin1Char('\r'))),
+          PopUpButtons::Ok, PopUpIcon::Critical);
 }
 
 }  // namespace orvanta

@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <algorithm>
 
+#include "base/UserTexts.h"
 #include "link/Commands.h"
 #include "link/SerialStream.h"
 #include "link/ShellExchange.h"
@@ -135,7 +136,7 @@ QString sdTransferProblem(const SdTransferResult &r, qint64 limit, const QString
     case Outcome::Cancelled:
         return QStringLiteral("cancelled");
     case Outcome::WriteFailed:
-        return QStringLiteral("it could not be written (%1)").arg(r.detail);
+        return text::couldNotBeWritten(r.detail);
     }
     return QString();
 }

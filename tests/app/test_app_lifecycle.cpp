@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(lines.at(3), QString("Version:  v1.2.2 "));
         QVERIFY(lines.at(4).startsWith("Config: "));
         QVERIFY(lines.at(4).endsWith("/Orvanta/Kelvoprefs.db"));
-        QCOMPARE(pops.requests.first().icon, QString("Info"));
+        QCOMPARE(pops.requests.first().icon, PopUpIcon::Info);
 
         // One trigger of the SD-card menu entry: one refusal.
         pops.requests.clear();

@@ -290,11 +290,11 @@ private slots:
         const QString file = paths.perUserDir + "/" + kDb;
         writeFile(file, garbage);
         LogCapture log;
-        PopUpRecorder popUps(agree ? QMessageBox::Ok : QMessageBox::Cancel);
+        PopUpRecorder popUps(agree ? PopUpAnswer::Ok : PopUpAnswer::Cancel);
         {
             auto db = orvanta::connect(kDb, "broken", 122, paths, popUpPrompts(nullptr));
             QCOMPARE(popUps.requests.size(), 1);
-            QCOMPARE(popUps.requests.first().icon, QStringLiteral("Critical"));
+            QCOMPARE(popUps.requests.first().icon, PopUpIcon::Critical);
             QVERIFY(popUps.requests.first().message.contains(file));
             QVERIFY(popUps.requests.first().message.contains("left unchanged"));
             bool logged = false;
@@ -318,25 +318,25 @@ private slots:
     // The four upgrade scenarios, and an upgrade that meets an earlier
     // set-aside file of the same version.
     void upgrade_data() {
-        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QList<PopUpAnswer>>("answers");
         QTest::addColumn<bool>("earlierSetAside");
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("presetsFrom");  // "old" or "shipped"
         QTest::addColumn<int>("version");
-        using B = QMessageBox;
-        QTest::newRow("upgrade declined") << QList<int>{B::Cancel} << false << QStringList{kDb} << "old" << 121;
+        using B = PopUpAnswer;
+        QTest::newRow("upgrade declined") << QList<PopUpAnswer>{B::Cancel} << false << QStringList{kDb} << "old" << 121;
         QTest::newRow("upgrade and restore accepted")
-            << QList<int>{B::Ok, B::Ok} << false << QStringList{kDb, kDb + ".121", "frequencies_122.csv.done"} << "old"
-            << 122;
+            << QList<PopUpAnswer>{B::Ok, B::Ok} << false << QStringList{kDb, kDb + ".121", "frequencies_122.csv.done"}
+            << "old" << 122;
         QTest::newRow("restore declined")
-            << QList<int>{B::Ok, B::Cancel} << false << QStringList{kDb, kDb + ".121", "frequencies_122.csv.done"}
-            << "shipped" << 122;
+            << QList<PopUpAnswer>{B::Ok, B::Cancel} << false
+            << QStringList{kDb, kDb + ".121", "frequencies_122.csv.done"} << "shipped" << 122;
         QTest::newRow("earlier set-aside file is kept")
-            << QList<int>{B::Ok, B::Ok} << true
+            << QList<PopUpAnswer>{B::Ok, B::Ok} << true
             << QStringList{kDb, kDb + ".121", kDb + ".121.1", "frequencies_122.csv.done"} << "old" << 122;
     }
     void upgrade() {
-        QFETCH(QList<int>, answers);
+        QFETCH(QList<PopUpAnswer>, answers);
         QFETCH(bool, earlierSetAside);
         QFETCH(QStringList, files);
         QFETCH(QString, presetsFrom);
@@ -352,10 +352,8 @@ private slots:
         QCOMPARE(oldPresets.size(), 5);
 
         LogCapture log;
-        PopUpRecorder popUps(QMessageBox::Cancel);
-        QList<QMessageBox::StandardButton> queued;
-        for (int a : answers) queued << QMessageBox::StandardButton(a);
-        popUps.queueAnswers(queued);
+        PopUpRecorder popUps(PopUpAnswer::Cancel);
+        popUps.queueAnswers(answers);
         {
             auto db = orvanta::connect(kDb, "upgrade", 122, paths, popUpPrompts(nullptr));
             QVERIFY(db.has_value());
@@ -372,7 +370,7 @@ private slots:
                                "and will reset some settings.");
         QCOMPARE(filesIn(paths.perUserDir), files);
         QVERIFY(log.contains("Database version is 121, expected 122"));
-        if (answers.first() != QMessageBox::Ok) {
+        if (answers.first() != PopUpAnswer::Ok) {
             QCOMPARE(readFile(file), oldBytes);
             return;
         }
@@ -405,7 +403,7 @@ private slots:
         const QString file = paths.perUserDir + "/" + kDb;
         makeOldDatabase(file);
         const QStringList oldPresets = presets(file);
-        PopUpRecorder popUps(QMessageBox::Ok);
+        PopUpRecorder popUps(PopUpAnswer::Ok);
         bool threw = false;
         try {
             orvanta::connect(kDb, "nofresh", 122, paths, popUpPrompts(nullptr));
@@ -449,7 +447,7 @@ private slots:
         }
         const QByteArray before = readFile(file);
         LogCapture log;
-        PopUpRecorder popUps(agree ? QMessageBox::Ok : QMessageBox::Cancel);
+        PopUpRecorder popUps(agree ? PopUpAnswer::Ok : PopUpAnswer::Cancel);
         {
             auto db = orvanta::connect(kDb, "empty", 122, paths, popUpPrompts(nullptr));
             QCOMPARE(popUps.requests.size(), 1);
@@ -493,7 +491,7 @@ private slots:
         if (child == 0) {
             setPopUpHandler([](const PopUpRequest &r) {
                 if (r.message.contains("Restore your previous preset frequencies")) ::kill(::getpid(), SIGKILL);
-                return QMessageBox::Ok;
+                return PopUpAnswer::Ok;
             });
             orvanta::connect(kDb, "killed", 122, paths, popUpPrompts(nullptr));
             ::_exit(3);
@@ -505,7 +503,7 @@ private slots:
         QCOMPARE(presets(file), presets(seedDatabase()));
 
         LogCapture log;
-        PopUpRecorder popUps(restore ? QMessageBox::Ok : QMessageBox::Cancel);
+        PopUpRecorder popUps(restore ? PopUpAnswer::Ok : PopUpAnswer::Cancel);
         {
             auto db = orvanta::connect(kDb, "resumed", 122, paths, popUpPrompts(nullptr));
             QVERIFY(db.has_value());

@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(r.c.entries(), (QStringList{"Select device", "tinySA4 on /dev/ttyACM0", "tinySA on /dev/ttyACM1"}));
         QCOMPARE(r.c.deviceBox.currentIndex(), 0);
         QCOMPARE(pops.messages(), QStringList{"Several devices detected.  Choose device in Settings > Preferences"});
-        QCOMPARE(pops.requests.first().icon, QString("Info"));
+        QCOMPARE(pops.requests.first().icon, PopUpIcon::Info);
         QCOMPARE(r.a.connectionText(), QString("2 instruments found: choose one (Run, or Settings > Preferences)"));
 
         r.a.testComPort(0);  // the heading: no port
@@ -216,7 +216,7 @@ private slots:
             log.contains("Serial port exception. A possible cause is that your username is not in the "
                          "\"dialout\" group."));
         QCOMPARE(pops.messages(), QStringList{"Serial port exception"});
-        QCOMPARE(pops.requests.first().icon, QString("Critical"));
+        QCOMPARE(pops.requests.first().icon, PopUpIcon::Critical);
         QCOMPARE(r.a.connectionText(),
                  QString("Cannot open /dev/ttyACM0 (Permission denied): is your user in the \"dialout\" group?"));
         // The poll goes on for other ports, but does not try this one again by itself...

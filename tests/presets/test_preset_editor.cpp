@@ -145,7 +145,7 @@ private slots:
         const int dect = rowOf(e.types, "preset", "DECT");
         QVERIFY(dect >= 0);
         clickCell(e.typeTable, e.types->index(dect, 1));
-        r.pops.setAnswer(QMessageBox::Ok);
+        r.pops.setAnswer(PopUpAnswer::Ok);
         e.click("deletePsType");
         QCOMPARE(r.pops.messages(), QStringList{"Delete the preset type \"DECT\" and its 2 presets?"});
         QTRY_COMPARE(r.scalar("SELECT COUNT(*) FROM freqtype WHERE preset = 'DECT'").toInt(), 0);
@@ -176,7 +176,7 @@ private slots:
         const int nameWidth = e.freqTable->columnWidth(nameColumn);
         QVERIFY(nameWidth > e.freqTable->horizontalHeader()->sectionSizeHint(nameColumn));
         clickCell(e.typeTable, e.types->index(rowOf(e.types, "preset", "DECT"), 1));
-        r.pops.setAnswer(QMessageBox::Ok);
+        r.pops.setAnswer(PopUpAnswer::Ok);
         e.click("deletePsType");
         QTRY_COMPARE(importTypes->findText("DECT"), -1);
         QCOMPARE(e.bands->rowCount(), 0);  // the list stays on the deleted type
@@ -370,14 +370,14 @@ private slots:
         QCOMPARE(e.bands->rowCount(), amateur);
         const int all = presetCount(r);
         r.pops.requests.clear();
-        r.pops.setAnswer(agree ? QMessageBox::Ok : QMessageBox::Cancel);
+        r.pops.setAnswer(agree ? PopUpAnswer::Ok : PopUpAnswer::Cancel);
         e.click(button.toLatin1().constData());
         const QString question =
             button == "deleteAll"
                 ? QStringLiteral("Delete the %1 presets listed?").arg(amateur)
                 : QStringLiteral("Delete the preset type \"Amateur\" and its %1 presets?").arg(amateur);
         QCOMPARE(r.pops.messages(), QStringList{question});
-        QCOMPARE(r.pops.requests.first().icon, QStringLiteral("Question"));
+        QCOMPARE(r.pops.requests.first().icon, PopUpIcon::Question);
         QCOMPARE(presetCount(r), agree ? all - amateur : all);
         QCOMPARE(r.scalar("SELECT COUNT(*) FROM freqtype WHERE preset = 'Amateur'").toInt(),
                  agree && button == "deletePsType" ? 0 : 1);
@@ -497,7 +497,7 @@ private slots:
                      .toString(),
                  QStringLiteral("Amateur"));
         QCOMPARE(r.pops.requests.size(), 1);
-        QCOMPARE(r.pops.requests.first().icon, QStringLiteral("Info"));
+        QCOMPARE(r.pops.requests.first().icon, PopUpIcon::Info);
         QCOMPARE(r.pops.requests.first().message,
                  "2 rows imported from " + path +
                      ".\n1 without a type was given the type \"Amateur\".\nUnknown types, given \"Broadcast\": Nope\n"

@@ -205,7 +205,7 @@ private slots:
         Fixture f;
         f.form.scanButton->click();
         QCOMPARE(f.popups.messages(), QStringList{"TinySA not found"});
-        QCOMPARE(f.popups.requests.first().icon, QStringLiteral("Critical"));
+        QCOMPARE(f.popups.requests.first().icon, PopUpIcon::Critical);
         QVERIFY(!f.a.sweeping);
     }
 
@@ -381,7 +381,7 @@ private slots:
         f.form.scanButton->click();
         QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
         QCOMPARE(f.popups.messages(), QStringList{"LO frequency offset error, check settings"});
-        QCOMPARE(f.popups.requests.first().icon, QStringLiteral("Critical"));
+        QCOMPARE(f.popups.requests.first().icon, PopUpIcon::Critical);
     }
 
     void settingChangedDuringRunRestarts() {

@@ -248,23 +248,23 @@ void TestToolsCorrection::readingWithoutSavingLeavesTheDatabase() {
 
 void TestToolsCorrection::overwriteQuestion_data() {
     QTest::addColumn<bool>("filter");
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<PopUpAnswer>("answer");
     QTest::addColumn<int>("oldLow");  // stored rows left of each mode
     QTest::addColumn<int>("oldLna");
     QTest::addColumn<int>("total");
-    QTest::newRow("filter on low, Ok: only low replaced") << true << int(QMessageBox::Ok) << 0 << 2 << 2 + 240;
-    QTest::newRow("no filter, Ok: all replaced") << false << int(QMessageBox::Ok) << 0 << 0 << 240;
-    QTest::newRow("Cancel: nothing deleted or stored") << false << int(QMessageBox::Cancel) << 3 << 2 << 5;
-    QTest::newRow("filter on low, Cancel") << true << int(QMessageBox::Cancel) << 3 << 2 << 5;
+    QTest::newRow("filter on low, Ok: only low replaced") << true << PopUpAnswer::Ok << 0 << 2 << 2 + 240;
+    QTest::newRow("no filter, Ok: all replaced") << false << PopUpAnswer::Ok << 0 << 0 << 240;
+    QTest::newRow("Cancel: nothing deleted or stored") << false << PopUpAnswer::Cancel << 3 << 2 << 5;
+    QTest::newRow("filter on low, Cancel") << true << PopUpAnswer::Cancel << 3 << 2 << 5;
 }
 
 void TestToolsCorrection::overwriteQuestion() {
     QFETCH(bool, filter);
-    QFETCH(int, answer);
+    QFETCH(PopUpAnswer, answer);
     QFETCH(int, oldLow);
     QFETCH(int, oldLna);
     QFETCH(int, total);
-    PopUpRecorder popups{QMessageBox::StandardButton(answer)};
+    PopUpRecorder popups{answer};
     SimInstrument sim;
     QVERIFY(sim.open());
     TablesRig rig(sim.tinySA);
@@ -279,8 +279,8 @@ void TestToolsCorrection::overwriteQuestion() {
 
     QCOMPARE(popups.requests.size(), 1);
     QCOMPARE(popups.requests[0].message, kOverwrite);
-    QCOMPARE(popups.requests[0].button, QStringLiteral("OkC"));
-    QCOMPARE(popups.requests[0].icon, QStringLiteral("Question"));
+    QCOMPARE(popups.requests[0].buttons, PopUpButtons::OkCancel);
+    QCOMPARE(popups.requests[0].icon, PopUpIcon::Question);
     QCOMPARE(popups.requests[0].window, rig.dialog.get());
     QCOMPARE(rig.count("frequency IN (1, 2, 3)"), oldLow);
     QCOMPARE(rig.count("frequency IN (4, 5)"), oldLna);
@@ -403,7 +403,7 @@ void TestToolsCorrection::upload() {
     QCOMPARE(sim.newCommands(), commands);
     QCOMPARE(values(spy), progress);
     QCOMPARE(popups.requests.size(), 1);
-    QCOMPARE(popups.requests[0].button, QStringLiteral("OkC"));
+    QCOMPARE(popups.requests[0].buttons, PopUpButtons::OkCancel);
     QVERIFY2(popups.requests[0].message.startsWith(QStringLiteral("Upload %1 correction entries").arg(commands.size())),
              qPrintable(popups.requests[0].message));
     QCOMPARE(log.lines().filter("Update failure: ").size(), 0);
@@ -438,7 +438,7 @@ void TestToolsCorrection::uploadOnTheBasicModel() {
 }
 
 void TestToolsCorrection::declinedUploadSendsNothing() {
-    PopUpRecorder popups{QMessageBox::Cancel};
+    PopUpRecorder popups{PopUpAnswer::Cancel};
     SimInstrument sim;
     QVERIFY(sim.open());
     TablesRig rig(sim.tinySA);
@@ -471,7 +471,7 @@ void TestToolsCorrection::refusedUpdatesAreReported() {
     QCOMPARE(
         popups.requests[1].message,
         QStringLiteral("One or more of the updates failed.\rUpdated 0 of 2 correction entries.\rFailed: low 0, low 1"));
-    QCOMPARE(popups.requests[1].icon, QStringLiteral("Critical"));
+    QCOMPARE(popups.requests[1].icon, PopUpIcon::Critical);
     QCOMPARE(popups.requests[1].window, rig.dialog.get());
     QCOMPARE(rig.w().progress->value(), 0);
 }
@@ -557,38 +557,34 @@ void TestToolsCorrection::refusals_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("icon");
+    QTest::addColumn<PopUpIcon>("icon");
     QTest::newRow("read, no port") << "read"
                                    << "noport"
-                                   << "TinySA not found"
-                                   << "Critical";
+                                   << "TinySA not found" << PopUpIcon::Critical;
     QTest::newRow("read, scan running") << "read"
                                         << "running"
-                                        << "Cannot read from tinySA whilst a scan is running"
-                                        << "Info";
+                                        << "Cannot read from tinySA whilst a scan is running" << PopUpIcon::Info;
     QTest::newRow("read, SD transfer") << "read"
                                        << "other"
                                        << "Cannot use the tinySA whilst an SD card transfer is running"
-                                       << "Info";
+                                       << PopUpIcon::Info;
     QTest::newRow("upload, no port") << "upload"
                                      << "noport"
-                                     << "TinySA not found"
-                                     << "Critical";
+                                     << "TinySA not found" << PopUpIcon::Critical;
     QTest::newRow("upload, scan running") << "upload"
                                           << "running"
-                                          << "Cannot update tinySA whilst a scan is running"
-                                          << "Info";
+                                          << "Cannot update tinySA whilst a scan is running" << PopUpIcon::Info;
     QTest::newRow("upload, SD transfer") << "upload"
                                          << "other"
                                          << "Cannot use the tinySA whilst an SD card transfer is running"
-                                         << "Info";
+                                         << PopUpIcon::Info;
 }
 
 void TestToolsCorrection::refusals() {
     QFETCH(QString, operation);
     QFETCH(QString, state);
     QFETCH(QString, message);
-    QFETCH(QString, icon);
+    QFETCH(PopUpIcon, icon);
     PopUpRecorder popups;
     SimInstrument sim;
     if (state != QLatin1String("noport")) QVERIFY(sim.open());
@@ -612,7 +608,7 @@ void TestToolsCorrection::refusals() {
 
     QCOMPARE(popups.messages(), QStringList{message});
     QCOMPARE(popups.requests[0].icon, icon);
-    QCOMPARE(popups.requests[0].button, QStringLiteral("Ok"));
+    QCOMPARE(popups.requests[0].buttons, PopUpButtons::Ok);
     QCOMPARE(popups.requests[0].window, rig.dialog.get());
     QVERIFY(rig.idle());
     QVERIFY(sim.newCommands().isEmpty());

@@ -333,20 +333,20 @@ void TestToolsSdCard::savingOneFileAndTheReplaceQuestion() {
     QVERIFY(mine.open(QIODevice::WriteOnly));
     mine.write("my own notes");
     mine.close();
-    popups.setAnswer(QMessageBox::Cancel);
+    popups.setAnswer(PopUpAnswer::Cancel);
     rig.browser->saveFile(true);
     QVERIFY(rig.idle());
     QCOMPARE(popups.requests.size(), 1);
     QCOMPARE(popups.requests[0].message,
              QStringLiteral("%1 already exists in %2.\rReplace it?").arg(csv, target.path()));
-    QCOMPARE(popups.requests[0].button, QStringLiteral("OkC"));
+    QCOMPARE(popups.requests[0].buttons, PopUpButtons::OkCancel);
     QCOMPARE(popups.requests[0].window, rig.dialog.get());
     QCOMPARE(fileBytes(target.filePath(csv)), QByteArray("my own notes"));
     QVERIFY(sim.newCommands().isEmpty());
     QCOMPARE(rig.asks.size(), 1);  // the folder is remembered
 
     // Ok replaces it.
-    popups.setAnswer(QMessageBox::Ok);
+    popups.setAnswer(PopUpAnswer::Ok);
     rig.browser->saveFile(true);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
     QCOMPARE(fileBytes(target.filePath(csv)), content);
@@ -403,7 +403,7 @@ void TestToolsSdCard::saveAllGoesPastFailingFiles() {
                                              .arg(good.size())
                                              .arg(good.size() + 2)
                                              .arg(target.path(), broken, huge));
-    QCOMPARE(popups.requests[0].icon, QStringLiteral("Critical"));
+    QCOMPARE(popups.requests[0].icon, PopUpIcon::Critical);
     QVERIFY(
         log.contains(QStringLiteral("SD card file broken.csv not saved: the transfer ended after 1000 of 5000 bytes")));
     QVERIFY(rig.reports.size() >= 2);
@@ -463,40 +463,40 @@ void TestToolsSdCard::refusals_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("icon");
+    QTest::addColumn<PopUpIcon>("icon");
     const QString basic = QStringLiteral("TinySA basic does not have file storage");
     const QString running = QStringLiteral("Cannot browse tinySA whilst a scan is running");
     const QString missing = QStringLiteral("TinySA not found");
     const QString other = QStringLiteral("Cannot browse tinySA whilst another transfer is running");
     QTest::newRow("browse, basic model") << "browse"
-                                         << "basic" << basic << "Info";
+                                         << "basic" << basic << PopUpIcon::Info;
     QTest::newRow("browse, scan running") << "browse"
-                                          << "running" << running << "Info";
+                                          << "running" << running << PopUpIcon::Info;
     QTest::newRow("browse, no port") << "browse"
-                                     << "noport" << missing << "Critical";
+                                     << "noport" << missing << PopUpIcon::Critical;
     QTest::newRow("browse, other transfer") << "browse"
-                                            << "other" << other << "Info";
+                                            << "other" << other << PopUpIcon::Info;
     QTest::newRow("show, scan running") << "show"
-                                        << "running" << running << "Info";
+                                        << "running" << running << PopUpIcon::Info;
     QTest::newRow("show, no port") << "show"
-                                   << "noport" << missing << "Critical";
+                                   << "noport" << missing << PopUpIcon::Critical;
     QTest::newRow("save one, scan running") << "saveOne"
-                                            << "running" << running << "Info";
+                                            << "running" << running << PopUpIcon::Info;
     QTest::newRow("save one, no port") << "saveOne"
-                                       << "noport" << missing << "Critical";
+                                       << "noport" << missing << PopUpIcon::Critical;
     QTest::newRow("save all, no port") << "saveAll"
-                                       << "noport" << missing << "Critical";
+                                       << "noport" << missing << PopUpIcon::Critical;
     QTest::newRow("save all, scan running") << "saveAll"
-                                            << "running" << running << "Info";
+                                            << "running" << running << PopUpIcon::Info;
     QTest::newRow("save all, other transfer") << "saveAll"
-                                              << "other" << other << "Info";
+                                              << "other" << other << PopUpIcon::Info;
 }
 
 void TestToolsSdCard::refusals() {
     QFETCH(QString, operation);
     QFETCH(QString, state);
     QFETCH(QString, message);
-    QFETCH(QString, icon);
+    QFETCH(PopUpIcon, icon);
     PopUpRecorder popups;
     sim::Options options;
     if (state == QLatin1String("basic")) options.model = sim::Model::Basic;
@@ -531,7 +531,7 @@ void TestToolsSdCard::refusals() {
 
     QCOMPARE(popups.messages(), QStringList{message});
     QCOMPARE(popups.requests[0].icon, icon);
-    QCOMPARE(popups.requests[0].button, QStringLiteral("Ok"));
+    QCOMPARE(popups.requests[0].buttons, PopUpButtons::Ok);
     QCOMPARE(popups.requests[0].window, &rig.mainWindow);
     // Refused: nothing sent, nothing changed.
     QVERIFY(rig.idle());
@@ -686,7 +686,7 @@ void TestToolsSdCard::activeWiring() {
     rig.w().download->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
     QCOMPARE(everything(target.path()), QStringList{"empty.txt"});
-    popups.setAnswer(QMessageBox::Ok);  // replace empty.txt
+    popups.setAnswer(PopUpAnswer::Ok);  // replace empty.txt
     rig.w().saveAll->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && everything(target.path()).size() == expectedCard().files().size(), kWait);
     QCOMPARE(rig.asks.size(), 1);
