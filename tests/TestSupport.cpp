@@ -6,22 +6,32 @@
 
 namespace orvanta::test {
 
-TempHome::TempHome() : oldHome_(qgetenv("HOME")), oldXdg_(qgetenv("XDG_CONFIG_HOME")) {
+namespace {
+void restoreVariable(const char *name, const QByteArray &old) {
+    if (old.isEmpty()) qunsetenv(name);
+    else qputenv(name, old);
+}
+}  // namespace
+
+TempHome::TempHome()
+    : oldHome_(qgetenv("HOME")), oldXdg_(qgetenv("XDG_CONFIG_HOME")), oldSite_(qgetenv("ORVANTA_SITE_CONFIG_DIR")) {
     qputenv("HOME", dir_.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", configHome().toLocal8Bit());
+    qputenv("ORVANTA_SITE_CONFIG_DIR", siteDir().toLocal8Bit());
 }
 
 TempHome::~TempHome() {
     qputenv("HOME", oldHome_);
-    if (oldXdg_.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", oldXdg_);
+    restoreVariable("XDG_CONFIG_HOME", oldXdg_);
+    restoreVariable("ORVANTA_SITE_CONFIG_DIR", oldSite_);
 }
 
 QString TempHome::configHome() const { return dir_.path() + QStringLiteral("/.config"); }
+QString TempHome::siteDir() const { return dir_.path() + QStringLiteral("/etc/Orvanta"); }
 
-QMessageBox::StandardButton unexpectedPopUp(const PopUpRequest &request) {
+PopUpAnswer unexpectedPopUp(const PopUpRequest &request) {
     qWarning("pop-up no test expected, answered Cancel: %s", qPrintable(request.message));
-    return QMessageBox::Cancel;
+    return PopUpAnswer::Cancel;
 }
 
 namespace {

@@ -10,18 +10,22 @@
 namespace orvanta::test {
 
 // Points HOME and XDG_CONFIG_HOME at a fresh temporary directory, so that a
-// test never touches the real per-user configuration. Keep it alive for the
-// whole test (construct it before any application object).
+// test never touches the real per-user configuration, and the site-wide
+// configuration directory (ORVANTA_SITE_CONFIG_DIR) at siteDir() inside it, so
+// that a package installed on the machine (/etc/Orvanta) changes nothing.
+// Keep it alive for the whole test (construct it before any application
+// object).
 class TempHome {
 public:
     TempHome();
     ~TempHome();
     QString path() const { return dir_.path(); }
     QString configHome() const;  // XDG_CONFIG_HOME
+    QString siteDir() const;     // ORVANTA_SITE_CONFIG_DIR, not created
 
 private:
     QTemporaryDir dir_;
-    QByteArray oldHome_, oldXdg_;
+    QByteArray oldHome_, oldXdg_, oldSite_;
 };
 
 // Captures log lines (qInfo and above, bare text) while alive.

@@ -14,6 +14,8 @@ ConfigPaths ConfigPaths::standard(const QString &programDir) {
     QString first = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_DIRS")).section(QLatin1Char(':'), 0, 0);
     if (first.isEmpty()) first = QStringLiteral("/etc/xdg");  // the XDG default
     p.siteDir = first + QLatin1Char('/') + app;
+    const QString own = QString::fromLocal8Bit(qgetenv("ORVANTA_SITE_CONFIG_DIR"));
+    if (!own.isEmpty()) p.siteDir = own;
     p.programDir = programDir;
     p.workingDir = QDir::currentPath();
     return p;

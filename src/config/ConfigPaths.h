@@ -16,6 +16,10 @@ struct ConfigPaths {
     // XDG_CONFIG_HOME, default ~/.config) with no vendor level; siteDir from the
     // first entry of XDG_CONFIG_DIRS only (start-up sets "/etc:/usr/local/etc",
     // so /usr/local/etc is never searched); workingDir the current directory.
+    // ORVANTA_SITE_CONFIG_DIR, when set and not empty, names siteDir itself
+    // instead: tests give every program they run a site-wide directory of its
+    // own, so that a package installed on the machine (/etc/Orvanta) does not
+    // change what they see.
     static ConfigPaths standard(const QString &programDir);
 };
 

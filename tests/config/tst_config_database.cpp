@@ -47,14 +47,19 @@ struct Places {
     TempHome home;
     QTemporaryDir root;
     QByteArray oldXdgDirs = qgetenv("XDG_CONFIG_DIRS");
+    QByteArray oldOwnSite = qgetenv("ORVANTA_SITE_CONFIG_DIR");
     QString oldCwd = QDir::currentPath();
     QString site() const { return root.filePath("etc/Orvanta"); }
     QString usrLocal() const { return root.filePath("usrlocal/Orvanta"); }
     QString program() const { return root.filePath("program"); }
     QString working() const { return root.filePath("working"); }
+    QString ownSite() const { return root.filePath("own-site"); }  // ORVANTA_SITE_CONFIG_DIR
     Places() {
         // As start-up sets it: only the first entry is the site-wide directory.
         qputenv("XDG_CONFIG_DIRS", (root.filePath("etc") + ":" + root.filePath("usrlocal")).toLocal8Bit());
+        // The site-wide directory comes from XDG_CONFIG_DIRS unless a case
+        // names one of its own.
+        qunsetenv("ORVANTA_SITE_CONFIG_DIR");
         QDir().mkpath(program());
         QDir().mkpath(working());
         QDir::setCurrent(working());
@@ -62,6 +67,8 @@ struct Places {
     ~Places() {
         QDir::setCurrent(oldCwd);
         qputenv("XDG_CONFIG_DIRS", oldXdgDirs);
+        if (oldOwnSite.isEmpty()) qunsetenv("ORVANTA_SITE_CONFIG_DIR");
+        else qputenv("ORVANTA_SITE_CONFIG_DIR", oldOwnSite);
     }
     ConfigPaths paths() const { return ConfigPaths::standard(program()); }
 };
@@ -190,18 +197,22 @@ private slots:
                                                           << "";
         QTest::newRow("no copy anywhere") << QStringList{} << ""
                                           << "";
+        // ORVANTA_SITE_CONFIG_DIR (set whenever "ownSite" is listed) stands
+        // for the site-wide directory: an installed package's copy is not seen.
+        QTest::newRow("a site-wide directory of its own replaces the usual one")
+            << QStringList{"site", "ownSite", "program"} << "ownSite"
+            << "Database Kelvoprefs.db copied from {ownSite} to {P}";
     }
     void locatesAndCopiesInOrder() {
         QFETCH(QStringList, present);
         QFETCH(QString, source);
         QFETCH(QString, logLine);
         Places places;
+        if (present.contains("ownSite")) qputenv("ORVANTA_SITE_CONFIG_DIR", places.ownSite().toLocal8Bit());
         const ConfigPaths paths = places.paths();
-        const QMap<QString, QString> dirs{{"site", places.site()},
-                                          {"usrLocal", places.usrLocal()},
-                                          {"program", places.program()},
-                                          {"working", places.working()},
-                                          {"perUser", paths.perUserDir}};
+        const QMap<QString, QString> dirs{{"site", places.site()},       {"usrLocal", places.usrLocal()},
+                                          {"program", places.program()}, {"working", places.working()},
+                                          {"perUser", paths.perUserDir}, {"ownSite", places.ownSite()}};
         for (const QString &p : present) {
             writeFile(dirs[p] + "/" + kDb, p.toUtf8());
             // A packaged install ships the database read-only.
@@ -226,7 +237,8 @@ private slots:
         expected.replace("{P}", paths.perUserDir)
             .replace("{site}", places.site())
             .replace("{program}", places.program())
-            .replace("{working}", places.working());
+            .replace("{working}", places.working())
+            .replace("{ownSite}", places.ownSite());
         QCOMPARE(log.lines(), QStringList{expected});
         QCOMPARE(readFile(paths.perUserDir + "/" + kDb), source.toUtf8());
         // Nothing but the working copy is left behind (no temporary files).

@@ -19,6 +19,9 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home_.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/.config"));
+        // A site-wide directory of its own: an installed package's copy in
+        // /etc/Orvanta would change the start-up's log lines.
+        env.insert(QStringLiteral("ORVANTA_SITE_CONFIG_DIR"), home_.path() + QStringLiteral("/etc/Orvanta"));
         // As in a desktop session; otherwise Qt warns about it before our first line.
         QDir(home_.path()).mkdir(QStringLiteral("run"));
         QFile::setPermissions(home_.path() + QStringLiteral("/run"),

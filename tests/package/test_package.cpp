@@ -333,7 +333,9 @@ private slots:
 
     // Started from the link on the path with a fresh home and a working folder
     // without a database: the forms come from the unpacked tree (a missing one
-    // ends start-up), and the first start copies the seed database.
+    // ends start-up), and the first start copies the site-wide database, here
+    // the unpacked tree's etc/Orvanta (not the machine's, which an installed
+    // package would provide).
     void unpackedProgramStarts() {
         QTemporaryDir home;
         QVERIFY(home.isValid());
@@ -344,6 +346,8 @@ private slots:
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        const QString site = rooted(QStringLiteral("etc/Orvanta"));
+        env.insert(QStringLiteral("ORVANTA_SITE_CONFIG_DIR"), site);
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(home.path());
@@ -352,12 +356,7 @@ private slots:
 
         const QString perUser =
             QDir(home.filePath(QStringLiteral(".config"))).absolutePath() + QStringLiteral("/Orvanta");
-        // A machine with the package installed has the site-wide copy, which
-        // the program takes first.
-        const QString copied =
-            QFile::exists(QStringLiteral("/etc/Orvanta/Kelvoprefs.db"))
-                ? QStringLiteral("Database Kelvoprefs.db copied from /etc/Orvanta to ") + perUser
-                : QStringLiteral("Kelvoprefs.db copied from %1/%2 to %3").arg(root_, kProgramDir, perUser);
+        const QString copied = QStringLiteral("Database Kelvoprefs.db copied from %1 to %2").arg(site, perUser);
         const QStringList expected = {QStringLiteral("Orvanta v1.2.2"), copied,
                                       QStringLiteral("Database version is 122, expected 122")};
         QStringList lines;
