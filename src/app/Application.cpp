@@ -82,8 +82,8 @@ QString requireForm(const char *file) {
 }  // namespace
 
 Application::Application(AppOptions options) : options_(std::move(options)) {
-    // Steps 4 to 7 of the start-up: the thread pool (a member), then the one
-    // Analyser. The exporters are registered with the plots they serve, once
+    // Before the application object exists: the thread pool (a member), then
+    // the one Analyser. The exporters are registered with the plots they serve, once
     // the plots exist (connectDisplayPassive).
     tinySA = new Analyser(this);
     tinySA->pool = &threadpool;
@@ -119,7 +119,7 @@ void Application::loadWindows() {
 }
 
 void Application::start() {
-    loadWindows();  // step 9
+    loadWindows();  // a missing form or control ends start-up here, before any window shows
 
     QMainWindow *main = windows.main;
     status = new StatusPanel(main);
@@ -145,14 +145,16 @@ void Application::start() {
     // Closing the main window ends the program, tool windows open or not.
     main->installEventFilter(this);
 
-    createAnalysisWindows();  // step 10: the level-monitor layout (and the pattern plot)
-    createMarkers();          // step 11: M1..M4, then T1..T4 and the limit lines
+    createAnalysisWindows();  // the level-monitor layout and the pattern plot
+    createMarkers();          // M1..M4
     createTracesAndLimits();
-    setUpPlots();         // step 12
+    setUpPlots();
     createSweepEngine();  // the sweep settings handlers and the run
 
-    logLine(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));  // step 13
-    openConfiguration();                                                        // steps 14 and 15
+    logLine(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));
+    // The database and its models: the stored control values are in the forms
+    // before any window shows.
+    openConfiguration();
     // The stored look before any window shows, so none flashes in another.
     applyLook(lookFromText(control<QComboBox>(windows.settings, "lookBox")->currentText()));
     qApp->installEventFilter(new ReadableText(this));
@@ -162,14 +164,18 @@ void Application::start() {
     for (QWidget *w : {static_cast<QWidget *>(main), windows.settings, windows.pattern, windows.offset})
         WheelGuard::prepare(w);
 
-    main->show();                                                                            // step 16
-    main->setWindowTitle(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));  // step 17
+    main->show();
+    main->setWindowTitle(QString::fromLatin1(kAppName) + QString::fromLatin1(kAppVersion));
     if (!iconPath.isEmpty()) main->setWindowIcon(QIcon(iconPath));
 
-    connectPassive();  // step 18
-    setGUI();          // step 19
+    // The controls that only change the view or open windows are wired first;
+    // those that queue instrument commands only at the end of setGUI(), so
+    // that applying the stored settings sends nothing.
+    connectPassive();
+    setGUI();
 
-    usbCheck = new QTimer(this);  // step 20
+    // Looks for the instrument every kPollMs until one is found.
+    usbCheck = new QTimer(this);
     connect(usbCheck, &QTimer::timeout, tinySA, &Analyser::isConnected);
     connect(tinySA, &Analyser::stopPolling, usbCheck, &QTimer::stop);
     connect(tinySA, &Analyser::startPolling, usbCheck, [this] { usbCheck->start(kPollMs); });
@@ -381,15 +387,16 @@ void Application::fillSpurBox() {
 }
 
 void Application::setGUI() {
-    sweep->setStartFreq();                            // step 1: align the frequency fields
-    setUpTraces();                                    // step 2
-    setupMarkers(markers, QStringLiteral("yellow"));  // step 3
-    presets->setPreferences();                        // step 4
-    presets->mainFilter(control<QComboBox>(windows.main, "filterBox")->currentText());  // step 5
-    presets->showBandOfSweep();              // the band list names the stored sweep's band, if it is one
-    waterfall->setSize();                    // step 6
-    connectActive();                         // step 7
-    tinySA->fifoTimer = new QTimer(tinySA);  // step 8
+    sweep->setStartFreq();  // align the frequency fields
+    setUpTraces();
+    setupMarkers(markers, QStringLiteral("yellow"));
+    presets->setPreferences();
+    presets->mainFilter(control<QComboBox>(windows.main, "filterBox")->currentText());
+    presets->showBandOfSweep();  // the band list names the stored sweep's band, if it is one
+    waterfall->setSize();
+    connectActive();  // only now: applying the settings above queued no instrument command
+    // Sends the queued commands and watches the line.
+    tinySA->fifoTimer = new QTimer(tinySA);
     connect(tinySA->fifoTimer, &QTimer::timeout, this, &Application::timerTasks);
     tinySA->fifoTimer->start(200);
 }
@@ -529,9 +536,9 @@ void Application::exit_handler() {
     if (recorder) recorder->waitForDone();
     threadpool.waitForDone();
     PosixSerialPort::interruptWaits(false);
-    if (models) models->submitMappers();                // step 2
-    models.reset();                                     // nothing uses the database after this point
-    if (config.isValid()) orvanta::disconnect(config);  // step 3
+    if (models) models->submitMappers();  // the last edit of a mapped control is stored
+    models.reset();                       // nothing uses the database after this point
+    if (config.isValid()) orvanta::disconnect(config);
     logLine(QStringLiteral("Orvanta Closed"));
 }
 
@@ -540,18 +547,21 @@ int runApplication(int argc, char **argv, AppOptions options) {
     // normal shutdown, never with the process simply gone.
     SignalQuit::install();
 #ifdef Q_OS_LINUX
-    qputenv("XDG_CONFIG_DIRS", "/etc:/usr/local/etc");  // step 1
+    // The site-wide copy of the database is looked for in /etc/Orvanta
+    // (ConfigPaths), whatever the desktop session sets.
+    qputenv("XDG_CONFIG_DIRS", "/etc:/usr/local/etc");
     qputenv("XDG_DATA_DIRS", "/usr/share:/usr/local/share");
 #endif
-    QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);  // step 2
+    // Before the application object exists, as Qt requires.
+    QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
     // Widgets paint in software; only the 3D view's own window uses OpenGL.
     // Without this the main window gets a GL-capable surface and the OpenGL
     // driver (with a software renderer on many machines, ~50 MB) is loaded at
     // start even when the 3D page is never shown.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    installLogHandler();                    // step 3
-    Application shell(std::move(options));  // steps 4 to 7
-    GuardedApplication app(argc, argv);     // step 8
+    installLogHandler();
+    Application shell(std::move(options));
+    GuardedApplication app(argc, argv);  // a handler that throws is reported, the program goes on
     QApplication::setApplicationName(QString::fromLatin1(kAppName));
     QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
     // Ties the windows to the menu entry (Wayland's application id).

@@ -5,7 +5,8 @@ namespace orvanta {
 
 // Log lines are bare message texts on the standard error stream, no time
 // stamp, level or source. qInfo() and above are shown, qDebug() is not.
-// installLogHandler() makes it so for the process (start-up step 3).
+// installLogHandler() makes it so for the process; start-up calls it before
+// the first line.
 void installLogHandler();
 
 // Convenience for the common case: one info-level line.

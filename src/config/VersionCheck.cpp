@@ -25,8 +25,8 @@ void finishUpgrade(const QString &upgradeFile) {
     if (!QFile::rename(upgradeFile, done)) logLine(QStringLiteral("Renaming file %1 failed").arg(upgradeFile));
 }
 
-// Steps 13 and 14: asks, and on Ok replaces the presets of `db` by those of
-// the upgrade file in one transaction. `preface` goes before the question.
+// The last part of an upgrade: asks, and on Ok replaces the presets of `db`
+// by those of the upgrade file (the old database's) in one transaction. `preface` goes before the question.
 void restorePresets(QSqlDatabase &db, const QString &upgradeFile, const std::optional<int> &found,
                     const QString &preface, const Prompts &prompts) {
     const QString question = preface + QStringLiteral("Restore your previous preset frequencies to the new database?");

@@ -40,11 +40,12 @@ std::unique_ptr<ConfigModels> ConfigModels::create(const QSqlDatabase &db, const
         return std::make_unique<ModelView>(QString::fromLatin1(table), db, std::move(ro));
     };
 
-    // 1. maps
+    // The control references (which table column each mapped control shows):
+    // the two mappers below look their controls up in it.
     m->maps = make("mapping");
     m->maps->tm->select();
 
-    // 2. bands
+    // The presets as the editor shows them (type and colour by name).
     m->bands = make("frequencies");
     ModelView &bands = *m->bands;
     bands.tm->setSort(3, Qt::AscendingOrder);
@@ -55,7 +56,7 @@ std::unique_ptr<ConfigModels> ConfigModels::create(const QSqlDatabase &db, const
     if (freqTable) freqTable->setItemDelegate(new QSqlRelationalDelegate(freqTable));
     bands.tm->select();
 
-    // 3. bandstype
+    // The preset types, edited in the preset window.
     m->bandstype = make("freqtype");
     m->bandstype->tm->select();
     if (w.presetFreqs) {
@@ -64,7 +65,7 @@ std::unique_ptr<ConfigModels> ConfigModels::create(const QSqlDatabase &db, const
         typeTable->hideColumn(0);
     }
 
-    // 4. correction
+    // The stored level-correction tables (read-only here, written by the tools).
     m->correction = make("correction", {0, 1, 2, 3});
     m->correction->tm->select();
     if (w.offset) {
@@ -74,24 +75,26 @@ std::unique_ptr<ConfigModels> ConfigModels::create(const QSqlDatabase &db, const
         cTable->hideColumn(0);
     }
 
-    // 5. colours
+    // The colour names, for the preset import.
     m->colours = make("SVGColour");
     m->colours->tm->select();
 
-    // 6. presetmarker: the raw visible flag (no relation on column 5)
+    // The presets with their raw visible flag (no relation on column 5): the
+    // plots' preset markers.
     m->presetmarker = make("frequencies");
     frequencyRelations(m->presetmarker->tm, false);
     m->presetmarker->tm->setSort(3, Qt::AscendingOrder);
     m->presetmarker->tm->select();
 
-    // 7. bandselect
+    // The presets offered in the main window's band list.
     m->bandselect = make("frequencies");
     frequencyRelations(m->bandselect->tm, true);
     m->bandselect->tm->setSort(3, Qt::AscendingOrder);
     comboOn(w.main, "band_box", *m->bandselect, 1);
     m->bandselect->tm->select();
 
-    // 8. main filterBox (on its own read-only model of the types) and the preset table
+    // The main window's type filter (on its own read-only model of the types),
+    // and the preset table once the types exist.
     m->typeselect = make("freqtype", {0, 1, 2});
     m->typeselect->tm->select();
     comboOn(w.main, "filterBox", *m->typeselect, 1);
@@ -101,7 +104,7 @@ std::unique_ptr<ConfigModels> ConfigModels::create(const QSqlDatabase &db, const
         freqTable->resizeColumnsToContents();
     }
 
-    // 9. tracecolours
+    // The trace colours of the preferences.
     m->tracecolours = make("trace", {0, 1});
     m->tracecolours->tm->setRelation(
         2, QSqlRelation(QStringLiteral("SVGColour"), QStringLiteral("ID"), QStringLiteral("colour")));
@@ -118,16 +121,18 @@ std::unique_ptr<ConfigModels> ConfigModels::create(const QSqlDatabase &db, const
         colourTable->resizeColumnsToContents();
     }
 
-    // 10. checkboxes and its mapper
+    // The stored check boxes, restored into the forms.
     m->checkboxes = make("checkboxes");
     ControlMapper::attach(*m->checkboxes).mapWidget(QStringLiteral("checkboxes"), *m->maps, w);
     m->checkboxes->tm->select();
     m->checkboxes->restoreMapped();
 
-    // 11. the spur selector's entries
+    // The spur selector's entries ("off", "on", "auto"); the stored choice
+    // (the check boxes' "spur" field) is put into it once the model is known.
     if (fillSpurBox) fillSpurBox();
 
-    // 12. the lists
+    // The fixed choices of the combo boxes (RBW, trace and marker types,
+    // correction modes): filled before the numbers mapper restores a choice.
     const auto list = [&](const char *type) {
         auto mv = make("combo");
         mv->tm->setFilter(QStringLiteral("type = '%1'").arg(QLatin1String(type)));  // fixed words only
@@ -146,7 +151,7 @@ std::unique_ptr<ConfigModels> ConfigModels::create(const QSqlDatabase &db, const
     comboOn(w.offset, "correction_mode", *m->correctiontext, 0);
     m->correctiontext->tm->select();
 
-    // 13. numbers and its mapper
+    // The stored numbers and choices, restored last, into filled combo boxes.
     m->numbers = make("numbers");
     ControlMapper::attach(*m->numbers).mapWidget(QStringLiteral("numbers"), *m->maps, w);
     m->numbers->tm->select();

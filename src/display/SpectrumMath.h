@@ -24,7 +24,7 @@ struct DisplayAxis {
     bool zeroSpan = false;  // x holds the point numbers 1..N
 };
 
-// Step 1 and 2 of the display update: reverses the frequencies when the mixer
+// The display update's x axis: reverses the frequencies when the mixer
 // LO (Hz, 0 for none) lies above the first frequency; turns an axis whose
 // first and last values are equal into point numbers 1..N.
 DisplayAxis displayAxis(const QVector<double> &frequencies, double mixerLO);
