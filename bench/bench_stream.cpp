@@ -196,12 +196,11 @@ Sample workerRun(int n, int m) {
     WorkerSignals sig;
     // The GUI side: takes every notification and touches its data.
     double sink = 0;
-    // (A display reads every row: the depth shows in what a frame costs here.)
     QObject::connect(&sig, &WorkerSignals::result, [&](const SweepFrame &f) {
-        for (int r = 0; r < f.rows; ++r) sink += f.at(r, 0);
-        sink += f.maxima.at(0);
+        sink += f.current.at(0);
+        for (const FinishedSweep &s : f.newSweeps) sink += s.levels.at(0);
+        out.sweepEnds += f.newSweeps.size();
     });
-    QObject::connect(&sig, &WorkerSignals::sweepEnds, [&](const QVector<qint64> &f) { out.sweepEnds += f.size() > 0; });
     QEventLoop loop;  // blocks between notifications, as the GUI thread does
     QObject::connect(&sig, &WorkerSignals::finished, &loop, &QEventLoop::quit);
 
@@ -373,7 +372,7 @@ void BM_handOff(benchmark::State &state) {
     SweepBuffers b(QVector<qint64>(30000, 0), m);
     for (int s = 0; s < m; ++s) b.completeSweep();
     for (auto _ : state) {
-        SweepFrame f = b.frame();
+        SweepFrame f = b.frame(15000);
         benchmark::DoNotOptimize(f.current.constData());
     }
 }

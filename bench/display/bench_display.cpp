@@ -1,9 +1,11 @@
-// One display update (updateGUI) plus the repaint it causes, on real widgets
-// under Xvfb: spectrum graph with four traces and seven limit lines, the
+// One display update plus the repaint it causes, on real widgets under Xvfb:
+// the trace model taking a frame in (the history, the holds, the four
+// traces), the spectrum graph with four traces and seven limit lines, the
 // waterfall, and the 3D time spectrum page hidden or shown. N = 450, 10 000
 // and 30 000 points, history 50. Each repetition is one update as a run
-// makes them: row 0 moves on, and every six updates a sweep ends, max and
-// min hold take it in and the history rotates.
+// makes them: the frames come from the job's own buffers (the sweep in
+// progress copied, finished sweeps shared), row 0 moves on, and every six
+// updates a sweep ends.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/bench_display
 //
@@ -28,6 +30,7 @@
 #include "DisplayFixture.h"
 #include "display/FullDataGraph.h"
 #include "sweep/SweepBuffers.h"
+#include "sweep/SweepMath.h"
 
 using orvanta::test::DisplayFixture;
 using orvanta::test::SweepData;
@@ -56,37 +59,41 @@ void BM_DisplayUpdate(benchmark::State &state) {
     const bool paced = state.range(2) != 0;
     const int rows = 50;
     DisplayFixture &f = *fixture;
-    SweepData d(88'000'000, 88'000'000 + qint64(n) * 44'444, n, rows);
+    // The job's buffers, as the sweep settings make them.
+    orvanta::SweepBuffers b(orvanta::sweepmath::frequencies(88e6, 88e6 + double(n) * 44'444, n), rows);
     std::mt19937 rng(42);
     std::normal_distribution<double> noise(-95, 2);
-    d.fillRow(0, -200);
-    f.graphWidget->xAxis->setRange(d.frequencies.first(), d.frequencies.last());
-    f.runStart(d);
+    f.graphWidget->xAxis->setRange(double(b.frequencies().first()), double(b.frequencies().last()));
+    f.model.restart(b.frame(0));
+    f.view->runStarts();
     if (show3D) f.timeSpectrum->showView3D();
     else f.timeSpectrum->showViewNormal();
     settle();
     const int perUpdate = std::max(1, n / 6);  // six updates per sweep
     int position = 0;
+    QVector<orvanta::FinishedSweep> finished;
     auto step = [&] {
-        double *row0 = d.row(0);
-        for (int i = 0; i < perUpdate; ++i) {
-            const int p = (position + i) % n;
+        double *row0 = b.row0();
+        for (int i = 0; i < perUpdate && position + i < n; ++i) {
+            const int p = position + i;
             row0[p] = noise(rng) + (std::abs(p - n / 3) < 3 ? 60 : 0);
         }
         position += perUpdate;
-        if (position >= n) {
-            // Sweep end: max and min hold merged, the history rotated.
+        if (position >= n) {  // the sweep ends, as the job ends it
             position = 0;
-            for (int p = 0; p < n; ++p) {
-                d.maxima[p] = std::max(d.maxima[p], row0[p]);
-                d.minima[p] = std::min(d.minima[p], row0[p]);
-            }
-            d.rotate();
+            finished.append(orvanta::FinishedSweep{b.completeSweep(), b.completed(), 0});
         }
+    };
+    // The frame the job would give now.
+    auto frame = [&] {
+        orvanta::SweepFrame fr = b.frame(position);
+        fr.elapsedNs = 33e6;
+        fr.newSweeps.swap(finished);
+        return fr;
     };
     for (int i = 0; i < 12; ++i) {  // two sweeps
         step();
-        f.update(d, 33e6);
+        f.model.takeFrame(frame());
         settle();
     }
     const int pushesBefore = f.timeSpectrum->pushes();
@@ -101,10 +108,11 @@ void BM_DisplayUpdate(benchmark::State &state) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::usleep(500);
         }
-        step();  // the sweep moves on (not timed)
+        step();  // the sweep moves on and the job makes its frame (not timed)
+        const orvanta::SweepFrame next = frame();
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = threadCpuMs();
-        f.update(d, 33e6);
+        f.model.takeFrame(next);
         settle();  // the queued replots and paints
         cpu.push_back(threadCpuMs() - cpuStart);
         const auto end = std::chrono::steady_clock::now();
@@ -163,7 +171,6 @@ void BM_RunStart(benchmark::State &state) {
     // up the renderer and the caches).
     auto runStart = [&](bool keep) {
         orvanta::SweepBuffers b(freqs, m);
-        auto history = [](const orvanta::SweepFrame &fr) { return orvanta::HistoryView(fr.rowList()); };
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = threadCpuMs();
         double worst = 0, firstMs = 0;
@@ -175,17 +182,22 @@ void BM_RunStart(benchmark::State &state) {
                              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s).count());
         };
         step([&] {
-            const orvanta::SweepFrame empty = b.frame();
-            const QVector<double> fd = orvanta::toDoubles(freqs);
-            f.waterfallView->createWaterfall(fd, history(empty));
-            f.timeSpectrum->createTimeSpectrum(fd, history(empty));
+            f.model.restart(b.frame(0));
+            f.view->runStarts();
         });
         for (int third = 1; third <= 3; ++third) {
             double *row0 = b.row0();
             for (int p = (third - 1) * n / 3; p < third * n / 3; ++p) row0[p] = noise(rng);
-            if (third == 3) b.completeSweep();
-            const orvanta::SweepFrame fr = b.frame();
-            step([&] { f.view->updateGUI(fr.frequencies, history(fr), fr.maxima, fr.minima, 33e6); });
+            orvanta::SweepFrame fr;
+            if (third == 3) {
+                const orvanta::SweepRow done = b.completeSweep();
+                fr = b.frame(0);
+                fr.newSweeps.append(orvanta::FinishedSweep{done, 1, 0});
+            } else {
+                fr = b.frame(third * n / 3);
+            }
+            fr.elapsedNs = 33e6;
+            step([&] { f.model.takeFrame(fr); });
             if (third == 1)
                 firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }

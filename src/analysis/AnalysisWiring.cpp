@@ -12,7 +12,8 @@ void attachAnalysisWindows(MarkerContext &context, LevelMonitor &levelMonitor, A
         lm->createMarkerTimePlot(marker);
         ap->createPolarCurve(marker);
     };
-    levelMonitor.polarStep = [ap = &pattern](Marker &marker) { ap->updatePolarPlot(marker); };
+    levelMonitor.polarStep = [ap = &pattern](Marker &marker, double level) { ap->updatePolarPlot(marker, level); };
+    levelMonitor.markerOff = [ap = &pattern](Marker &marker) { ap->endMeasurement(marker); };
     levelMonitor.afterStep = [ap = &pattern] { ap->refreshMeasureButton(); };
 }
 

@@ -23,8 +23,7 @@ const QString AntennaPattern::kStop = QStringLiteral("Stop");
 namespace {
 
 QPen markerPen(const Marker &marker) {
-    const MarkerTrace *trace = marker.linkedTrace();
-    const QString colour = trace && trace->colour ? trace->colour() : QString();
+    const QString colour = marker.traceColour();
     return QPen(colour.isEmpty() ? QColor(Qt::yellow) : QColor(colour), 1);
 }
 
@@ -137,7 +136,27 @@ void AntennaPattern::createPolarCurve(Marker &marker) {
     auto *curve = new QCPCurve(p->xAxis, p->yAxis);
     curve->setName(marker.name);
     curve->setPen(QPen(Qt::yellow, 1));
-    marker.polar = curve;
+    track(marker).polar = curve;
+    connect(&marker, &QObject::destroyed, this, [this, m = &marker] {
+        tracks_.remove(m);
+        runs_.remove(m);
+        turnStart_.remove(m);
+    });
+}
+
+AntennaPattern::Track &AntennaPattern::track(const Marker &marker) { return tracks_[&marker]; }
+
+const AntennaPattern::Track &AntennaPattern::track(const Marker &marker) const {
+    static const Track none;
+    const auto it = tracks_.constFind(&marker);
+    return it == tracks_.constEnd() ? none : *it;
+}
+
+bool AntennaPattern::running(const Marker &marker) const { return track(marker).runTimer.isValid(); }
+
+void AntennaPattern::endMeasurement(Marker &marker) {
+    track(marker).runTimer.invalidate();
+    refreshMeasureButton();
 }
 
 void AntennaPattern::connectPassive() {
@@ -158,7 +177,7 @@ void AntennaPattern::setProgress(int percent) {
 }
 
 bool AntennaPattern::measuring() const {
-    return std::any_of(markers.begin(), markers.end(), [](const Marker *m) { return m && m->runTimer.isValid(); });
+    return std::any_of(markers.begin(), markers.end(), [this](const Marker *m) { return m && running(*m); });
 }
 
 void AntennaPattern::refreshMeasureButton() {
@@ -187,18 +206,18 @@ void AntennaPattern::startPolarPlot() {
 
 void AntennaPattern::stopPolarPlot() {
     for (Marker *m : markers)
-        if (m) m->runTimer.invalidate();
+        if (m) track(*m).runTimer.invalidate();
     refreshMeasureButton();
 }
 
 void AntennaPattern::clearPattern() {
     for (Marker *m : markers) {
         if (!m) continue;
-        m->runTimer.invalidate();
-        m->sweeptime.clear();
-        m->amplitude.clear();
-        m->samples.clear();
-        if (m->polar) m->polar->data()->clear();
+        track(*m).runTimer.invalidate();
+        track(*m).sweeptime.clear();
+        track(*m).amplitude.clear();
+        track(*m).samples.clear();
+        if (track(*m).polar) track(*m).polar->data()->clear();
     }
     runs_.clear();
     turnStart_.clear();
@@ -216,80 +235,80 @@ void AntennaPattern::setPolarPlot(Marker &marker) {
     const auto earlier = runs_.constFind(&marker);
     const bool sameKind = earlier != runs_.constEnd() && earlier->manual && run.manual;
     if (run.manual && sameKind) {
-        marker.samples.clear();  // the points of earlier headings stay
+        track(marker).samples.clear();  // the points of earlier headings stay
     } else {
         // A timed start, or the first manual heading after timed points: a
         // new pattern (seconds are not degrees).
-        marker.sweeptime.clear();
-        marker.amplitude.clear();
-        marker.samples.clear();
-        if (marker.polar) marker.polar->data()->clear();
+        track(marker).sweeptime.clear();
+        track(marker).amplitude.clear();
+        track(marker).samples.clear();
+        if (track(marker).polar) track(marker).polar->data()->clear();
     }
     runs_.insert(&marker, run);
-    marker.runTimer.start();
+    track(marker).runTimer.start();
 }
 
-void AntennaPattern::updatePolarPlot(Marker &marker) {
+void AntennaPattern::updatePolarPlot(Marker &marker, double level) {
     // Only a running measurement has a start time to measure from.
-    if (!marker.runTimer.isValid()) return;
+    if (!track(marker).runTimer.isValid()) return;
     const Run run = runOf(marker);
     QVector<double> theta;
     bool closed = false;
     if (run.manual) {
         const int scanCount = widgets.scanCount ? std::max(widgets.scanCount->value(), 1) : 1;
-        if (marker.samples.size() < scanCount) {
-            marker.samples.append(marker.dBm);
-            setProgress(sampleProgress(marker.samples.size(), scanCount));
+        if (track(marker).samples.size() < scanCount) {
+            track(marker).samples.append(level);
+            setProgress(sampleProgress(track(marker).samples.size(), scanCount));
             return;
         }
         const PatternStatistic which = widgets.max && widgets.max->isChecked()   ? PatternStatistic::Maximum
                                        : widgets.min && widgets.min->isChecked() ? PatternStatistic::Minimum
                                                                                  : PatternStatistic::Average;
-        const double level = statistic(marker.samples, which);
+        const double value = statistic(track(marker).samples, which);
         const double heading = widgets.heading ? widgets.heading->value() : 0;
         // The same heading measured again replaces its point.
-        const int same = marker.sweeptime.indexOf(heading);
+        const int same = track(marker).sweeptime.indexOf(heading);
         if (same >= 0) {
-            marker.amplitude[same] = level;
+            track(marker).amplitude[same] = value;
         } else {
-            marker.amplitude.append(level);
-            marker.sweeptime.append(heading);
+            track(marker).amplitude.append(value);
+            track(marker).sweeptime.append(heading);
         }
-        marker.runTimer.invalidate();  // this heading is done
-        for (double degrees : marker.sweeptime) theta.append(headingAngle(degrees));
-        closed = marker.sweeptime.size() >= 3;
+        track(marker).runTimer.invalidate();  // this heading is done
+        for (double degrees : track(marker).sweeptime) theta.append(headingAngle(degrees));
+        closed = track(marker).sweeptime.size() >= 3;
     } else {
-        const double elapsed = elapsedSeconds ? elapsedSeconds(marker) : marker.runTimer.elapsed() / 1000.0;
+        const double elapsed = elapsedSeconds ? elapsedSeconds(marker) : track(marker).runTimer.elapsed() / 1000.0;
         // The first point is the start of the turn, whenever it arrives, and
         // the turn is timed from it: a point taken t seconds later lies t
         // seconds into the turn (not t plus the wait for the first sweep).
-        if (marker.sweeptime.isEmpty()) turnStart_.insert(&marker, elapsed);
-        marker.sweeptime.append(elapsed - turnStart_.value(&marker, elapsed));
-        marker.amplitude.append(marker.dBm);
-        for (double t : marker.sweeptime) theta.append(timedAngle(t, run.rotateTime, run.clockwise));
+        if (track(marker).sweeptime.isEmpty()) turnStart_.insert(&marker, elapsed);
+        track(marker).sweeptime.append(elapsed - turnStart_.value(&marker, elapsed));
+        track(marker).amplitude.append(level);
+        for (double t : track(marker).sweeptime) theta.append(timedAngle(t, run.rotateTime, run.clockwise));
         if (widgets.heading) widgets.heading->setValue(timedHeading(theta.last(), run.clockwise));
         setProgress(turnProgress(theta.last()));
-        closed = marker.sweeptime.last() >= run.rotateTime;
+        closed = track(marker).sweeptime.last() >= run.rotateTime;
     }
 
-    const QVector<double> r = patternRadii(marker.amplitude, peakOf(marker));
+    const QVector<double> r = patternRadii(track(marker).amplitude, peakOf(marker));
     draw(marker, r, theta, closed);
 
     if (!run.manual && closed) {
-        marker.runTimer.invalidate();  // the turn is complete
+        track(marker).runTimer.invalidate();  // the turn is complete
         if (checked(widgets.beamUp)) rotatePolarPlot(marker, r, theta);
     }
     refreshMeasureButton();
 }
 
 double AntennaPattern::peakOf(const Marker &marker) const {
-    return patternPeak(marker.amplitude, widgets.refdBm ? widgets.refdBm->value() : -20);
+    return patternPeak(track(marker).amplitude, widgets.refdBm ? widgets.refdBm->value() : -20);
 }
 
 void AntennaPattern::rotatePolarPlot(Marker &marker, const QVector<double> &r, const QVector<double> &theta) {
     const bool anticlockwise = std::any_of(theta.begin(), theta.end(), [](double t) { return t < 0; });
-    QVector<QPointF> points = rotatedPattern(r, theta, peakUpBearing(marker.amplitude), !anticlockwise);
-    if (!marker.polar) return;
+    QVector<QPointF> points = rotatedPattern(r, theta, peakUpBearing(track(marker).amplitude), !anticlockwise);
+    if (!track(marker).polar) return;
     QVector<double> x, y;
     for (const QPointF &pt : points) {
         x.append(pt.x());
@@ -299,12 +318,12 @@ void AntennaPattern::rotatePolarPlot(Marker &marker, const QVector<double> &r, c
         x.append(x.first());
         y.append(y.first());
     }
-    marker.polar->setData(x, y);
+    track(marker).polar->setData(x, y);
     if (widgets.plotwidget) widgets.plotwidget->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void AntennaPattern::draw(Marker &marker, const QVector<double> &r, const QVector<double> &theta, bool closed) {
-    if (!marker.polar) return;
+    if (!track(marker).polar) return;
     const Run run = runOf(marker);
     QVector<int> order(std::min(r.size(), theta.size()));
     std::iota(order.begin(), order.end(), 0);
@@ -325,8 +344,8 @@ void AntennaPattern::draw(Marker &marker, const QVector<double> &r, const QVecto
         x.append(x.first());
         y.append(y.first());
     }
-    marker.polar->setData(x, y);
-    marker.polar->setPen(markerPen(marker));
+    track(marker).polar->setData(x, y);
+    track(marker).polar->setPen(markerPen(marker));
     updateReference();
     if (widgets.plotwidget) widgets.plotwidget->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -334,7 +353,7 @@ void AntennaPattern::draw(Marker &marker, const QVector<double> &r, const QVecto
 QString AntennaPattern::referenceText() const {
     QStringList parts;
     for (const Marker *m : markers) {
-        if (!m || m->amplitude.isEmpty()) continue;
+        if (!m || track(*m).amplitude.isEmpty()) continue;
         parts << QStringLiteral("M%1 %2 dBm").arg(m->number()).arg(peakOf(*m), 0, 'f', 1);
     }
     return parts.isEmpty() ? QString() : QStringLiteral("0 dB ring: ") + parts.join(QStringLiteral(", "));
@@ -347,16 +366,16 @@ void AntennaPattern::updateReference() {
 QList<PatternPoints> AntennaPattern::patternPoints() const {
     QList<PatternPoints> out;
     for (const Marker *m : markers) {
-        if (!m || m->amplitude.isEmpty()) continue;
+        if (!m || track(*m).amplitude.isEmpty()) continue;
         const Run run = runOf(*m);
         PatternPoints p;
         p.marker = m->name;
-        for (int i = 0; i < m->amplitude.size() && i < m->sweeptime.size(); ++i) {
-            double degrees = run.manual ? m->sweeptime[i] : 360.0 * m->sweeptime[i] / run.rotateTime;
+        for (int i = 0; i < track(*m).amplitude.size() && i < track(*m).sweeptime.size(); ++i) {
+            double degrees = run.manual ? track(*m).sweeptime[i] : 360.0 * track(*m).sweeptime[i] / run.rotateTime;
             if (!run.manual && !run.clockwise) degrees = 360.0 - degrees;
             degrees = std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);
             p.bearings.append(degrees);
-            p.levels.append(m->amplitude[i]);
+            p.levels.append(track(*m).amplitude[i]);
         }
         out.append(p);
     }

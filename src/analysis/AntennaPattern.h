@@ -12,6 +12,7 @@
 // Manual points are drawn in bearing order; a finished timed turn and three or
 // more headings are drawn as a closed curve. The rings carry their level
 // relative to the outer ring, the spokes their bearing.
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -22,6 +23,7 @@
 
 class QAbstractButton;
 class QCPAbstractItem;
+class QCPCurve;
 class QCPItemText;
 class QCheckBox;
 class QCustomPlot;
@@ -76,6 +78,23 @@ public:
     PatternWidgets widgets;
     // M1..M4, for startPolarPlot. Set by the application once they exist.
     MarkerSet markers{};
+    // What the window keeps per marker: its pattern curve, and its
+    // measurement (running while runTimer is valid; the points as turn times
+    // in s or headings in degrees, their levels, and the samples of the
+    // current manual heading).
+    struct Track {
+        QCPCurve *polar = nullptr;  // owned by the plot
+        QElapsedTimer runTimer;
+        QVector<double> sweeptime;
+        QVector<double> amplitude;
+        QVector<double> samples;
+    };
+    Track &track(const Marker &marker);
+    const Track &track(const Marker &marker) const;
+    bool running(const Marker &marker) const;
+    // Ends the marker's measurement (it was set "Off"); its points stay.
+    void endMeasurement(Marker &marker);
+
     // Seconds since the marker's runTimer started. Unset: the runTimer itself.
     // Tests replace it to drive a timed rotation without waiting.
     std::function<double(const Marker &)> elapsedSeconds;
@@ -85,7 +104,7 @@ public:
     // degrees with bearing labels every 30, a 1:1 aspect and hidden axes.
     // Drawn below the pattern curves.
     void createPolarGrid(int rings = kRings, double radius = 40.0);
-    // Marker construction hook: the marker's pattern curve (`polar`).
+    // Marker construction hook: the marker's pattern curve (track().polar).
     void createPolarCurve(Marker &marker);
     // `measure` clicked: start, or stop while measuring; `clear` clicked: clear.
     void connectPassive();
@@ -102,8 +121,9 @@ public:
     void refreshMeasureButton();
 
     void setPolarPlot(Marker &marker);
-    // One completed sweep of a running measurement of this marker.
-    void updatePolarPlot(Marker &marker);
+    // One completed sweep of a running measurement of this marker: the
+    // level the marker read in it.
+    void updatePolarPlot(Marker &marker, double level);
     // The finished timed pattern redrawn with its peak up.
     void rotatePolarPlot(Marker &marker, const QVector<double> &r, const QVector<double> &theta);
 
@@ -131,6 +151,7 @@ private:
 
     QVector<QCPAbstractItem *> grid_;
     QCPItemText *reference_ = nullptr;
+    QHash<const Marker *, Track> tracks_;
     QHash<const Marker *, Run> runs_;          // the run that made each marker's points
     QHash<const Marker *, double> turnStart_;  // s after the click when a timed turn's first point came
 };

@@ -1,15 +1,22 @@
 #pragma once
 // The signal level monitor window: the level of each marker against wall
 // clock time, one plot per marker stacked M1 (top) to M4 in the grView plot.
-// Samples are written into the marker-level time series (owned by the sweep
-// engine) once per completed sweep while the window is shown. GUI thread only.
+// While the window is shown, every finished sweep gives one sample of every
+// marker (the level it reads on its trace as the trace stood right after
+// that sweep), stamped with the sweep's completion time, into the
+// marker-level time series; the plots are redrawn from it once per display
+// update. GUI thread only.
 #include <QHash>
 #include <QObject>
+#include <QString>
 #include <QVector>
 #include <functional>
 
+#include "analysis/MarkerTimeSeries.h"
+#include "export/MonitorCsvExporter.h"
 #include "markers/MarkerActions.h"
 
+class QCPAxisRect;
 class QCPGraph;
 class QCPLayoutGrid;
 class QCPMarginGroup;
@@ -20,7 +27,8 @@ class QWidget;
 namespace orvanta {
 
 class Marker;
-class MarkerTimeSeries;
+class TraceModel;
+struct FinishedSweep;
 
 // The level monitor window's controls; any may be null in tests.
 struct LevelMonitorWidgets {
@@ -33,14 +41,21 @@ struct LevelMonitorWidgets {
 class LevelMonitor : public QObject {
     Q_OBJECT
 public:
+    // The level a marker reads for the sample being taken.
+    using LevelOf = std::function<double(const Marker &)>;
+    // The frequencies that set a marker's title precision (its trace's).
+    using FrequenciesOf = std::function<QVector<double>(const Marker &)>;
+
     explicit LevelMonitor(const LevelMonitorWidgets &widgets, QObject *parent = nullptr);
 
     LevelMonitorWidgets widgets;
-    // Called for a marker whose pattern measurement is running (runTimer
-    // valid), after its sample was written: the antenna pattern's updatePolarPlot.
-    std::function<void(Marker &)> polarStep;
-    // Called after each per-sweep step of the four markers (a marker found
-    // "Off" may have ended its pattern measurement there).
+    // Called with each sample of a marker that is not "Off": the antenna
+    // pattern's per-sweep step (it ignores markers it is not measuring).
+    std::function<void(Marker &, double level)> polarStep;
+    // Called for a marker found "Off" when a sample is taken: its pattern
+    // measurement ends.
+    std::function<void(Marker &)> markerOff;
+    // Called after each sample of the four markers.
     std::function<void()> afterStep;
 
     // Start-up: empties grView's layout so that the markers' plots fill it,
@@ -48,33 +63,42 @@ public:
     void multiplot();
     bool shown() const;  // the fading window is visible
 
-    // Marker construction hook: adds the marker's plot (tplot) in the next
-    // row, titled "Marker {n}", with a local date-time axis, grids and one
-    // empty curve.
+    // Marker construction hook: adds the marker's plot in the next row,
+    // titled "Marker {n}", with a local date-time axis, grids and one empty
+    // curve.
     void createMarkerTimePlot(Marker &marker);
+    // Pans and zooms of the time axis of any marker's plot move the others.
+    void linkTimeAxes();
 
-    // One sample of one marker at timeNow (seconds since the epoch) into row
-    // timeIndex of the series, and its plot redrawn. An "Off" marker gets its
-    // plot hidden and its pattern measurement ended, and writes nothing.
-    void updateMarkerTimePlot(Marker &marker, const QVector<double> &frequencies, double timeNow,
-                              MarkerTimeSeries &timeMarkVals);
-    // updateMarkerTimePlot of M1..M4 at one time stamp, then one replot. The
-    // series is not advanced (the sweep engine's end-of-sweep step does that).
-    void updateMarkerTimePlots(const MarkerSet &markers, const QVector<double> &frequencies, double timeNow,
-                               MarkerTimeSeries &timeMarkVals);
-    // The same for a caller that has the time stamp but not the sweep's
-    // frequencies (the sweep engine's end-of-sweep hook): each marker's title
-    // precision then comes from its linked trace's displayed frequencies,
-    // the data its readout uses.
-    void updateMarkerTimePlots(const MarkerSet &markers, double timeNow, MarkerTimeSeries &timeMarkVals);
-    // The whole per-sweep step for callers that do not advance the series
-    // themselves: nothing in zero span or while the window is hidden; else the
-    // current time once, M1..M4, and the series advanced (rotating when full).
-    void recordSweep(const MarkerSet &markers, const QVector<double> &frequencies, MarkerTimeSeries &timeMarkVals);
+    // The time series: `rows` samples (timePoints), emptied.
+    void reset(int rows);
+    MarkerTimeSeries &series() { return series_; }
+
+    // One sample of M1..M4 at timeNow (seconds since the epoch) in the
+    // series' write row, then the series advanced (rotating when full). An
+    // "Off" marker writes nothing and its pattern measurement ends. The
+    // plots follow at the next redraw().
+    void recordSample(const MarkerSet &markers, double timeNow, const LevelOf &levelOf);
+    // The step of one finished sweep (a receiver of the trace model's
+    // sweepFinished): nothing in zero span or while the window is hidden;
+    // else recordSample at the sweep's completion time, each marker reading
+    // its trace as it stood after that sweep.
+    void recordSweep(const MarkerSet &markers, const TraceModel &model, const FinishedSweep &sweep);
+    // The plots from the series: titles ("Marker {n} = {frequency}", its
+    // precision from frequenciesOf, the marker's own unit), curves in their
+    // trace's colours, "Off" markers' plots out of the way, the time axes
+    // following the samples unless the user took them over; one replot.
+    // Nothing when no sample came since the last redraw, unless `always`.
+    void redraw(const MarkerSet &markers, const FrequenciesOf &frequenciesOf, bool always = false);
+
+    // The samples of the markers that are not "Off", by marker, oldest
+    // first (what the export writes).
+    QList<LevelSeries> samples(const MarkerSet &markers) const;
 
     // The title text of a marker's plot ("" for a marker without one).
     QString title(const Marker &marker) const;
-    // The marker's curve (null for a marker without a plot).
+    // The marker's plot and curve (null for a marker without a plot).
+    QCPAxisRect *plotOf(const Marker &marker) const;
     QCPGraph *curve(const Marker &marker) const;
 
     // Whether the time axes follow the data (true until the user drags or
@@ -86,15 +110,19 @@ private:
         int row = 0;                    // row of the layout, M1 at the top
         QCPLayoutGrid *cell = nullptr;  // title above the axis rect
         QCPTextElement *title = nullptr;
+        QCPAxisRect *rect = nullptr;
         QCPGraph *curve = nullptr;
     };
     void connectMouse();
-    void setPlotShown(Marker &marker, Plot &plot, bool shown);
+    void setPlotShown(Plot &plot, bool shown);
+    void redrawPlot(Marker &marker, Plot &plot, const QVector<double> &frequencies);
 
     QHash<const Marker *, Plot> plots_;
+    MarkerTimeSeries series_;
     QCPMarginGroup *margins_ = nullptr;
     bool autoRange_ = true;
     bool mouseConnected_ = false;
+    bool dirty_ = false;  // samples since the last redraw
 };
 
 }  // namespace orvanta

@@ -10,7 +10,6 @@
 #include "analysis/PlotStyle.h"
 #include "base/Windows.h"
 #include "display/TextBox.h"
-#include "display/Trace.h"
 #include "markers/MarkerMath.h"
 
 namespace orvanta {
@@ -23,6 +22,22 @@ PhaseNoiseWidgets PhaseNoiseWidgets::find(QWidget *phasenoiseWindow) {
 }
 
 PhaseNoise::PhaseNoise(const PhaseNoiseWidgets &w) : widgets(w) {}
+
+PhaseNoise::~PhaseNoise() = default;
+
+namespace {
+// One pixel wide and cosmetic, like the traces on the spectrum graph.
+QPen curvePen(const QColor &c) {
+    QPen p(c, 1);
+    p.setCosmetic(true);
+    return p;
+}
+}  // namespace
+
+void PhaseNoise::setColours(const QString &lower, const QString &upper) {
+    if (lower_) lower_->setPen(curvePen(QColor(lower)));
+    if (upper_) upper_->setPen(curvePen(QColor(upper)));
+}
 
 void PhaseNoise::setupPlot() {
     QCustomPlot *p = widgets.plotWidget;
@@ -61,50 +76,58 @@ void PhaseNoise::setupPlot() {
     values_->setBrush(QBrush(QColor(0, 0, 0, 200)));
     values_->setPadding(QMargins(4, 2, 4, 2));
     values_->setText(QString());
+
+    for (QCPGraph **curve : {&lower_, &upper_}) {
+        *curve = p->addGraph();
+        (*curve)->setName(curve == &lower_ ? QStringLiteral("1") : QStringLiteral("2"));
+        (*curve)->setPen(curvePen(Qt::white));
+    }
+    box_ = std::make_unique<TextBox>(p, -1.0, -0.4);
+    box_->setTextColour(Qt::black);
+    box_->setFill(QColor(Qt::yellow));
+    box_->setBorder(QPen(Qt::yellow));
+    box_->setVisible(false);
 }
 
 bool PhaseNoise::shown() const { return widgets.phasenoise && widgets.phasenoise->isVisible(); }
 
-void PhaseNoise::phaseNoise(Trace &trace, bool lsb, Trace &trace1) {
-    const std::optional<TraceData> data = trace.fetchData();
-    if (!data || data->frequencies.isEmpty()) return;
+void PhaseNoise::phaseNoise(const TraceData &data, bool lsb, const TraceData &trace1) {
+    if (data.keys.isEmpty() || data.levels.isEmpty()) return;
     bool ok = false;
     const double rbw = hooks.rbwText ? hooks.rbwText().trimmed().toDouble(&ok) : 0.0;
     if (!ok || !(rbw > 0) || !hooks.marker1Position) return;
     const double markerHz = hooks.marker1Position();
     const int rbwX = hooks.rbwX ? hooks.rbwX() : 1;
 
-    const NoiseCurve curve = sidebandAt(data->frequencies, data->levels, markerHz, rbw, rbwX, lsb);
-    if (trace.noise) trace.noise->setData(curve.offsets, curve.dbcHz);
+    const NoiseCurve curve = sidebandAt(data.keys, data.levels, markerHz, rbw, rbwX, lsb);
+    QCPGraph *target = lsb ? lower_ : upper_;
+    if (target) target->setData(curve.offsets, curve.dbcHz);
 
-    if (!trace1.box) return;
-    trace1.box->setVisible(true);
-    if (lsb) {
-        // Same format as marker 1's readout on trace 1's data.
-        const std::optional<TraceData> t1 = &trace == &trace1 ? data : trace1.fetchData();
-        if (t1 && !t1->frequencies.isEmpty())
-            trace1.box->setText(formatFrequency(markerHz, readoutFormat(t1->frequencies, t1->frequencies.first())));
-    }
+    if (!box_) return;
+    box_->setVisible(true);
+    // Same format as marker 1's readout on trace 1's data.
+    if (lsb && !trace1.keys.isEmpty())
+        box_->setText(formatFrequency(markerHz, readoutFormat(trace1.keys, trace1.keys.first())));
 }
 
-void PhaseNoise::update(Trace &t1, Trace &t2) {
+void PhaseNoise::update(const TraceData &t1, const TraceData &t2) {
     phaseNoise(t1, true, t1);
     phaseNoise(t2, false, t1);
     if (autoRange_) {
-        fitOffsets(t1, t2);
-        fitLevels(t1, t2);
+        fitOffsets();
+        fitLevels();
     }
-    writeValues(t1, t2);
+    writeValues();
     if (widgets.plotWidget) widgets.plotWidget->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void PhaseNoise::fitOffsets(Trace &t1, Trace &t2) {
+void PhaseNoise::fitOffsets() {
     if (!widgets.plotWidget) return;
     double lo = INFINITY, hi = -INFINITY;
-    for (const Trace *t : {&t1, &t2}) {
-        if (!t->noise || t->noise->data()->isEmpty()) continue;
-        lo = std::min(lo, t->noise->data()->constBegin()->key);
-        hi = std::max(hi, (t->noise->data()->constEnd() - 1)->key);
+    for (const QCPGraph *g : {lower_, upper_}) {
+        if (!g || g->data()->isEmpty()) continue;
+        lo = std::min(lo, g->data()->constBegin()->key);
+        hi = std::max(hi, (g->data()->constEnd() - 1)->key);
     }
     // Offsets are positive by construction; a single point gets a decade.
     if (lo > 0 && hi >= lo && std::isfinite(hi))
@@ -113,10 +136,10 @@ void PhaseNoise::fitOffsets(Trace &t1, Trace &t2) {
 
 namespace {
 
-NoiseCurve curveOf(const Trace &t) {
+NoiseCurve curveOf(const QCPGraph *g) {
     NoiseCurve c;
-    if (!t.noise) return c;
-    for (auto it = t.noise->data()->constBegin(); it != t.noise->data()->constEnd(); ++it) {
+    if (!g) return c;
+    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) {
         c.offsets.append(it->key);
         c.dbcHz.append(it->value);
     }
@@ -133,15 +156,15 @@ QString levelText(double v) { return std::isfinite(v) ? QString::number(v, 'f', 
 
 }  // namespace
 
-void PhaseNoise::fitLevels(Trace &t1, Trace &t2) {
+void PhaseNoise::fitLevels() {
     double lower = 0, upper = 0;
-    if (widgets.plotWidget && noiseAxisRange(curveOf(t1), curveOf(t2), &lower, &upper))
+    if (widgets.plotWidget && noiseAxisRange(curveOf(lower_), curveOf(upper_), &lower, &upper))
         widgets.plotWidget->yAxis->setRange(lower, upper);
 }
 
-void PhaseNoise::writeValues(Trace &t1, Trace &t2) {
+void PhaseNoise::writeValues() {
     if (!values_) return;
-    const NoiseCurve lower = curveOf(t1), upper = curveOf(t2);
+    const NoiseCurve lower = curveOf(lower_), upper = curveOf(upper_);
     double lo = INFINITY, hi = -INFINITY;
     for (const NoiseCurve *c : {&lower, &upper})
         for (double o : c->offsets) {

@@ -43,8 +43,9 @@
 #include "config/Database.h"
 #include "config/ModelView.h"
 #include "configview/PopUpPrompts.h"
-#include "display/FrameGate.h"
+#include "display/InfiniteLine.h"
 #include "display/Limit.h"
+#include "display/MarkerView.h"
 #include "display/SpectrumView.h"
 #include "display/TimeSpectrum.h"
 #include "display/Trace.h"
@@ -57,6 +58,7 @@
 #include "presets/BandSelection.h"
 #include "presets/PresetEditor.h"
 #include "sweep/SweepControls.h"
+#include "sweep/TraceModel.h"
 #include "sweep/WorkerSignals.h"
 #include "tools/CorrectionTables.h"
 #include "tools/SdCardBrowser.h"
@@ -145,8 +147,9 @@ void Application::start() {
     // Closing the main window ends the program, tool windows open or not.
     main->installEventFilter(this);
 
+    traceModel = new TraceModel(this);
     createAnalysisWindows();  // the level-monitor layout and the pattern plot
-    createMarkers();          // M1..M4
+    createMarkers();          // M1..M4 with their views
     createTracesAndLimits();
     setUpPlots();
     createSweepEngine();  // the sweep settings handlers and the run
@@ -211,7 +214,47 @@ void Application::createAnalysisWindows() {
 }
 
 void Application::createMarkers() {
-    markerContext.findControls(windows.main, windows.settings);
+    QMainWindow *main = windows.main;
+    // What the markers read: the trace model's traces and the controls.
+    MarkerContext &c = markerContext;
+    c.traceData = [this](int trace) { return traceModel->trace(trace - 1); };
+    c.traceColour = [this](int trace) {
+        return trace >= 1 && trace <= 4 && traces[size_t(trace - 1)] ? traces[size_t(trace - 1)]->pen : QString();
+    };
+    c.traceType = [this](int trace) { return traceTypeName(traceModel->type(trace - 1)); };
+    auto *startFreq = control<QDoubleSpinBox>(main, "start_freq");
+    auto *stopFreq = control<QDoubleSpinBox>(main, "stop_freq");
+    auto *spanFreq = control<QDoubleSpinBox>(main, "span_freq");
+    auto *centreFreq = control<QDoubleSpinBox>(main, "centre_freq");
+    c.sweepRange = [startFreq, stopFreq, spanFreq] {
+        return SweepRange{startFreq->value(), stopFreq->value(), spanFreq->value()};
+    };
+    auto *rbwAuto = control<QCheckBox>(main, "rbw_auto");
+    auto *rbwBox = control<QComboBox>(main, "rbw_box");
+    auto *rbwX = control<QSpinBox>(windows.settings, "rbw_x");
+    c.rbw = [rbwAuto, rbwBox, rbwX] {
+        RbwSetting rbw;
+        rbw.automatic = rbwAuto->isChecked();
+        rbw.manualText = rbwBox->currentText();
+        for (int i = 0; i < rbwBox->count(); ++i) rbw.listValues << rbwBox->itemText(i);
+        rbw.multiple = rbwX->value();
+        return rbw;
+    };
+    c.searchWindow = [this] {
+        PeakWindow w;
+        if (!limits) return w;
+        w.lowF = limits->lowF.line->position();
+        w.highF = limits->highF.line->position();
+        w.threshold = limits->threshold.line->position();
+        return w;
+    };
+    c.centreSweepOn = [this, centreFreq](double centreMHz) {
+        centreFreq->setValue(centreMHz);
+        if (sweep) sweep->freq_changed(true);
+    };
+    c.zeroSpanFrequency = [this] {
+        return traceModel->zeroSpan() ? traceModel->zeroSpanFrequency() : std::numeric_limits<double>::quiet_NaN();
+    };
     markerContext.submitCheckboxes = [this] {
         if (models) models->submitMappers();
     };
@@ -222,9 +265,11 @@ void Application::createMarkers() {
         return n >= 1 && n <= 4 ? f[size_t(n - 1)] : std::nan("");
     };
     const double offsets[4] = {0.1, 0.9, 1.7, 2.5};
+    auto *graph = control<QCustomPlot>(main, "graphWidget");
     for (int i = 0; i < 4; ++i) {
-        markers[size_t(i)] = new Marker(QString::number(i + 1), offsets[i], &markerContext,
-                                        MarkerControls::find(windows.main, i + 1), this);
+        markers[size_t(i)] = new Marker(QString::number(i + 1), &markerContext, this);
+        markerViews[size_t(i)] =
+            new MarkerView(*markers[size_t(i)], graph, offsets[i], MarkerControls::find(main, i + 1), this);
     }
 }
 
@@ -255,29 +300,7 @@ void Application::createSweepEngine() {
     w.updates = control<QLabel>(main, "updates");
     sweep = new SweepControls(w, *tinySA, sweepSettings, &threadpool, this);
     wireReconnect();
-    markerContext.centreChanged = [this] { sweep->freq_changed(true); };
     SweepHooks &h = sweep->hooks;
-    // Sweep ends can come far faster than a screen shows them: the markers
-    // follow at most once a display update, with the update when one comes
-    // (so that both share one repaint of the graph), on their own once one
-    // and a half display intervals have passed without one; the last sweep
-    // end always included.
-    auto *interval = w.intervalBox;
-    auto markerFrame = [interval] {
-        return std::max(FrameGate::screenFrameMs(), interval ? interval->value() * 3 / 2 : 0);
-    };
-    auto *markerGate = new FrameGate([this] { refreshMarkers(markers); }, markerFrame(), this);
-    h.updateMarkers = [markerGate, markerFrame] {
-        markerGate->setFrameMs(markerFrame());
-        markerGate->request();
-    };
-    spectrum->beforeRepaint = [markerGate] { markerGate->flush(); };
-    h.levelMonitorShown = [this] { return levelMonitor->shown(); };
-    h.updateMarkerTimePlot = [this](double t) {
-        levelMonitor->updateMarkerTimePlots(markers, t, sweep->timeMarkVals());
-    };
-    h.phaseNoiseShown = [this] { return phaseNoise->shown(); };
-    h.phaseNoise = [this] { phaseNoise->update(*traces[0], *traces[1]); };
     h.report = [this](const QString &text) {
         if (text.isEmpty()) status->clearReport();
         else status->report(text);
@@ -331,7 +354,7 @@ void Application::createPresets() {
     p.neg25Line = control<QCheckBox>(windows.settings, "neg25Line");
     p.zeroLine = control<QCheckBox>(windows.settings, "zeroLine");
     p.plus6Line = control<QCheckBox>(windows.settings, "plus6Line");
-    presets = new BandSelection(p, *models, *tinySA, *sweep, markers, this);
+    presets = new BandSelection(p, *models, *tinySA, *sweep, markerViews, this);
     presetEditor = new PresetEditor(PresetEditorWidgets::find(windows.presetFreqs), *models, this);
 }
 
@@ -389,7 +412,8 @@ void Application::fillSpurBox() {
 void Application::setGUI() {
     sweep->setStartFreq();  // align the frequency fields
     setUpTraces();
-    setupMarkers(markers, QStringLiteral("yellow"));
+    for (MarkerView *v : markerViews) v->setup(QStringLiteral("yellow"));
+    levelMonitor->linkTimeAxes();
     presets->setPreferences();
     presets->mainFilter(control<QComboBox>(windows.main, "filterBox")->currentText());
     presets->showBandOfSweep();  // the band list names the stored sweep's band, if it is one
@@ -437,7 +461,7 @@ void Application::connectPassive() {
     corrections->connectPassive();
     pattern->connectPassive();
     connectDisplayPassive();
-    for (Marker *m : markers) m->connectControls();
+    for (MarkerView *v : markerViews) v->connectControls();
     connect(control<QAbstractButton>(main, "mkr_start"), &QAbstractButton::clicked, this,
             [this] { markerToStart(markers); });
     connect(control<QAbstractButton>(main, "mkr_centre"), &QAbstractButton::clicked, this,
@@ -458,7 +482,7 @@ void Application::connectActive() {
     connectDisplayActive();
     sdBrowser->connectActive();
     corrections->connectActive();
-    for (Marker *m : markers) m->connectPositionChanges();
+    for (MarkerView *v : markerViews) v->connectPositionChanges();
 }
 
 void Application::timerTasks() {

@@ -22,6 +22,7 @@ namespace orvanta {
 class Analyser;
 class StatusPanel;
 class Marker;
+class MarkerView;
 class SweepControls;
 class BandSelection;
 class PresetEditor;
@@ -34,6 +35,7 @@ class SpectrumView;
 class SweepRecorder;
 class TimeSpectrum;
 class Trace;
+class TraceModel;
 class Waterfall;
 struct ConfigModels;
 struct LimitLines;
@@ -82,11 +84,13 @@ public:
     QThreadPool threadpool;
     Analyser *tinySA = nullptr;
     Windows windows;
-    StatusPanel *status = nullptr;  // the main window's status bar fields
+    StatusPanel *status = nullptr;     // the main window's status bar fields
+    TraceModel *traceModel = nullptr;  // T1..T4 as data, fed by the sweep engine
     MarkerContext markerContext;
-    std::array<Marker *, 4> markers{};   // M1..M4
-    std::array<Trace *, 4> traces{};     // T1..T4
-    std::unique_ptr<LimitLines> limits;  // best, maximum, damage, threshold, lowF, highF, reference
+    std::array<Marker *, 4> markers{};          // M1..M4
+    std::array<MarkerView *, 4> markerViews{};  // M1..M4 on the graph, with their controls
+    std::array<Trace *, 4> traces{};            // T1..T4
+    std::unique_ptr<LimitLines> limits;         // best, maximum, damage, threshold, lowF, highF, reference
     Waterfall *waterfall = nullptr;
     TimeSpectrum *timeSpectrum = nullptr;
     SpectrumView *spectrum = nullptr;
@@ -120,6 +124,7 @@ private:
     // Display (ViewWiring.cpp): traces, limit lines, plots, and their wiring.
     void createTracesAndLimits();
     void setUpPlots();
+    void registerPlotExporters();
     void wireDisplay();
     void connectDisplayPassive();
     void connectDisplayActive();

@@ -1,5 +1,6 @@
-// The display side of the shell: creating the traces, limit lines and plots at
-// start-up and connecting them to the sweep engine, the markers and the
+// The display side of the shell: creating the trace model, the traces, limit
+// lines and plots at start-up and connecting them to the sweep engine, the
+// markers, the analysis windows, the recording, the exporters and the
 // controls. Part of Application; kept apart to keep the start-up readable.
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -15,74 +16,112 @@
 #include <limits>
 #include <qcustomplot.h>
 
-#include "app/Application.h"
-#include "app/StatusPanel.h"
 #include "analysis/AntennaPattern.h"
+#include "analysis/LevelMonitor.h"
 #include "analysis/PhaseNoise.h"
+#include "app/Application.h"
+#include "app/RecordingControls.h"
+#include "app/StatusPanel.h"
 #include "configview/ConfigModels.h"
 #include "config/CustomTableModel.h"
 #include "config/ModelView.h"
 #include "display/InfiniteLine.h"
 #include "display/Limit.h"
+#include "display/MarkerView.h"
+#include "display/PlotExporter.h"
 #include "display/PlotMenu.h"
 #include "display/SpectrumView.h"
-#include "display/FullDataGraph.h"
 #include "display/TimeSpectrum.h"
 #include "display/Trace.h"
 #include "display/Waterfall.h"
 #include "export/ExportFile.h"
-#include "export/Exporters.h"
+#include "export/MonitorCsvExporter.h"
+#include "export/PatternCsvExporter.h"
+#include "export/ScanExporters.h"
 #include "export/SweepRecorder.h"
+#include "export/TraceCsvExporter.h"
 #include "link/Analyser.h"
 #include "markers/Marker.h"
 #include "markers/MarkerActions.h"
 #include "presets/BandSelection.h"
 #include "sweep/SweepControls.h"
+#include "sweep/TraceModel.h"
 #include "sweep/WorkerSignals.h"
 
 namespace orvanta {
 
-namespace {
-QVector<double> asDoubles(const QVector<qint64> &f) {
-    QVector<double> out(f.size());
-    for (int i = 0; i < f.size(); ++i) out[i] = double(f[i]);
-    return out;
-}
-// The history of a frame as the display reads it: the frame's shared rows,
-// referenced, not copied.
-HistoryView view(const SweepFrame &f) { return HistoryView(f.rowList()); }
-}  // namespace
-
 void Application::createTracesAndLimits() {
     QMainWindow *main = windows.main;
     auto *graph = control<QCustomPlot>(main, "graphWidget");
-    auto *noisePlot = control<QCustomPlot>(windows.phasenoise, "plotWidget");
     for (int i = 0; i < 4; ++i) {
         const QByteArray box = "trace" + QByteArray::number(i + 1);
         const QByteArray type = "t" + QByteArray::number(i + 1) + "_type";
-        auto *t = new Trace(QString::number(i + 1), graph, noisePlot, control<QCheckBox>(main, box.constData()),
-                            control<QComboBox>(main, type.constData()));
-        traces[size_t(i)] = t;
-        markerContext.traces[size_t(i)] = MarkerTrace{[t](QVector<double> &f, QVector<double> &l) {
-                                                          const auto d = t->fetchData();
-                                                          if (!d) return false;
-                                                          f = d->frequencies;
-                                                          l = d->levels;
-                                                          return true;
-                                                      },
-                                                      [t] { return t->pen; }, [t] { return t->traceType; }};
+        traces[size_t(i)] =
+            new Trace(QString::number(i + 1), graph, traceModel, control<QCheckBox>(main, box.constData()),
+                      control<QComboBox>(main, type.constData()));
     }
     limits = std::make_unique<LimitLines>(graph, control<QSpinBox>(windows.settings, "peakThreshold")->value(),
                                           control<QDoubleSpinBox>(main, "start_freq")->value(),
                                           control<QDoubleSpinBox>(main, "stop_freq")->value(),
                                           control<QDoubleSpinBox>(main, "span_freq")->value());
-    markerContext.searchWindow = [this] {
-        PeakWindow w;
-        w.lowF = limits->lowF.line->position();
-        w.highF = limits->highF.line->position();
-        w.threshold = limits->threshold.line->position();
-        return w;
-    };
+}
+
+void Application::registerPlotExporters() {
+    QMainWindow *main = windows.main;
+    auto *spectrumPlot = control<QCustomPlot>(main, "graphWidget");
+    const QStringList csv{QStringLiteral("*.csv")};
+    // The planners' formats: one trace, chosen in the dialog.
+    for (const ScanExporter::Format format : {ScanExporter::Format::WWB, ScanExporter::Format::WSM}) {
+        const QString name = ScanExporter::nameOf(format);
+        registerExporter(name, [this, name, format, spectrumPlot] {
+            return std::make_unique<DataExporter>(
+                name, spectrumPlot, QStringList{QStringLiteral("*.csv"), QStringLiteral("*.tsv")},
+                [this, format](const QString &file, const ExportValues &values) {
+                    QVector<ScanExporter::Trace> all;
+                    for (int i = 0; i < TraceModel::kTraces; ++i)
+                        all.append({traceModel->trace(i).keys, traceModel->trace(i).levels});
+                    ScanExporter::exportTo(format, all,
+                                           values.value(QStringLiteral("trace"), QStringLiteral("1")).toInt(), file);
+                },
+                QList<ExportParam>{
+                    ExportParam{QStringLiteral("trace"),
+                                QStringLiteral("Export trace"),
+                                {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
+                                QStringLiteral("1")}});
+        });
+    }
+    // The shown traces, each under its type.
+    registerExporter(TraceCsvExporter::kName, [this, spectrumPlot, csv] {
+        return std::make_unique<DataExporter>(
+            TraceCsvExporter::kName, spectrumPlot, csv, [this](const QString &file, const ExportValues &) {
+                QList<TraceColumn> shown;
+                for (Trace *t : traces) {
+                    if (!t || !t->shown()) continue;
+                    const TraceData &d = traceModel->trace(t->index());
+                    shown.append({traceTypeName(traceModel->type(t->index())), t->name, d.keys, d.levels});
+                }
+                TraceCsvExporter::exportTo(shown, file);
+            });
+    });
+    // The samples on the level monitor, bearings and levels on the pattern.
+    auto *monitorPlot = control<QCustomPlot>(windows.fading, "grView");
+    registerExporter(MonitorCsvExporter::kName, [this, monitorPlot, csv] {
+        return std::make_unique<DataExporter>(MonitorCsvExporter::kName, monitorPlot, csv,
+                                              [this](const QString &file, const ExportValues &) {
+                                                  MonitorCsvExporter::exportTo(levelMonitor->samples(markers), file);
+                                              });
+    });
+    auto *patternPlot = control<QCustomPlot>(windows.pattern, "plotwidget");
+    registerExporter(PatternCsvExporter::kName, [this, patternPlot, csv] {
+        return std::make_unique<DataExporter>(PatternCsvExporter::kName, patternPlot, csv,
+                                              [this](const QString &file, const ExportValues &) {
+                                                  QList<BearingSeries> series;
+                                                  for (const PatternPoints &p : pattern->patternPoints())
+                                                      series.append({p.marker, p.bearings, p.levels});
+                                                  PatternCsvExporter::exportTo(series, file);
+                                              });
+    });
+    setExportNotifier([this](const QString &text) { status->report(text); });
 }
 
 void Application::setUpPlots() {
@@ -92,8 +131,8 @@ void Application::setUpPlots() {
     ww.histogram = control<QCustomPlot>(main, "histogram");
     ww.waterfall_size = control<QSpinBox>(main, "waterfall_size");
     ww.waterfall_auto = control<QCheckBox>(main, "waterfall_auto");
-    ww.memBox = control<QSpinBox>(main, "memBox");
     waterfall = new Waterfall(ww, this);
+    waterfall->setDepth(control<QSpinBox>(main, "memBox")->value());
 
     TimeSpectrumWidgets tw;
     tw.stackedWidget = control<QStackedWidget>(main, "stackedWidget");
@@ -124,14 +163,11 @@ void Application::setUpPlots() {
     sw.scan_button = control<QAbstractButton>(main, "scan_button");
     sw.run3D = control<QAbstractButton>(main, "run3D");
     SpectrumInputs in;
-    in.mixerLO = [this] { return sweep ? sweep->mixerLO() : 0.0; };
     in.sweeping = [this] { return tinySA->sweeping.load(); };
-    auto *avgBox = control<QSpinBox>(main, "avgBox");
-    in.avgRows = [avgBox] { return avgBox->value(); };
     auto *startFreq = control<QDoubleSpinBox>(main, "start_freq");
     auto *stopFreq = control<QDoubleSpinBox>(main, "stop_freq");
     in.sweepRange = [startFreq, stopFreq] { return std::make_pair(startFreq->value() * 1e6, stopFreq->value() * 1e6); };
-    spectrum = new SpectrumView(sw, in, traces, waterfall, timeSpectrum, this);
+    spectrum = new SpectrumView(sw, in, *traceModel, traces, waterfall, timeSpectrum, this);
 
     phaseNoise->setupPlot();
     pattern->createPolarGrid(4, 40);
@@ -142,25 +178,8 @@ void Application::setUpPlots() {
           control<QCustomPlot>(windows.phasenoise, "plotWidget"), control<QCustomPlot>(windows.fading, "grView"),
           control<QCustomPlot>(windows.pattern, "plotwidget")})
         PlotMenu::attach(plot);
-    // Each exporter is offered where its data are: the planners' formats and
-    // the shown traces on the spectrum graph, the samples on the level
-    // monitor, bearings and levels on the pattern.
-    ExportTargets targets;
-    targets.spectrum = control<QCustomPlot>(main, "graphWidget");
-    targets.traceType = [this](const QCPAbstractPlottable *curve) {
-        for (Trace *t : traces)
-            if (t && static_cast<const QCPAbstractPlottable *>(t->trace) == curve) return t->traceType;
-        return curve->name();
-    };
-    targets.levelMonitor = control<QCustomPlot>(windows.fading, "grView");
-    targets.pattern = control<QCustomPlot>(windows.pattern, "plotwidget");
-    targets.patternSeries = [this] {
-        QList<BearingSeries> out;
-        for (const PatternPoints &p : pattern->patternPoints()) out.append({p.marker, p.bearings, p.levels});
-        return out;
-    };
-    registerExporters(targets);
-    setExportNotifier([this](const QString &text) { status->report(text); });
+    // Each exporter is offered where its data are shown.
+    registerPlotExporters();
 }
 
 void Application::wireDisplay() {
@@ -175,34 +194,59 @@ void Application::wireDisplay() {
         limits->highF.line->setPosition(high);
     };
     h.visibleRange = [graph] { return std::make_pair(graph->xAxis->range().lower, graph->xAxis->range().upper); };
-    h.createWaterfall = [this](const SweepFrame &f) { waterfall->createWaterfall(asDoubles(f.frequencies), view(f)); };
-    h.createTimeSpectrum = [this](const SweepFrame &f) {
-        timeSpectrum->createTimeSpectrum(asDoubles(f.frequencies), view(f));
+    h.runStarts = [this](const SweepFrame &f) {
+        traceModel->setMixerLO(sweep->mixerLO());
+        traceModel->restart(f);
+        spectrum->runStarts();
     };
-    h.reset3D = [this] { timeSpectrum->reset3D(); };
 
+    // What the job measures goes into the trace model; everything else reads it.
     WorkerSignals &ws = sweep->workerSignals();
-    connect(&ws, &WorkerSignals::result, spectrum, [this](const SweepFrame &f) {
-        spectrum->updateGUI(f.frequencies, view(f), f.maxima, f.minima, f.elapsedNs);
+    connect(&ws, &WorkerSignals::result, traceModel, [this](const SweepFrame &f) {
+        traceModel->setMixerLO(sweep->mixerLO());
+        traceModel->takeFrame(f);
     });
-    connect(&ws, &WorkerSignals::resetGUI, spectrum,
-            [this](const SweepFrame &f) { spectrum->resetGUI(f.frequencies, view(f)); });
+    connect(&ws, &WorkerSignals::resetGUI, traceModel, [this](const SweepFrame &f) {
+        // The restart that ends a run keeps what is on show until the next run.
+        if (f.runEnding) return;
+        traceModel->restart(f);
+        spectrum->resetGUI();
+    });
+    // A display update: the markers first, so that they share the graph's
+    // repaint; then the analysis windows that are shown. In zero span the
+    // markers follow the command timer only.
+    spectrum->beforeRepaint = [this] {
+        if (!traceModel->zeroSpan()) refreshMarkers(markers);
+    };
+    connect(traceModel, &TraceModel::updated, this, [this] {
+        spectrum->updateGUI();
+        if (levelMonitor->shown())
+            levelMonitor->redraw(markers, [this](const Marker &m) { return traceModel->trace(m.linked - 1).keys; });
+        if (phaseNoise->shown()) phaseNoise->update(traceModel->trace(0), traceModel->trace(1));
+    });
+    auto *timePoints = control<QSpinBox>(windows.settings, "timePoints");
+    connect(traceModel, &TraceModel::restarted, this, [this, timePoints] {
+        levelMonitor->reset(timePoints->value());
+        recorder->endBatch();
+    });
+    // Every finished sweep, however many a display update spans.
+    connect(traceModel, &TraceModel::sweepFinished, this, [this](const FinishedSweep &s) {
+        levelMonitor->recordSweep(markers, *traceModel, s);
+        recorder->takeSweep(traceModel->frequencies(), traceModel->depth(), s);
+    });
 
     recorder = new SweepRecorder(
-        &threadpool, control<QAbstractButton>(windows.settings, "saveSweep"),
-        control<QComboBox>(windows.main, "rbw_box"), [this] { return sweep ? sweep->mixerLO() : 0.0; }, this);
+        &threadpool, [rbw = control<QComboBox>(windows.main, "rbw_box")] { return rbw->currentText(); },
+        [this] { return sweep ? sweep->mixerLO() : 0.0; }, this);
     recorder->showRecording = [this](const QString &text) { status->setRecording(text); };
     recorder->report = [this](const QString &text) { status->report(text); };
-    recorder->setFolderControls(control<QLineEdit>(windows.settings, "recordFolder"),
-                                control<QAbstractButton>(windows.settings, "recordFolderChoose"));
-    connect(&ws, &WorkerSignals::saveResults, recorder, &SweepRecorder::saveFile);
+    bindRecordingControls(*recorder, control<QAbstractButton>(windows.settings, "saveSweep"),
+                          control<QLineEdit>(windows.settings, "recordFolder"),
+                          control<QAbstractButton>(windows.settings, "recordFolderChoose"));
     connect(sweep, &SweepControls::runStarting, recorder, &SweepRecorder::runStarted);
     connect(sweep, &SweepControls::runEnded, recorder, &SweepRecorder::runEnded);
 
     for (Trace *t : traces) t->submitCheckboxes = [this] { models->checkboxes->submitMapper(); };
-    markerContext.zeroSpanFrequency = [this] {
-        return spectrum->zeroSpan() ? spectrum->zeroSpanFrequency() : std::numeric_limits<double>::quiet_NaN();
-    };
     presets->moveThreshold = [this](double dBm) { limits->threshold.line->setPosition(dBm); };
     presets->showLevelLines = [this](bool best, bool maximum, bool damage) {
         limits->best.visible(best);
@@ -218,13 +262,18 @@ void Application::setUpTraces() {
         const QString colour = colours.tm->record(i).value(QStringLiteral("colour")).toString();
         traces[size_t(i)]->setup(colour.isEmpty() ? QStringLiteral("yellow") : colour);
     }
+    phaseNoise->setColours(traces[0]->pen, traces[1]->pen);
+    auto *avgBox = control<QSpinBox>(windows.main, "avgBox");
+    traceModel->setAverageRows(avgBox->value());
 }
 
 void Application::connectDisplayPassive() {
     for (Trace *t : traces) {
         connect(t->checkBox(), &QCheckBox::stateChanged, this, [t] { t->enable(); });
-        connect(t->typeBox(), QOverload<int>::of(&QComboBox::activated), this, [t] { t->tType(); });
+        connect(t->typeBox(), QOverload<int>::of(&QComboBox::activated), this, [t] { t->typeChosen(); });
     }
+    connect(control<QSpinBox>(windows.main, "avgBox"), QOverload<int>::of(&QSpinBox::valueChanged), traceModel,
+            &TraceModel::setAverageRows);
     connect(control<QSpinBox>(windows.main, "waterfall_size"), QOverload<int>::of(&QSpinBox::valueChanged), waterfall,
             &Waterfall::setSize);
     // History and Average take a typed number when editing is finished, not

@@ -2,6 +2,9 @@
 
 #include <QFileDialog>
 
+#include "base/UserTexts.h"
+#include "export/ExportFile.h"
+
 namespace orvanta {
 
 namespace {
@@ -18,6 +21,22 @@ SaveFileNameProvider &provider() {
     return p;
 }
 }  // namespace
+
+DataExporter::DataExporter(QString name, const QCustomPlot *target, QStringList nameFilters, Write write,
+                           QList<ExportParam> params)
+    : name_(std::move(name)),
+      target_(target),
+      filters_(std::move(nameFilters)),
+      write_(std::move(write)),
+      params_(std::move(params)) {}
+
+void DataExporter::exportTo(QCustomPlot *plot, const QString &fileName, const ExportValues &values) {
+    if (!plot) {
+        reportExportError(text::noPlotItemForExport());
+        return;
+    }
+    if (write_) write_(fileName, values);
+}
 
 void registerExporter(const QString &name, ExporterFactory factory) {
     Registry &r = registry();

@@ -42,6 +42,30 @@ public:
     virtual void exportTo(QCustomPlot *plot, const QString &fileName, const ExportValues &values) = 0;
 };
 
+// An exporter made of parts: its name, parameters and file filters, the plot
+// it is offered for (null: every plot) and the function that writes the
+// file from the data behind the plot (the models, not the curves).
+class DataExporter : public PlotExporter {
+public:
+    using Write = std::function<void(const QString &fileName, const ExportValues &values)>;
+    DataExporter(QString name, const QCustomPlot *target, QStringList nameFilters, Write write,
+                 QList<ExportParam> params = {});
+    QString name() const override { return name_; }
+    QList<ExportParam> params() const override { return params_; }
+    QStringList nameFilters() const override { return filters_; }
+    bool accepts(const QCustomPlot *plot) const override { return !target_ || plot == target_; }
+    // Without a plot the export reports "Must have a PlotItem selected for
+    // CSV export." (export/ExportFile's reporter).
+    void exportTo(QCustomPlot *plot, const QString &fileName, const ExportValues &values) override;
+
+private:
+    QString name_;
+    const QCustomPlot *target_;  // compared, never used: the plot outlives its exporters
+    QStringList filters_;
+    Write write_;
+    QList<ExportParam> params_;
+};
+
 using ExporterFactory = std::function<std::unique_ptr<PlotExporter>()>;
 
 // The registry of exporters (GUI thread). Names are listed in the order of

@@ -16,6 +16,7 @@
 #include "display/TimeSpectrum.h"
 #include "display/Trace.h"
 #include "display/Waterfall.h"
+#include "sweep/TraceModel.h"
 
 namespace orvanta {
 
@@ -29,9 +30,16 @@ const QString &SpectrumView::levelAxisTitle() {
     return title;
 }
 
-SpectrumView::SpectrumView(const SpectrumWidgets &w, const SpectrumInputs &in, std::array<Trace *, 4> traces,
-                           Waterfall *waterfall, TimeSpectrum *timeSpectrum, QObject *parent)
-    : QObject(parent), w_(w), in_(in), traces_(traces), waterfall_(waterfall), timeSpectrum_(timeSpectrum) {
+SpectrumView::SpectrumView(const SpectrumWidgets &w, const SpectrumInputs &in, const TraceModel &model,
+                           std::array<Trace *, 4> traces, Waterfall *waterfall, TimeSpectrum *timeSpectrum,
+                           QObject *parent)
+    : QObject(parent),
+      w_(w),
+      in_(in),
+      model_(model),
+      traces_(traces),
+      waterfall_(waterfall),
+      timeSpectrum_(timeSpectrum) {
     QCustomPlot *graph = w_.graphWidget;
     ticker_ = new SiTicker(QStringLiteral("Hz"));
     setupGraph(graph, ticker_);
@@ -81,9 +89,10 @@ void SpectrumView::setupGraph(QCustomPlot *graph, SiTicker *ticker) {
     graph->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(ticker));
 }
 
-const QVector<double> &SpectrumView::frequencyDoubles(const QVector<qint64> &frequencies) {
+const QVector<double> &SpectrumView::frequencyDoubles() {
     // The sweep buffers never change their frequency array, so the same
     // shared array comes with every update of a run: convert it once.
+    const QVector<qint64> &frequencies = model_.frequencies();
     if (frequencies.constData() != lastFreqs_.constData() || frequencies.size() != lastFreqs_.size()) {
         lastFreqs_ = frequencies;
         lastFreqDoubles_ = toDoubles(frequencies);
@@ -91,21 +100,14 @@ const QVector<double> &SpectrumView::frequencyDoubles(const QVector<qint64> &fre
     return lastFreqDoubles_;
 }
 
-void SpectrumView::updateGUI(const QVector<qint64> &frequencies, const HistoryView &history,
-                             const QVector<double> &maxima, const QVector<double> &minima, double elapsedNs) {
-    updateGUI(frequencyDoubles(frequencies), history, maxima, minima, elapsedNs);
-}
-
-void SpectrumView::updateGUI(const QVector<double> &frequencies, const HistoryView &history,
-                             const QVector<double> &maxima, const QVector<double> &minima, double elapsedNs) {
+void SpectrumView::updateGUI() {
     QCustomPlot *graph = w_.graphWidget;
-    // 1, 2: the x values.
-    const DisplayAxis axis = displayAxis(frequencies, in_.mixerLO ? in_.mixerLO() : 0);
-    mirrored_ = axis.mirrored;
-    const int n = axis.x.size();
+    const QVector<double> &keys = model_.keys();
+    mirrored_ = model_.mirrored();
+    const int n = keys.size();
     points_ = n;
-    zeroSpanHz_ = axis.zeroSpan && !frequencies.isEmpty() ? frequencies.first() : 0;
-    if (axis.zeroSpan) {
+    zeroSpanHz_ = model_.zeroSpanFrequency();
+    if (model_.zeroSpan()) {
         graph->xAxis->setLabel(QStringLiteral("Time"));
         ticker_->setUnit(QString());
         graph->xAxis->setRange(1, n);
@@ -113,29 +115,22 @@ void SpectrumView::updateGUI(const QVector<double> &frequencies, const HistoryVi
         graph->xAxis->setLabel(QString());
         ticker_->setUnit(QStringLiteral("Hz"));
     }
-    zeroSpan_ = axis.zeroSpan;
+    zeroSpan_ = model_.zeroSpan();
 
-    // 3, 4: the traces; the average only when a trace shows it.
-    QVector<double> average;
     for (Trace *t : traces_)
-        if (t && t->traceType == TraceType::Average) {
-            average = averageRows(history, in_.avgRows ? in_.avgRows() : 1);
-            break;
-        }
-    for (Trace *t : traces_) {
-        if (!t || t->traceType == TraceType::Freeze) continue;
-        t->update(axis.x, levelsForType(t->traceType, history, average, maxima, minima));
+        if (t) t->draw();
+
+    // The waterfall and 3D draw the history: the finished rows shared, not copied.
+    if (waterfall_ || timeSpectrum_) {
+        const HistoryView history(model_.historyRows());
+        if (waterfall_) waterfall_->updateWaterfall(keys, history);
+        if (timeSpectrum_) timeSpectrum_->updateTimeSpectrum(keys, history);
     }
 
-    // 5: waterfall and 3D.
-    if (waterfall_) waterfall_->updateWaterfall(axis.x, history);
-    if (timeSpectrum_) timeSpectrum_->updateTimeSpectrum(axis.x, history);
-
-    // 6, 7, 8.
     // A spin box repaints at every setValue, even to the value it has.
     if (w_.points_auto && w_.points_box && w_.points_auto->isChecked() && w_.points_box->value() != n)
         w_.points_box->setValue(n);
-    if (w_.updates) w_.updates->setText(QString::number(updatesPerSecond(qint64(elapsedNs))));
+    if (w_.updates) w_.updates->setText(QString::number(updatesPerSecond(qint64(model_.frame().elapsedNs))));
     if (in_.sweeping && !in_.sweeping()) {
         for (QAbstractButton *b : {w_.scan_button, w_.run3D}) {
             if (!b) continue;
@@ -149,12 +144,18 @@ void SpectrumView::updateGUI(const QVector<double> &frequencies, const HistoryVi
     Plot::replotUpdate(graph);
 }
 
-void SpectrumView::resetGUI(const QVector<qint64> &frequencies, const HistoryView &history) {
-    // A stop ends the job through the same restart: keep what is on show.
-    if (in_.sweeping && !in_.sweeping()) return;
+void SpectrumView::runStarts() {
+    const HistoryView history(model_.historyRows());
+    if (waterfall_) waterfall_->createWaterfall(frequencyDoubles(), history);
+    if (timeSpectrum_) {
+        timeSpectrum_->createTimeSpectrum(frequencyDoubles(), history);
+        timeSpectrum_->reset3D();
+    }
+}
+
+void SpectrumView::resetGUI() {
     if (waterfall_) waterfall_->clear();
-    if (timeSpectrum_) timeSpectrum_->createTimeSpectrum(frequencyDoubles(frequencies), history);
-    if (onReset) onReset();
+    if (timeSpectrum_) timeSpectrum_->createTimeSpectrum(frequencyDoubles(), HistoryView(model_.historyRows()));
 }
 
 void SpectrumView::viewAll() {

@@ -20,6 +20,7 @@ class PointerReadout;
 class SiTicker;
 class TimeSpectrum;
 class Trace;
+class TraceModel;
 class Waterfall;
 
 // Controls of the main window the spectrum side of the display update writes.
@@ -36,15 +37,15 @@ struct SpectrumWidgets {
 struct SpectrumInputs {
     std::function<double()> mixerLO;  // Hz, 0 without an external mixer (bandstype.freq)
     std::function<bool()> sweeping;   // false while a stop is pending
-    std::function<int()> avgRows;     // value of avgBox
     // Start and stop of the sweep settings, Hz: where "View all" returns to.
     std::function<std::pair<double, double>()> sweepRange;
 };
 
-// The spectrum graph and the display update of every `result`: the frequency
-// axis (mirrored with a mixer, "Time" in zero span), the four traces, the
-// waterfall and the 3D surface, the points read-back, the update rate and the
-// stop indication. The mouse wheel zooms the frequency axis (the level axis
+// The spectrum graph and the display update: it draws what the trace model
+// holds after each frame (the frequency axis, mirrored with a mixer, "Time"
+// in zero span; the four traces; the waterfall and the 3D surface from the
+// history) and shows the points read-back, the update rate and the stop
+// indication. The mouse wheel zooms the frequency axis (the level axis
 // with Ctrl or Shift held); a double click or "View all" in the plot menu
 // returns to the sweep range and the default levels; the frequency and level
 // under the pointer show in the top-right corner. GUI thread only.
@@ -53,25 +54,25 @@ class SpectrumView : public QObject {
 public:
     // Sets the graph up (y -112..-20 dBm, grids, x in Hz with SI prefixes).
     // traces: T1..T4 (null entries are skipped); waterfall and timeSpectrum
-    // may be null.
-    SpectrumView(const SpectrumWidgets &w, const SpectrumInputs &in, std::array<Trace *, 4> traces,
-                 Waterfall *waterfall, TimeSpectrum *timeSpectrum, QObject *parent = nullptr);
+    // may be null. The model must outlive the view.
+    SpectrumView(const SpectrumWidgets &w, const SpectrumInputs &in, const TraceModel &model,
+                 std::array<Trace *, 4> traces, Waterfall *waterfall, TimeSpectrum *timeSpectrum,
+                 QObject *parent = nullptr);
 
     static void setupGraph(QCustomPlot *graph, SiTicker *ticker);
     // Level range of the graph when it is made and after "View all", dBm.
     static constexpr double kLevelLow = -112, kLevelHigh = -20;
     static const QString &levelAxisTitle();  // "Level (dBm)"
 
-    void updateGUI(const QVector<qint64> &frequencies, const HistoryView &history, const QVector<double> &maxima,
-                   const QVector<double> &minima, double elapsedNs);
-    void updateGUI(const QVector<double> &frequencies, const HistoryView &history, const QVector<double> &maxima,
-                   const QVector<double> &minima, double elapsedNs);
-    // The worker's restart: the waterfall is emptied and the 3D surface made
-    // anew for the new buffers; then onReset (the marker-level time series).
-    // The restart that ends a run (no sweep requested any more) changes
-    // nothing: the last data stay on show until the next run.
-    void resetGUI(const QVector<qint64> &frequencies, const HistoryView &history);
-    std::function<void()> onReset;
+    // The display update, after the model took a frame in.
+    void updateGUI();
+    // A run starts (the model has restarted): a new waterfall and 3D surface
+    // for its buffers, the 3D camera back at its start.
+    void runStarts();
+    // The worker's restart (the model has restarted): the waterfall is
+    // emptied and the 3D surface made anew for the new buffers. (The restart
+    // that ends a run is not one: the last data stay on show.)
+    void resetGUI();
     // Called by every display update just before it asks for its repaint:
     // graph work waiting for the next frame (the markers' refresh) is done
     // now, so that it shares the update's repaint instead of adding one.
@@ -90,10 +91,11 @@ public:
     PointerReadout *pointerReadout() const { return pointer_; }
 
 private:
-    const QVector<double> &frequencyDoubles(const QVector<qint64> &frequencies);
+    const QVector<double> &frequencyDoubles();
 
     SpectrumWidgets w_;
     SpectrumInputs in_;
+    const TraceModel &model_;
     std::array<Trace *, 4> traces_;
     Waterfall *waterfall_;
     TimeSpectrum *timeSpectrum_;

@@ -5,7 +5,7 @@
 #include <qcustomplot.h>
 
 #include "display/FullDataGraph.h"
-#include "display/TextBox.h"
+#include "sweep/TraceModel.h"
 
 namespace orvanta {
 
@@ -19,55 +19,42 @@ QPen curvePen(const QColor &c) {
 }
 }  // namespace
 
-Trace::Trace(const QString &name_, QCustomPlot *graphWidget, QCustomPlot *noisePlot, QCheckBox *checkBox,
-             QComboBox *typeBox)
-    : name(name_), graph_(graphWidget), checkBox_(checkBox), typeBox_(typeBox) {
+Trace::Trace(const QString &name_, QCustomPlot *graphWidget, TraceModel *model, QCheckBox *checkBox, QComboBox *typeBox)
+    : name(name_), graph_(graphWidget), model_(model), checkBox_(checkBox), typeBox_(typeBox) {
     trace = new FullDataGraph(graphWidget->xAxis, graphWidget->yAxis);
     trace->setName(name);
     trace->setPen(curvePen(Qt::white));
-    if (noisePlot) {
-        noise = noisePlot->addGraph();
-        noise->setName(name);
-        noise->setPen(curvePen(Qt::white));
-        box = std::make_unique<TextBox>(noisePlot, -1.0, -0.4);
-        box->setTextColour(Qt::black);
-        box->setFill(QColor(Qt::yellow));
-        box->setBorder(QPen(Qt::yellow));
-        box->setVisible(false);
-    }
 }
-
-Trace::~Trace() = default;
 
 QString Trace::typeStyle(bool ticked, const QString &colour) {
     return ticked ? QStringLiteral("background-color: '%1';").arg(colour) : QStringLiteral("background-color: ;");
 }
 
 void Trace::setup(const QString &colour) {
-    tType();
+    typeChosen();
     // A frozen trace keeps its data only while the program runs: stored as
     // "Freeze", it would start with nothing to show (and markers on it with
     // nothing to read). It starts live instead.
-    if (traceType == QLatin1String("Freeze") && !trace->hasFullData() && typeBox_) {
-        const int normal = typeBox_->findText(QStringLiteral("Normal"));
+    if (model_ && model_->type(index()) == TraceType::Freeze && model_->trace(index()).isEmpty() && typeBox_) {
+        const int normal = typeBox_->findText(traceTypeName(TraceType::Normal));
         if (normal >= 0) {
             typeBox_->setCurrentIndex(normal);
-            tType();
+            typeChosen();
         }
     }
     pen = colour;
-    const QColor c(colour);
-    if (graph_) trace->setPen(curvePen(c));
-    if (noise) noise->setPen(curvePen(c));
+    if (graph_) trace->setPen(curvePen(QColor(colour)));
     enable();
 }
 
-void Trace::tType() {
-    if (typeBox_) traceType = typeBox_->currentText();
+void Trace::typeChosen() {
+    if (typeBox_ && model_) model_->setType(index(), traceTypeOf(typeBox_->currentText()));
 }
 
+bool Trace::shown() const { return checkBox_ && checkBox_->isChecked(); }
+
 void Trace::enable() {
-    const bool ticked = checkBox_ && checkBox_->isChecked();
+    const bool ticked = shown();
     if (typeBox_) typeBox_->setStyleSheet(typeStyle(ticked, pen));
     if (graph_) {
         trace->setVisible(ticked);
@@ -76,14 +63,14 @@ void Trace::enable() {
     if (submitCheckboxes) submitCheckboxes();
 }
 
-void Trace::update(const QVector<double> &frequencies, const QVector<double> &levels) {
-    if (traceType == QLatin1String("Freeze") || !graph_) return;
-    trace->setFullData(frequencies, levels);
-}
-
-std::optional<TraceData> Trace::fetchData() const {
-    if (!graph_ || !trace->hasFullData()) return std::nullopt;
-    return TraceData{trace->fullKeys(), trace->fullValues()};
+void Trace::draw() {
+    if (!model_ || !graph_) return;
+    const quint64 revision = model_->revision(index());
+    if (revision == drawn_) return;
+    drawn_ = revision;
+    const TraceData &d = model_->trace(index());
+    if (d.isEmpty()) trace->clearFullData();
+    else trace->setFullData(d.keys, d.levels);
 }
 
 }  // namespace orvanta

@@ -1,65 +1,53 @@
 #pragma once
 #include <QPointer>
 #include <QString>
-#include <QVector>
 #include <functional>
-#include <memory>
-#include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QCustomPlot;
-class QCPGraph;
 
 namespace orvanta {
 
 class FullDataGraph;
-class TextBox;
+class TraceModel;
 
-// The data a trace currently plots: frequencies (Hz, or point numbers in zero
-// span) and levels (dBm), of equal length, exactly as given to update().
-struct TraceData {
-    QVector<double> frequencies;
-    QVector<double> levels;
-};
-
-// One of the four traces T1..T4 of the spectrum graph. GUI thread only.
-// The curves belong to their plots; the trace owns its phase-noise box.
+// How one of the four traces T1..T4 shows on the spectrum graph: its curve,
+// colour and visibility, and its controls (the trace<n> check box and the
+// t<n>_type list, which sets the trace's type in the trace model). What the
+// trace holds is the model's; the curve only draws it. GUI thread only; the
+// curve belongs to the graph.
 class Trace {
 public:
-    // name: "1".."4". checkBox is trace<n>, typeBox t<n>_type. noisePlot is
-    // the phase-noise plot (may be null where there is none, e.g. in tests).
-    Trace(const QString &name, QCustomPlot *graphWidget, QCustomPlot *noisePlot, QCheckBox *checkBox,
-          QComboBox *typeBox);
-    ~Trace();
+    // name: "1".."4", the model's trace index + 1. checkBox, typeBox and
+    // model may be null where a test does not need them.
+    Trace(const QString &name, QCustomPlot *graphWidget, TraceModel *model, QCheckBox *checkBox, QComboBox *typeBox);
     Trace(const Trace &) = delete;
     Trace &operator=(const Trace &) = delete;
 
     QString name;
-    QString pen;                   // colour name, set by setup()
-    FullDataGraph *trace;          // curve on the spectrum graph, line width 1
-    QString traceType;             // current text of the type list
-    QCPGraph *noise = nullptr;     // curve on the phase-noise plot
-    std::unique_ptr<TextBox> box;  // frequency box on the phase-noise plot, hidden at first
+    QString pen;           // colour name, set by setup()
+    FullDataGraph *trace;  // curve on the spectrum graph, line width 1
     // Stores the check-box states (the `checkboxes` mapper's submit); called
     // by enable(). Wired by the application shell.
     std::function<void()> submitCheckboxes;
 
-    // Reads the type, colours both curves with `colour` (the trace-colour
-    // model's colour name of this trace), then enable(). A trace set to
-    // "Freeze" that holds no data (a stored type at start-up) becomes
+    // Takes the type from the list, colours the curve with `colour` (the
+    // trace-colour model's colour name of this trace), then enable(). A
+    // trace stored as "Freeze" that holds no data (at start-up) becomes
     // "Normal".
     void setup(const QString &colour);
-    // The type becomes the type list's current text.
-    void tType();
+    // The type list's current entry becomes the trace's type in the model.
+    void typeChosen();
     // Shows or hides the curve by the check box, colours the type list, then
     // submits the check boxes.
     void enable();
-    // Unless the type is "Freeze": the curve shows these data from now on.
-    void update(const QVector<double> &frequencies, const QVector<double> &levels);
-    // What the curve shows; absent before the first update.
-    std::optional<TraceData> fetchData() const;
+    // The curve shows what the model holds for this trace (no work when that
+    // has not changed since the last call).
+    void draw();
 
+    int index() const { return name.toInt() - 1; }
+    bool shown() const;
     QCheckBox *checkBox() const { return checkBox_; }
     QComboBox *typeBox() const { return typeBox_; }
 
@@ -68,8 +56,10 @@ public:
 
 private:
     QPointer<QCustomPlot> graph_;
+    TraceModel *model_;
     QPointer<QCheckBox> checkBox_;
     QPointer<QComboBox> typeBox_;
+    quint64 drawn_ = 0;  // the model's revision on the curve
 };
 
 }  // namespace orvanta

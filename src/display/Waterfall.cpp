@@ -28,7 +28,7 @@ Waterfall::Waterfall(const WaterfallWidgets &w, QObject *parent) : QObject(paren
     wf->xAxis->setRange(0, 1);
     QCPAxis *y = wf->yAxis;
     y->setRangeReversed(true);  // row 0 on top
-    y->setRange(0, w_.memBox ? w_.memBox->value() : 1);
+    y->setRange(0, 1);
     y->setLabel(sweepAxisTitle());
     QSharedPointer<QCPAxisTickerFixed> whole(new QCPAxisTickerFixed);
     whole->setTickStep(1);
@@ -92,7 +92,9 @@ void Waterfall::setLevels(const QCPRange &levels) {
     if (scale_) scale_->setDataRange(levels);
 }
 
-void Waterfall::createWaterfall(const QVector<double> &, const HistoryView &) {
+void Waterfall::setDepth(int rows) { w_.waterfall->yAxis->setRange(0, std::max(rows, 1)); }
+
+void Waterfall::createWaterfall(const QVector<double> &, const HistoryView &history) {
     QCustomPlot *wf = w_.waterfall;
     QCustomPlot *h = w_.histogram;
     if (image_) wf->removeItem(image_);
@@ -100,7 +102,7 @@ void Waterfall::createWaterfall(const QVector<double> &, const HistoryView &) {
     image_ = new WaterfallImage(wf);
     image_->setClipAxisRect(wf->axisRect());
     image_->paint = [this](QCPPainter *painter, const QRect &area) { paint(painter, area); };
-    wf->yAxis->setRange(0, w_.memBox ? w_.memBox->value() : 1);
+    setDepth(history.rows());
 
     scale_ = new QCPColorScale(h);
     h->plotLayout()->addElement(0, 0, scale_);

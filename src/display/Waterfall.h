@@ -21,7 +21,6 @@ struct WaterfallWidgets {
     QCustomPlot *histogram = nullptr;     // the colour-scale control
     QSpinBox *waterfall_size = nullptr;   // greatest height in pixels; 0 stops updates
     QCheckBox *waterfall_auto = nullptr;  // levels follow the data
-    QSpinBox *memBox = nullptr;           // y range of the waterfall: 0..memBox
 };
 
 // The waterfall under the spectrum graph: one row per history row, the
@@ -52,7 +51,7 @@ public:
     void linkTo(QCustomPlot *graph);
 
     // Run start: a new image and a new colour-scale control (plasma, levels
-    // -100..-25 dBm), y range 0..memBox.
+    // -100..-25 dBm), y range 0..the history's depth.
     void createWaterfall(const QVector<double> &frequencies, const HistoryView &history);
     // Display update. keys: where the graph plots each point (Hz; falling
     // with a mirrored mixer axis; point numbers in zero span). Levels follow
@@ -61,6 +60,9 @@ public:
     void updateWaterfall(const QVector<double> &keys, const HistoryView &history);
     // Restart: the image is emptied until the next update.
     void clear();
+    // The y range: 0..rows sweeps ago (the history depth; before the first
+    // run the depth set).
+    void setDepth(int rows);
     // greatest height = waterfall_size pixels, width unlimited (hidden at 0);
     // the colour scale keeps the same height, so no row is taller than the
     // waterfall.

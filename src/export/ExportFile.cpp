@@ -2,9 +2,12 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <new>
 
 #include "base/Log.h"
 #include "base/PopUp.h"
+#include "base/UserTexts.h"
+#include "export/ScanFormat.h"
 
 namespace orvanta {
 
@@ -45,6 +48,28 @@ void reportExported(const QString &fileName, int rows) {
     const QString text = QStringLiteral("Wrote %1 rows to %2").arg(rows).arg(fileName);
     logLine(text);
     if (notifier()) notifier()(text);
+}
+
+void exportFile(const QString &fileName, const std::function<ExportContent()> &content) {
+    try {
+        const ExportContent c = content();
+        const QString file = withCsvSuffix(fileName);
+        QString why;
+        if (!writeExportFile(file, c.bytes, &why)) {
+            reportExportError(text::cannotWrite(file, why));
+            return;
+        }
+        reportExported(file, c.rows);
+    } catch (const OrvantaExportException &e) {
+        reportExportError(QString::fromStdString(e.what()));
+    } catch (const std::bad_alloc &) { reportExportError(text::exportOutOfMemory()); }
+}
+
+ExportContent csvContent(const QList<QStringList> &table) {
+    ExportContent c;
+    for (const QStringList &fields : table) c.bytes += scanformat::row(fields, QLatin1Char(','));
+    c.rows = std::max(0, int(table.size()) - 1);  // the header is not a data row
+    return c;
 }
 
 }  // namespace orvanta

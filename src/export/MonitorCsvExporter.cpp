@@ -3,9 +3,8 @@
 #include <QDateTime>
 #include <cmath>
 #include <map>
-#include <qcustomplot.h>
 
-#include "export/ScanExporters.h"
+#include "export/ExportFile.h"
 #include "export/ScanFormat.h"
 #include "export/TraceCsvExporter.h"
 
@@ -13,24 +12,23 @@ namespace orvanta {
 
 const QString MonitorCsvExporter::kName = QStringLiteral("CSV of the marker levels over time");
 
-QList<QStringList> MonitorCsvExporter::table(QCustomPlot *plot) const {
+QList<QStringList> MonitorCsvExporter::table(const QList<LevelSeries> &markers) {
     QStringList header{QStringLiteral("Time")};
-    QList<QCPGraph *> graphs;
-    for (int i = 0; i < plot->graphCount(); ++i) {
-        QCPGraph *g = plot->graph(i);
-        const QCPAxisRect *rect = g->keyAxis() ? g->keyAxis()->axisRect() : nullptr;
-        if (g->data()->isEmpty() || (rect && !rect->visible())) continue;
-        graphs.append(g);
-        header << QStringLiteral("Marker %1 (dBm)").arg(g->name());
+    QList<const LevelSeries *> columns;
+    for (const LevelSeries &s : markers) {
+        if (s.times.isEmpty()) continue;
+        columns.append(&s);
+        header << QStringLiteral("Marker %1 (dBm)").arg(s.marker);
     }
     // Time (ms since the epoch) -> the level of each marker then.
     std::map<qint64, QVector<double>> rows;
-    for (int k = 0; k < graphs.size(); ++k) {
-        for (const QCPGraphData &d : *graphs[k]->data()) {
-            if (!std::isfinite(d.key) || !scanformat::isMeasured(d.value)) continue;
-            auto &row = rows[std::llround(d.key * 1000.0)];
-            if (row.isEmpty()) row.fill(NAN, graphs.size());
-            row[k] = d.value;
+    for (int k = 0; k < columns.size(); ++k) {
+        const LevelSeries &s = *columns[k];
+        for (int i = 0; i < s.times.size() && i < s.levels.size(); ++i) {
+            if (!std::isfinite(s.times[i]) || !scanformat::isMeasured(s.levels[i])) continue;
+            auto &row = rows[std::llround(s.times[i] * 1000.0)];
+            if (row.isEmpty()) row.fill(NAN, columns.size());
+            row[k] = s.levels[i];
         }
     }
     if (rows.empty())
@@ -42,6 +40,10 @@ QList<QStringList> MonitorCsvExporter::table(QCustomPlot *plot) const {
         out.append(fields);
     }
     return out;
+}
+
+void MonitorCsvExporter::exportTo(const QList<LevelSeries> &markers, const QString &fileName) {
+    exportFile(fileName, [&markers] { return csvContent(table(markers)); });
 }
 
 }  // namespace orvanta

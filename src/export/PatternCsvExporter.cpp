@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "export/ScanExporters.h"
+#include "export/ExportFile.h"
 #include "export/ScanFormat.h"
 #include "export/TraceCsvExporter.h"
 
@@ -10,12 +10,9 @@ namespace orvanta {
 
 const QString PatternCsvExporter::kName = QStringLiteral("CSV of bearings and levels");
 
-PatternCsvExporter::PatternCsvExporter(const QCustomPlot *pattern, Source source)
-    : PlainCsvExporter(pattern), source_(std::move(source)) {}
-
-QList<QStringList> PatternCsvExporter::table(QCustomPlot *) const {
+QList<QStringList> PatternCsvExporter::table(const QList<BearingSeries> &series) {
     QList<QStringList> out{{QStringLiteral("Marker"), QStringLiteral("Bearing (deg)"), QStringLiteral("Level (dBm)")}};
-    for (const BearingSeries &s : source_ ? source_() : QList<BearingSeries>()) {
+    for (const BearingSeries &s : series) {
         for (int i = 0; i < s.bearings.size() && i < s.levels.size(); ++i) {
             if (!std::isfinite(s.bearings[i]) || !scanformat::isMeasured(s.levels[i])) continue;
             out.append({s.marker, QString::number(s.bearings[i], 'f', 1), plainLevel(s.levels[i])});
@@ -23,6 +20,10 @@ QList<QStringList> PatternCsvExporter::table(QCustomPlot *) const {
     }
     if (out.size() == 1) throw OrvantaExportException("Nothing measured to export: the pattern holds no point yet.");
     return out;
+}
+
+void PatternCsvExporter::exportTo(const QList<BearingSeries> &series, const QString &fileName) {
+    exportFile(fileName, [&series] { return csvContent(table(series)); });
 }
 
 }  // namespace orvanta

@@ -1,9 +1,8 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
-#include <functional>
-
-#include "export/PlainCsvExporter.h"
 
 namespace orvanta {
 
@@ -17,17 +16,13 @@ struct BearingSeries {
 
 // The antenna pattern as a plain CSV file: marker, bearing and level per
 // point, marker by marker, as the pattern window measured them.
-class PatternCsvExporter : public PlainCsvExporter {
+class PatternCsvExporter {
 public:
     static const QString kName;  // "CSV of bearings and levels"
-    using Source = std::function<QList<BearingSeries>()>;
 
-    PatternCsvExporter(const QCustomPlot *pattern, Source source);
-    QString name() const override { return kName; }
-    QList<QStringList> table(QCustomPlot *plot) const override;
-
-private:
-    Source source_;
+    // Throws OrvantaExportException when there is no point.
+    static QList<QStringList> table(const QList<BearingSeries> &series);
+    static void exportTo(const QList<BearingSeries> &series, const QString &fileName);
 };
 
 }  // namespace orvanta

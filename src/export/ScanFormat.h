@@ -23,8 +23,8 @@ using Column = QVector<double>;
 // delimiter, a double quotation mark or a line break; ended by CR LF.
 QByteArray row(const QStringList &fields, QChar delimiter);
 
-// Levels at or below this (dBm), and NaN, mean "not measured": the display
-// holds them for points no sweep has reached yet.
+// NaN means "not measured" (the trace model's no data); so does a level at or
+// below this (dBm), which no instrument reading reaches (they end near -174).
 constexpr double kNoMeasurement = -200.0;
 bool isMeasured(double level);
 

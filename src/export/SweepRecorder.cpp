@@ -1,12 +1,8 @@
 #include "export/SweepRecorder.h"
 
-#include <QAbstractButton>
-#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QThreadPool>
 
 #include "base/Log.h"
@@ -21,21 +17,12 @@ namespace {
 constexpr int kMaxSuffix = 1000;
 }  // namespace
 
-SweepRecorder::SweepRecorder(QThreadPool *pool, QAbstractButton *saveSweep, QComboBox *rbw_box,
-                             std::function<double()> mixerLO, QObject *parent)
+SweepRecorder::SweepRecorder(QThreadPool *pool, std::function<QString()> rbwText, std::function<double()> mixerLO,
+                             QObject *parent)
     : QObject(parent),
       pool_(pool ? pool : QThreadPool::globalInstance()),
-      saveSweep_(saveSweep),
-      rbwBox_(rbw_box),
+      rbwText_(std::move(rbwText)),
       mixerLO_(std::move(mixerLO)) {
-    askFolder = [this](const QString &start) {
-        QWidget *over = saveSweep_ ? saveSweep_->window() : nullptr;
-        return QFileDialog::getExistingDirectory(over, QStringLiteral("Folder for the sweep recordings"), start);
-    };
-    if (saveSweep_) {
-        connect(saveSweep_, &QAbstractButton::clicked, this, &SweepRecorder::saveSweepClicked);
-        connect(saveSweep_, &QAbstractButton::toggled, this, &SweepRecorder::updateStatus);
-    }
     // A file not written is reported on the GUI thread, whichever thread found it.
     connect(
         this, &SweepRecorder::notWritten, this,
@@ -47,50 +34,75 @@ SweepRecorder::SweepRecorder(QThreadPool *pool, QAbstractButton *saveSweep, QCom
 
 SweepRecorder::~SweepRecorder() { waitForDone(); }
 
-void SweepRecorder::setFolderControls(QLineEdit *folder, QAbstractButton *choose) {
-    folder_ = folder;
-    if (folder_) connect(folder_, &QLineEdit::textChanged, this, &SweepRecorder::updateStatus);
-    if (choose) connect(choose, &QAbstractButton::clicked, this, &SweepRecorder::chooseFolder);
+void SweepRecorder::setFolder(const QString &text) {
+    folderText_ = text;
     updateStatus();
 }
 
 QString SweepRecorder::folder() const {
-    const QString set = folder_ ? folder_->text().trimmed() : QString();
+    const QString set = folderText_.trimmed();
     return QDir(set.isEmpty() ? QDir::currentPath() : set).absolutePath();
 }
 
 void SweepRecorder::chooseFolder() {
     if (!askFolder) return;
     const QString chosen = askFolder(folder());
-    if (!chosen.isEmpty() && folder_) folder_->setText(QDir::toNativeSeparators(chosen));
     asked_ = true;
+    if (chosen.isEmpty()) return;
+    const QString shown = QDir::toNativeSeparators(chosen);
+    if (folderChosen) folderChosen(shown);
+    setFolder(shown);
 }
 
 void SweepRecorder::askOnce() {
-    if (asked_ || !folder_ || !folder_->text().trimmed().isEmpty()) return;
+    if (asked_ || !folderText_.trimmed().isEmpty()) return;
     chooseFolder();
 }
 
-void SweepRecorder::saveSweepClicked(bool on) {
-    if (on) askOnce();
+void SweepRecorder::setRecording(bool on) {
+    recording_ = on;
     updateStatus();
+}
+
+void SweepRecorder::turnedOnByUser() {
+    setRecording(true);
+    askOnce();
 }
 
 void SweepRecorder::runStarted(bool streaming) {
     running_ = true;
     streaming_ = streaming;
-    if (saveSweep_ && saveSweep_->isChecked()) askOnce();
+    batch_.clear();
+    if (recording_) askOnce();
     updateStatus();
 }
 
-void SweepRecorder::runEnded() {
+void SweepRecorder::runEnded(RunEnd) {
+    endBatch();
     running_ = false;
     updateStatus();
 }
 
+void SweepRecorder::takeSweep(const QVector<qint64> &frequencies, int depth, const FinishedSweep &sweep) {
+    if (!streaming_) return;  // one sweep per command: not recorded
+    if (!batch_.isEmpty() &&
+        (frequencies.constData() != batchFrequencies_.constData() || frequencies.size() != batchFrequencies_.size()))
+        endBatch();  // another configuration
+    batchFrequencies_ = frequencies;
+    batch_.append(sweep.levels);
+    if (batch_.size() >= std::max(depth, 1)) endBatch();
+}
+
+void SweepRecorder::endBatch() {
+    if (batch_.isEmpty()) return;
+    const QVector<SweepRow> sweeps = std::move(batch_);
+    batch_.clear();
+    saveFile(batchFrequencies_, sweeps);
+}
+
 void SweepRecorder::updateStatus() {
     if (!showRecording) return;
-    if (!saveSweep_ || !saveSweep_->isChecked()) {
+    if (!recording_) {
         showRecording(QString());
     } else if (running_ && !streaming_) {
         showRecording(QStringLiteral("Not recording: this firmware cannot stream sweeps (%1 or later can)")
@@ -102,10 +114,10 @@ void SweepRecorder::updateStatus() {
 }
 
 void SweepRecorder::saveFile(const QVector<qint64> &frequencies, const QVector<SweepRow> &sweeps) {
-    if (!saveSweep_ || !saveSweep_->isChecked() || sweeps.isEmpty()) return;
+    if (!recording_ || sweeps.isEmpty()) return;
     Job job;
     job.stamp = sweepcsv::stamp(QDateTime::currentDateTime());
-    job.rbw = rbwBox_ ? rbwBox_->currentText() : QString();
+    job.rbw = rbwText_ ? rbwText_() : QString();
     job.frequencies = frequencies;
     job.sweeps = sweeps;
     const double lo = mixerLO_ ? mixerLO_() : 0;

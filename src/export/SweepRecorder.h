@@ -7,59 +7,80 @@
 #include <functional>
 #include <mutex>
 
+#include "sweep/RunEnd.h"
 #include "sweep/SweepFrame.h"
 
-class QAbstractButton;
-class QComboBox;
-class QLineEdit;
 class QThreadPool;
 
 namespace orvanta {
 
-// Sweep recording: while `saveSweep` is ticked, each batch of finished sweeps
-// the measurement job gives (saveResults: every sweep in exactly one batch, in
-// order) goes to "{stamp}_RBW{rbw}.csv" in the recording folder, written by a
+// Sweep recording: while recording is on (the preferences' saveSweep box),
+// the finished sweeps of a run, every one of them in order (the trace model
+// hands each over once), go into batches as deep as the history; each batch
+// goes to "{stamp}_RBW{rbw}.csv" in the recording folder, written by a
 // `writeSweep` Worker on the thread pool: one line per point, the frequency
-// and then one level per sweep, oldest first. Files are written one at a time
-// in the order of their batches; a name already taken (two in the same
-// second) gets "_1", "_2", ... before ".csv".
+// and then one level per sweep, oldest first. A batch ends when it holds as
+// many sweeps as the history is deep, when the sweep configuration changes
+// and when the run ends; so every sweep is in exactly one file. Files are
+// written one at a time in the order of their batches; a name already taken
+// (two in the same second) gets "_1", "_2", ... before ".csv".
 //
-// The folder is the preferences' `recordFolder` field; empty means the working
-// directory. Ticking `saveSweep` with no folder set, or the first run that
-// records without one, asks for a folder once (cancelled: the working
-// directory). The window shows whether recording is on and where files go
-// (showRecording), and a file that cannot be written (report); the run goes
-// on either way. Firmware that cannot stream gives no batches: the window says
-// that recording needs a newer firmware instead.
+// The folder is the preferences' `recordFolder` field (set with setFolder);
+// empty means the working directory. Turning recording on with no folder set,
+// or the first run that records without one, asks for a folder once
+// (askFolder; cancelled: the working directory). The window shows whether
+// recording is on and where files go (showRecording), and a file that cannot
+// be written (report); the run goes on either way. Firmware that cannot
+// stream sweeps records nothing: the window says that recording needs a newer
+// firmware instead.
 //
-// GUI thread, except writeSweep (any thread).
+// No widgets: the application binds the controls. GUI thread, except
+// writeSweep (any thread).
 class SweepRecorder : public QObject {
     Q_OBJECT
 public:
-    // mixerLO: the mixer LO frequency in Hz (0 = none), read at each save.
-    SweepRecorder(QThreadPool *pool, QAbstractButton *saveSweep, QComboBox *rbw_box, std::function<double()> mixerLO,
+    // rbwText: the RBW of the file names (rbw_box); mixerLO: the mixer LO
+    // frequency in Hz (0 = none). Both read at each save.
+    SweepRecorder(QThreadPool *pool, std::function<QString()> rbwText, std::function<double()> mixerLO,
                   QObject *parent = nullptr);
     // Waits for the writes still queued: they refer to this object.
     ~SweepRecorder() override;
 
-    // The preferences' folder field and its "choose" button (either may be null).
-    void setFolderControls(QLineEdit *folder, QAbstractButton *choose);
     // What the window shows: the recording state (empty: nothing to show), and
     // an event such as a file not written.
     std::function<void(const QString &)> showRecording;
     std::function<void(const QString &)> report;
-    // Asks the user for a folder, starting at `start`; empty when cancelled.
-    // Defaults to a folder dialog.
+    // Asks the user for a folder, starting at `start`; empty when cancelled
+    // (unset: never asked).
     std::function<QString(const QString &start)> askFolder;
+    // A folder was chosen: the folder field shows it (then calls setFolder).
+    std::function<void(const QString &folder)> folderChosen;
 
+    // Recording on or off (saveSweep's state, also as stored at start-up).
+    void setRecording(bool on);
+    // The user turned recording on (saveSweep clicked): asks for a folder
+    // once when none is set.
+    void turnedOnByUser();
+    bool recording() const { return recording_; }
+    // The folder field's text (empty: the working directory).
+    void setFolder(const QString &text);
+    // Asks for a folder now ("choose").
+    void chooseFolder();
     // The folder files go to now: the field's folder, or the working directory.
     QString folder() const;
 
-    // The saveResults handler.
+    // A finished sweep of a configuration of `depth` rows over `frequencies`
+    // (the trace model's sweepFinished).
+    void takeSweep(const QVector<qint64> &frequencies, int depth, const FinishedSweep &sweep);
+    // The sweep configuration ended (a restart, the run's end): the batch is
+    // written as it is.
+    void endBatch();
+    // Writes one batch, oldest first, when recording is on.
     void saveFile(const QVector<qint64> &frequencies, const QVector<SweepRow> &sweeps);
-    // A run starts (streaming: the firmware streams, so it gives batches) / has ended.
+    // A run starts (streaming: the firmware streams sweep after sweep, which
+    // recording needs) / has ended (its last batch is written).
     void runStarted(bool streaming);
-    void runEnded();
+    void runEnded(RunEnd why = RunEnd::Stopped);
 
     // Any thread: writes one recording into directory (empty: the current
     // directory). Returns the path written, or an empty string and, in *error,
@@ -85,17 +106,17 @@ private:
         QString directory;
     };
     void startNextLocked();  // mutex_ held
-    void saveSweepClicked(bool on);
-    void chooseFolder();
     // Asks for a folder when none is set and none was asked for yet.
     void askOnce();
     void updateStatus();
 
     QThreadPool *pool_;
-    QAbstractButton *saveSweep_;
-    QComboBox *rbwBox_;
-    QLineEdit *folder_ = nullptr;
+    std::function<QString()> rbwText_;
     std::function<double()> mixerLO_;
+    bool recording_ = false;
+    QString folderText_;
+    QVector<qint64> batchFrequencies_;
+    QVector<SweepRow> batch_;  // finished sweeps not yet written, oldest first
     bool asked_ = false;
     bool running_ = false;
     bool streaming_ = true;

@@ -2,10 +2,8 @@
 
 #include <cmath>
 #include <map>
-#include <qcustomplot.h>
 
-#include "display/FullDataGraph.h"
-#include "export/ScanExporters.h"
+#include "export/ExportFile.h"
 #include "export/ScanFormat.h"
 
 namespace orvanta {
@@ -18,41 +16,28 @@ QString plainLevel(double dBm) {
     return text;
 }
 
-TraceCsvExporter::TraceCsvExporter(const QCustomPlot *spectrum, ColumnName columnName)
-    : PlainCsvExporter(spectrum), columnName_(std::move(columnName)) {}
-
-QList<QStringList> TraceCsvExporter::table(QCustomPlot *plot) const {
-    struct Column {
-        QString type, number;
-        QVector<double> x, y;
-    };
-    QList<Column> columns;
-    for (int i = 0; i < plot->plottableCount(); ++i) {
-        const QCPAbstractPlottable *curve = plot->plottable(i);
-        Column c;
-        if (!curve->visible() || !plottableData(curve, &c.x, &c.y) || c.x.isEmpty()) continue;
-        c.number = curve->name();
-        c.type = columnName_ ? columnName_(curve) : curve->name();
-        columns.append(c);
-    }
+QList<QStringList> TraceCsvExporter::table(const QList<TraceColumn> &traces) {
+    QList<TraceColumn> columns;
+    for (const TraceColumn &c : traces)
+        if (!c.keys.isEmpty() && !c.levels.isEmpty()) columns.append(c);
     if (columns.isEmpty()) throw OrvantaExportException("No shown trace holds data to export.");
 
     QStringList header{QStringLiteral("Frequency (Hz)")};
-    for (const Column &c : columns) {
+    for (const TraceColumn &c : columns) {
         int same = 0;
-        for (const Column &o : columns) same += o.type == c.type;
+        for (const TraceColumn &o : columns) same += o.type == c.type;
         header << (same > 1 ? QStringLiteral("%1 T%2 (dBm)").arg(c.type, c.number)
                             : QStringLiteral("%1 (dBm)").arg(c.type));
     }
     // Whole hertz -> the level of each column there (NaN where none).
     std::map<qint64, QVector<double>> rows;
     for (int k = 0; k < columns.size(); ++k) {
-        const Column &c = columns[k];
-        for (int i = 0; i < c.x.size() && i < c.y.size(); ++i) {
-            if (!scanformat::isMeasured(c.y[i]) || !std::isfinite(c.x[i])) continue;
-            auto &row = rows[std::llround(c.x[i])];
+        const TraceColumn &c = columns[k];
+        for (int i = 0; i < c.keys.size() && i < c.levels.size(); ++i) {
+            if (!scanformat::isMeasured(c.levels[i]) || !std::isfinite(c.keys[i])) continue;
+            auto &row = rows[std::llround(c.keys[i])];
             if (row.isEmpty()) row.fill(NAN, columns.size());
-            row[k] = c.y[i];
+            row[k] = c.levels[i];
         }
     }
     if (rows.empty())
@@ -64,6 +49,10 @@ QList<QStringList> TraceCsvExporter::table(QCustomPlot *plot) const {
         out.append(fields);
     }
     return out;
+}
+
+void TraceCsvExporter::exportTo(const QList<TraceColumn> &traces, const QString &fileName) {
+    exportFile(fileName, [&traces] { return csvContent(table(traces)); });
 }
 
 }  // namespace orvanta

@@ -1,29 +1,36 @@
 #pragma once
-#include <functional>
-
-#include "export/PlainCsvExporter.h"
-
-class QCPAbstractPlottable;
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
 
 namespace orvanta {
 
-// The shown traces of the spectrum graph as a plain CSV file: the frequency
-// in hertz, then one column per shown trace, headed by the trace's type
-// ("Normal (dBm)", "Max (dBm)"; with the trace number when two traces share
-// a type). Rows where no shown trace has a measurement are left out; a trace
-// without a measurement at a frequency leaves its field empty.
-class TraceCsvExporter : public PlainCsvExporter {
+// One shown trace as the trace model holds it: its type's name ("Normal",
+// "Max", ...), its number ("1".."4"), and where each reading lies (keys, Hz)
+// with its level (dBm, NaN = no data).
+struct TraceColumn {
+    QString type;
+    QString number;
+    QVector<double> keys;
+    QVector<double> levels;
+};
+
+// The shown traces as a plain CSV file: the frequency in hertz, then one
+// column per trace, headed by the trace's type ("Normal (dBm)", "Max (dBm)";
+// with the trace number when two traces share a type). Rows where no trace
+// has a measurement are left out; a trace without a measurement at a
+// frequency leaves its field empty.
+class TraceCsvExporter {
 public:
     static const QString kName;  // "CSV of the shown traces"
-    using ColumnName = std::function<QString(const QCPAbstractPlottable *curve)>;
 
-    // columnName: the type of the trace a curve shows (unset: the curve's name).
-    explicit TraceCsvExporter(const QCustomPlot *spectrum, ColumnName columnName = {});
-    QString name() const override { return kName; }
-    QList<QStringList> table(QCustomPlot *plot) const override;
-
-private:
-    ColumnName columnName_;
+    // The header and the data rows; throws OrvantaExportException with the
+    // message for the user when there is nothing to write. Columns without
+    // data are left out.
+    static QList<QStringList> table(const QList<TraceColumn> &traces);
+    // Writes the file and says what it wrote, or reports why not.
+    static void exportTo(const QList<TraceColumn> &traces, const QString &fileName);
 };
 
 // A level as a plain CSV field: the fewest digits that identify it, at most

@@ -1,124 +1,116 @@
 #pragma once
-// One of the four frequency markers M1..M4 of the spectrum graph: a draggable
-// vertical line that snaps to a point of its linked trace, a readout box in
-// the top-left corner of the plot area, and a dashed delta line with a
-// relative or absolute readout. "Max" and "Min" markers follow the peak
-// search. GUI thread only; the marker lives as long as the application.
-#include <QElapsedTimer>
+// One of the four frequency markers M1..M4 as data: where it sits (snapped to
+// a reading of its linked trace), its type ("Normal", "Max" and "Min" follow
+// the peak search, "Off"), its delta line (offset and readout kind) and the
+// readout texts, computed from the trace model's data. No widgets: the
+// spectrum graph draws it (display/MarkerView) and its controls set it.
+// GUI thread only; the marker lives as long as the application.
 #include <QObject>
-#include <QQueue>
 #include <QString>
-#include <QStringList>
-#include <QVariant>
-#include <QVector>
-#include <memory>
 
 #include "markers/MarkerContext.h"
 #include "markers/PeakSearch.h"
 
-class QComboBox;
-class QCPAxisRect;
-class QCPCurve;
-class QDoubleSpinBox;
-class QSpinBox;
-
 namespace orvanta {
-
-class InfiniteLine;
-class TextBox;
 
 class Marker : public QObject {
     Q_OBJECT
 public:
-    // name: "1".."4"; box: readout offset in box heights (0.1, 0.9, 1.7, 2.5).
-    Marker(const QString &name, double box, MarkerContext *context, const MarkerControls &controls,
-           QObject *parent = nullptr);
-    ~Marker() override;
+    // Where a marker starts before anything places it, in Hz.
+    static constexpr double kInitialPosition = 88;
 
-    // Second start-up phase: saved position, colours, type, trace, rank,
-    // delta line reset. Called with "yellow".
-    void setup(const QString &colour);
-    void mType();                 // type from the type list
-    void traceLink(int setting);  // link to trace 1..4
-    void setLevel(int setting);   // rank 1..9
-    void start();                 // to the start frequency (not when "Off")
-    void spread();                // into the sweep when outside it (not when "Off")
-    void lineClicked();           // show / hide the delta line
-    void deltaClicked();          // relative <-> absolute delta readout
-    void setDelta();              // marker line moved: delta line follows, refresh
-    void deltaMoved();            // delta line moved: new deltaF, refresh
-    // Positions the marker (peak search, snap), reads its level and writes
-    // the readouts. Re-entry through the lines' position notifications is
-    // folded into at most a few passes of the outer call.
-    void updateMarker();
+    // name: "1".."4". context must outlive the marker.
+    Marker(const QString &name, MarkerContext *context, QObject *parent = nullptr);
 
-    // opt 0: type list, 1: trace spin box, 3: rank spin box (QWidget *);
-    // opt 2: the saved-frequency column "m{n}f" (QString). Else invalid.
-    QVariant guiRef(int opt) const;
-    QComboBox *typeBox() const { return controls_.type; }
-    QSpinBox *traceBox() const { return controls_.trace; }
-    QSpinBox *rankBox() const { return controls_.track; }
-    QString savedColumn() const { return QStringLiteral("m%1f").arg(name); }
+    // Start-up, after the type, trace and rank are set: the stored position
+    // (when there is one), the delta line unused.
+    void setup();
+    // The type list's entry: "Normal", "Max", "Min"; "Off" or no entry at
+    // all hides the marker and ends its delta line.
+    void setType(const QString &text);
+    // Links the marker to trace 1..4 (clamped).
+    void linkTrace(int setting);
+    // Rank 1..9 of a Max/Min marker's pick.
+    void setRank(int setting);
 
-    // Connections of the controls (passive wiring) and of the line positions
-    // (active wiring, after setup). The line clicks are connected at creation.
-    void connectControls();
-    void connectPositionChanges();
+    // ---- placement (each then refreshes; none when "Off") ----
+    void start();   // to the start frequency
+    void spread();  // into the sweep when outside it: M{n} to start + 0.2 n span
+    // The marker line was moved to `position` (a drag ending, or code): the
+    // delta line keeps its offset.
+    void moveTo(double position);
+    // The delta line was moved: its offset becomes position - marker.
+    void moveDeltaTo(double position);
+    // A click on the marker line: shows the delta line 2.5 % of the span
+    // above the marker, or hides it (at 0) when shown. Not in zero span.
+    void toggleDelta();
+    // A click on the delta line: relative <-> absolute readout.
+    void toggleDeltaReadout();
 
+    // Places the marker on its trace's data as the model holds it now (the
+    // peak search for Max and Min, else the nearest reading), reads its level
+    // and writes the readouts. Then `changed`.
+    void refresh();
+    // The level the marker reads on `data` (a trace as it stood after one
+    // sweep): where refresh() would place it, without moving it. NaN when
+    // "Off" or without data.
+    double levelOn(const TraceData &data) const;
+
+    // ---- state ----
+    QString name;
     int number() const { return name.toInt(); }
+    QString markerType = QStringLiteral("Normal");
+    bool isOff() const;
+    int linked = 0;  // trace number 1..4, 0 until set up
+    int level = 0;   // zero-based rank of a Max/Min pick
+    // The marker line: hertz, or a point number in zero span.
+    double position() const { return position_; }
     // The marker frequency, hertz: the line position, or in zero span (where
     // the line sits on a point number) the frequency it had before.
-    double frequency() const;
+    double frequency() const { return inZeroSpan_ ? heldFrequency_ : position_; }
     bool inZeroSpan() const { return inZeroSpan_; }
-    // "Off", or no type at all: hidden, skipped by placement and the analysis windows.
-    bool isOff() const;
-    const MarkerTrace *linkedTrace() const;
+    double dBm = -140;    // level at the marker point
+    double maskFreq = 0;  // Hz, recomputed before each search
+    // The delta line: shown, its position (0 = not in use), its offset from
+    // the marker (Hz) and the kind of its readout.
+    bool deltaShown() const { return deltaShown_; }
+    double deltaPosition() const { return deltaPosition_; }
+    double deltaF() const { return deltaF_; }
+    bool deltaRelative = true;
+    // The readout box ("M1 98.111MHz -45.3dBm") and whether it shows; the
+    // delta line's label.
+    const QString &readout() const { return readout_; }
+    bool readoutShown() const { return readoutShown_; }
+    const QString &deltaLabel() const { return deltaLabel_; }
+    // The linked trace's colour name (empty when unknown).
+    QString traceColour() const;
+    QString savedColumn() const { return QStringLiteral("m%1f").arg(name); }
     MarkerContext *context() const { return ctx_; }
 
-    // Preset marker lines (kept on M1 and M2): a dashed, fixed line at freq
-    // (Hz) in colour; labelled with name when `labelled`, near the top for a
-    // band edge (band) and near the bottom for a fixed marker.
-    void addFreqMarker(double freq, const QString &colour, const QString &name, bool band, bool labelled);
-    void delFreqMarkers();
-
-    // Fields, as the other subsystems use them.
-    QString name;
-    int linked = 0;  // trace number 1..4, 0 until set up
-    int level = 1;   // zero-based rank of a Max/Min marker
-    QString markerType = QStringLiteral("Normal");
-    InfiniteLine *line = nullptr;       // owned (child QObject)
-    InfiniteLine *deltaline = nullptr;  // owned; position 0 = not in use
-    double deltaF = 0;                  // delta position - marker position, Hz
-    bool deltaRelative = true;
-    std::unique_ptr<TextBox> markerBox;
-    QQueue<InfiniteLine *> fifo;     // preset marker lines, owned
-    InfiniteLine *marker = nullptr;  // the preset marker line drawn last
-    double dBm = -140;               // level at the marker point
-
-    // Per-marker state of the peak search and the analysis windows.
-    double maskFreq = 0;           // Hz, recomputed before each search
-    QCPAxisRect *tplot = nullptr;  // level-monitor plot, owned by its plot widget
-    QCPCurve *polar = nullptr;     // antenna-pattern curve, owned by its plot
-    QElapsedTimer runTimer;        // running while a pattern measurement is on
-    QVector<double> sweeptime;     // s or degrees per pattern point
-    QVector<double> amplitude;     // dBm per pattern point
-    QVector<double> samples;       // dBm of the current manual heading
+signals:
+    // Something the graph shows of the marker changed.
+    void changed();
 
 private:
-    void refreshOnce();
-    // Zero span begins or ends: the lines move between frequencies and
-    // point numbers, the frequency and the delta line are kept for later.
+    // The marker line moves; the delta line keeps its offset (not in zero span).
+    void place(double position);
+    void placeDelta(double position);
+    // Zero span begins or ends: the line moves between frequencies and point
+    // numbers, the frequency and the delta line are kept for later.
     void enterZeroSpan(int points);
     void leaveZeroSpan();
-    RbwSetting rbwSetting() const;
-    double mhz(QDoubleSpinBox *box) const;
-    void replot();
+    TraceData linkedData() const;
+    // Where the marker sits on these data: the pick of a Max/Min marker,
+    // else its position; then the nearest reading. -1 without a reading.
+    int pointOn(const TraceData &data, bool zeroSpan, double *maskFreq) const;
 
     MarkerContext *ctx_;
-    MarkerControls controls_;
-    QString colour_ = QStringLiteral("yellow");
-    bool refreshing_ = false;
-    bool refreshAgain_ = false;
+    double position_ = kInitialPosition;
+    double deltaPosition_ = 0;
+    double deltaF_ = 0;
+    bool deltaShown_ = false;
+    QString readout_, deltaLabel_;
+    bool readoutShown_ = false;
     bool inZeroSpan_ = false;
     double heldFrequency_ = 0;  // Hz, while in zero span
     bool deltaWasShown_ = false;

@@ -18,14 +18,8 @@ void markerToStart(const MarkerSet &markers);
 void markerToCentre(const MarkerSet &markers);
 // phase-noise centre: the sweep centre to marker 1 (its type not consulted).
 void centreToMarker(const MarkerSet &markers);
-// updateMarker of M1..M4 (command timer, sweep completion).
+// refresh() of M1..M4 (display updates, the command timer).
 void refreshMarkers(const MarkerSet &markers);
-// Set-up of M1..M4 in this order, then the time axes of their level-monitor
-// plots joined (linkTimePlots).
-void setupMarkers(const MarkerSet &markers, const QString &colour);
-// Pans and zooms of the time axis of any marker's level-monitor plot (tplot)
-// move the other three; markers without a plot are left out.
-void linkTimePlots(const MarkerSet &markers);
 // At shutdown: store(column "m{n}f", position in Hz) for M1..M4.
 void storeMarkerFrequencies(const MarkerSet &markers,
                             const std::function<void(const QString &column, double hz)> &store);

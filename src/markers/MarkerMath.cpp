@@ -8,6 +8,9 @@ namespace orvanta {
 
 namespace {
 
+// A level with one decimal; "--" where the trace has no data.
+QString levelText(double dBm) { return std::isnan(dBm) ? QStringLiteral("--") : QString::number(dBm, 'f', 1); }
+
 // Decimal exponent truncated toward zero, as a double so that log10 of 0
 // (-inf) or of NaN never reaches an integer conversion.
 double truncatedExponent(double value) { return std::trunc(std::log10(std::fabs(value))); }
@@ -60,23 +63,20 @@ QString formatFrequency(double hz, const ReadoutFormat &format) {
 }
 
 QString markerReadout(const QString &name, double markerHz, double dBm, const ReadoutFormat &format) {
-    return QStringLiteral("M%1 %2 %3dBm").arg(name, formatFrequency(markerHz, format), QString::number(dBm, 'f', 1));
+    return QStringLiteral("M%1 %2 %3dBm").arg(name, formatFrequency(markerHz, format), levelText(dBm));
 }
 
 QString zeroSpanReadout(const QString &name, double frequencyHz, int point, double dBm) {
     return QStringLiteral("M%1 %2 #%3 %4dBm")
-        .arg(name, formatFrequency(frequencyHz, {6, setUnit(frequencyHz)}), QString::number(point),
-             QString::number(dBm, 'f', 1));
+        .arg(name, formatFrequency(frequencyHz, {6, setUnit(frequencyHz)}), QString::number(point), levelText(dBm));
 }
 
 QString deltaRelativeLabel(const QString &name, double differenceDb, double deltaF, const ReadoutFormat &format) {
-    return QStringLiteral("\u0394%1 %2dB\n%3")
-        .arg(name, QString::number(differenceDb, 'f', 1), formatFrequency(deltaF, format));
+    return QStringLiteral("\u0394%1 %2dB\n%3").arg(name, levelText(differenceDb), formatFrequency(deltaF, format));
 }
 
 QString deltaAbsoluteLabel(const QString &name, double levelDbm, double deltaHz, const ReadoutFormat &mainFormat) {
-    return QStringLiteral("\u0394%1 %2dBm\n%3")
-        .arg(name, QString::number(levelDbm, 'f', 1), formatFrequency(deltaHz, mainFormat));
+    return QStringLiteral("\u0394%1 %2dBm\n%3").arg(name, levelText(levelDbm), formatFrequency(deltaHz, mainFormat));
 }
 
 int nearestIndex(const QVector<double> &frequencies, double f) {

@@ -40,7 +40,8 @@ ReadoutFormat sweepReadoutFormat(const QVector<double> &frequencies);
 QString formatFrequency(double hz, const ReadoutFormat &format);
 
 // Main readout "M{n} {frequency}{unit} {level}dBm"; format from the first
-// frequency of the trace data, level to one decimal.
+// frequency of the trace data, level to one decimal. In every readout a level
+// the trace has no data for (NaN) reads "--".
 QString markerReadout(const QString &name, double markerHz, double dBm, const ReadoutFormat &format);
 
 // Main readout in zero span, where the marker sits on a point of a time

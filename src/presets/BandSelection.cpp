@@ -21,6 +21,7 @@
 #include "config/ModelView.h"
 #include "display/InfiniteLine.h"
 #include "link/Analyser.h"
+#include "display/MarkerView.h"
 #include "markers/Marker.h"
 #include "presets/PresetLabelLook.h"
 #include "presets/PresetMath.h"
@@ -29,7 +30,7 @@
 namespace orvanta {
 
 BandSelection::BandSelection(const PresetWidgets &widgets, ConfigModels &models, Analyser &analyser,
-                             SweepControls &sweep, std::array<Marker *, 4> markers, QObject *parent)
+                             SweepControls &sweep, std::array<MarkerView *, 4> markers, QObject *parent)
     : QObject(parent), w_(widgets), models_(models), a_(analyser), sweep_(sweep), m_(markers) {
     askName = [](const QString &title, const QString &label) -> std::optional<QString> {
         QInputDialog dialog;
@@ -186,7 +187,7 @@ bool BandSelection::addBand() {
         return false;
     }
     if (w_.m2_type && w_.m2_type->currentText() == QLatin1String("Off")) return false;
-    const double f1 = m_[0]->frequency(), f2 = m_[1]->frequency();
+    const double f1 = m_[0]->marker().frequency(), f2 = m_[1]->marker().frequency();
     if (f1 >= f2) {
         popUp(w_.mainWindow, QStringLiteral("M1 frequency >= M2 frequency"), PopUpButtons::Ok, PopUpIcon::Info);
         return false;
@@ -214,14 +215,14 @@ bool BandSelection::addFixed() {
     return models_.bands->insertData(
         {{QStringLiteral("name"), *name},
          {QStringLiteral("type"), 12},
-         {QStringLiteral("startF"), qint64(std::trunc(m_[0]->frequency()))},
+         {QStringLiteral("startF"), qint64(std::trunc(m_[0]->marker().frequency()))},
          {QStringLiteral("stopF"), 0},
          {QStringLiteral("visible"), 1},
          {QStringLiteral("colour"), models_.colours->fetch_ID(QStringLiteral("colour"), QStringLiteral("orange"))}});
 }
 
 void BandSelection::freqMarkers() {
-    Marker *m1 = m_[0], *m2 = m_[1];
+    MarkerView *m1 = m_[0], *m2 = m_[1];
     m1->delFreqMarkers();
     m2->delFreqMarkers();
     if (!w_.presetMarker || !w_.presetMarker->isChecked()) return;
@@ -244,9 +245,9 @@ void BandSelection::freqMarkers() {
         if (presets::isFixed(stopF)) {
             if (rec.value(QStringLiteral("visible")).toInt() == 0) continue;
             m1->addFreqMarker(start, colour, name, false, labelled);
-            if (labels == Qt::Checked && m1->marker) {
-                m1->marker->setLabelRotation(90);
-                m1->marker->setLabelPlace(0);
+            if (labels == Qt::Checked && m1->lastPreset) {
+                m1->lastPreset->setLabelRotation(90);
+                m1->lastPreset->setLabelPlace(0);
             }
         } else if (presets::isBand(startF, stopF)) {
             bool okStop = false;

@@ -14,7 +14,7 @@ class QWidget;
 namespace orvanta {
 
 class Analyser;
-class Marker;
+class MarkerView;
 class SweepControls;
 struct ConfigModels;
 
@@ -40,7 +40,7 @@ class BandSelection : public QObject {
     Q_OBJECT
 public:
     BandSelection(const PresetWidgets &widgets, ConfigModels &models, Analyser &analyser, SweepControls &sweep,
-                  std::array<Marker *, 4> markers, QObject *parent = nullptr);
+                  std::array<MarkerView *, 4> markers, QObject *parent = nullptr);
 
     // Limit lines the preferences move and show (set by the display).
     std::function<void(double dBm)> moveThreshold;
@@ -78,7 +78,7 @@ private:
     ConfigModels &models_;
     Analyser &a_;
     SweepControls &sweep_;
-    std::array<Marker *, 4> m_;
+    std::array<MarkerView *, 4> m_;  // M1..M4 as drawn: the preset lines live on M1 and M2
 };
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #include "sweep/Measurement.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
@@ -72,8 +73,9 @@ public:
     }
 
     RunEnd run();
-    // Gives what the recording batch holds (the end of the run, whatever ended it).
-    void flushBatch();
+    // Gives the finished sweeps not yet handed over (the end of the run,
+    // whatever ended it).
+    void flushSweeps();
     // The port failed in the middle of a sweep: nothing of it stays, the display is told.
     void dropPartialSweep();
 
@@ -88,12 +90,16 @@ private:
     // Passes over what the line still brings until it is quiet (bounded).
     void drain();
     void abortScan();
-    // The restart: new buffers from the current settings, the queue sent.
-    void restart(bool abortFirst);
+    // The restart: new buffers from the current settings, the queue sent;
+    // ending: the restart that ends the run.
+    void restart(bool abortFirst, bool ending);
     void sweepDone();
     // A sweep that ended in an error: nothing of it stays, the display is told.
     RunEnd failed(RunEnd why, const QString &line, bool abortFirst);
-    void giveResult(qint64 elapsedNs);
+    // A display update with the sweeps finished since the last one. written:
+    // the points of the sweep in progress that count (0 when it failed).
+    void giveResult(qint64 elapsedNs, int written);
+    int written() const { return parser_.inSweep() ? parser_.point() : 0; }
 
     Analyser &a_;
     SweepSettings &settings_;
@@ -110,7 +116,7 @@ private:
     qint64 intervalNs_ = 0;
     QElapsedTimer updateTimer_;
     QElapsedTimer silence_;
-    QVector<SweepRow> batch_;  // finished sweeps not yet given for recording, oldest first
+    QVector<FinishedSweep> finished_;  // finished sweeps not yet handed over, oldest first
 };
 
 int Run::fetch() {
@@ -143,20 +149,22 @@ void Run::abortScan() {
     usb.setTimeout(Measurement::kSliceSeconds);
 }
 
-void Run::flushBatch() {
-    if (batch_.isEmpty()) return;
-    signals_.giveSaveResults(buffers_.frequencies(), batch_);
-    batch_.clear();
+void Run::flushSweeps() {
+    if (finished_.isEmpty()) return;
+    giveResult(updateTimer_.nsecsElapsed(), written());
+    updateTimer_.restart();
 }
 
-void Run::restart(bool abortFirst) {
+void Run::restart(bool abortFirst, bool ending) {
     if (abortFirst) abortScan();
     in_.clear();
     parser_.reset();
-    flushBatch();
+    flushSweeps();
     a_.fifo.put(settings_.rbwCommand());
     buffers_ = settings_.set_arrays();
-    signals_.giveResetGUI(buffers_.frame());
+    SweepFrame fresh = buffers_.frame(0);
+    fresh.runEnding = ending;
+    signals_.giveResetGUI(fresh);
     if (!abandon_) {
         SerialStream &usb = port();
         usb.setTimeout(Measurement::kExchangeSeconds);
@@ -187,35 +195,32 @@ void Run::startScan() {
     silence_.restart();
 }
 
-void Run::giveResult(qint64 elapsedNs) {
-    SweepFrame f = buffers_.frame();
+void Run::giveResult(qint64 elapsedNs, int written) {
+    SweepFrame f = buffers_.frame(written);
     f.elapsedNs = double(elapsedNs);
+    f.newSweeps.swap(finished_);
     signals_.giveResult(f);
 }
 
 void Run::sweepDone() {
-    const SweepRow finished = buffers_.completeSweep();
-    if (continuous_) {
-        batch_.append(finished);
-        if (batch_.size() >= buffers_.rows()) flushBatch();
-    } else {
-        needCommand_ = true;  // one sweep per command
-    }
+    FinishedSweep s;
+    s.levels = buffers_.completeSweep();
+    s.number = buffers_.completed();
+    s.completedUtcMs = QDateTime::currentMSecsSinceEpoch();
+    finished_.append(std::move(s));
+    if (!continuous_) needCommand_ = true;  // one sweep per command
     intervalNs_ = qint64(settings_.get().intervalMs) * 1000000;
-    signals_.giveSweepEnds(buffers_.frequencies());
 }
 
 void Run::dropPartialSweep() {
-    if (!parser_.inSweep() || parser_.point() == 0) return;
-    buffers_.discardSweep();
-    giveResult(updateTimer_.nsecsElapsed());
+    if (finished_.isEmpty() && written() == 0) return;
+    giveResult(updateTimer_.nsecsElapsed(), 0);
 }
 
 RunEnd Run::failed(RunEnd why, const QString &line, bool abortFirst) {
     logLine(line);
     a_.sweeping = false;
-    buffers_.discardSweep();
-    giveResult(updateTimer_.nsecsElapsed());
+    giveResult(updateTimer_.nsecsElapsed(), 0);
     // The instrument may still be streaming: stop it before the port changes hands.
     if (abortFirst && canAbort_) abortScan();
     return why;
@@ -228,10 +233,10 @@ RunEnd Run::run() {
         if (needCommand_) {
             if (abandon_) return RunEnd::Stopped;
             if (!a_.sweeping) {
-                restart(false);  // between sweeps: nothing to abort
+                restart(false, true);  // between sweeps: nothing to abort
                 return RunEnd::Stopped;
             }
-            if (!a_.fifo.isEmpty()) restart(false);
+            if (!a_.fifo.isEmpty()) restart(false, false);
             startScan();
         }
 
@@ -277,14 +282,14 @@ RunEnd Run::run() {
         if (abandon_) return RunEnd::Stopped;
         const bool stop = !a_.sweeping;
         if ((stop || !a_.fifo.isEmpty()) && canAbort_) {
-            restart(true);
+            restart(true, stop);
             if (stop) return RunEnd::Stopped;
             continue;
         }
         // Without "abort" a stop or a new setting waits for the end of the sweep in flight.
         const qint64 e = updateTimer_.nsecsElapsed();
         if (e > intervalNs_ && !signals_.resultPending()) {
-            giveResult(e);
+            giveResult(e, written());
             updateTimer_.restart();
         }
 
@@ -328,7 +333,7 @@ void Measurement::measurement(SweepBuffers buffers) {
             end = RunEnd::Lost;
             run.dropPartialSweep();
         } catch (...) { failed(); }
-        run.flushBatch();  // the sweeps finished since the last batch, whatever ended the run
+        run.flushSweeps();  // the sweeps finished since the last display update, whatever ended the run
     } catch (...) { failed(); }
     // The GUI thread uses the port next: with its own time-out, not the job's.
     if (a_.usb) a_.usb->setTimeout(timeoutBefore);

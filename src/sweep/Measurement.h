@@ -33,14 +33,15 @@ class WorkerSignals;
 //   in flight ("}" and the prompt) before it sends anything.
 //
 // A sweep that ends in an error (bad tag, short or missing data, bad
-// separator) is not merged into the holds or the history and not recorded:
-// row 0 goes back to the newest finished sweep.
+// separator) is not handed over and not recorded: the display shows the
+// newest finished sweep again.
 //
-// Recording (continuous firmware only): every finished sweep is kept, shared,
-// in the current batch; a batch is given as `saveResults` when it holds as
-// many sweeps as the history is deep, and what a batch holds when the
-// configuration changes or the run ends is given too. So every finished sweep
-// is in exactly one batch, in order.
+// Every finished sweep is handed to the window once, in order, with its
+// completion time (FinishedSweep), in the next display update: the sweeps
+// that finish between two updates wait in the job, and those still waiting
+// are given before a restart and when the run ends, whatever ends it. The
+// window's trace model keeps the history and the holds from them, and the
+// recording, the markers and the analysis windows read every sweep there.
 class Measurement {
 public:
     // Log lines of the job.

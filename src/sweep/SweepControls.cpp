@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -41,10 +40,8 @@ SweepControls::SweepControls(const SweepWidgets &widgets, Analyser &analyser, Sw
       a_(analyser),
       settings_(settings),
       pool_(pool ? pool : QThreadPool::globalInstance()),
-      measurement_(analyser, settings, signals_),
-      timeSeries_(settings.get().timePoints) {
+      measurement_(analyser, settings, signals_) {
     // The notifications the sweep engine itself handles; connected once, here.
-    connect(&signals_, &WorkerSignals::sweepEnds, this, &SweepControls::sweepComplete);
     connect(&signals_, &WorkerSignals::finished, this, &SweepControls::threadEnds);
     // The application is quitting: a running job gives up its waits on the
     // instrument, so the shutdown is not held up by a long sweep.
@@ -52,8 +49,6 @@ SweepControls::SweepControls(const SweepWidgets &widgets, Analyser &analyser, Sw
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
             if (jobActive_) measurement_.abandon();
         });
-    connect(&signals_, &WorkerSignals::resetGUI, this,
-            [this](const SweepFrame &) { timeSeries_.reset(settings_.get().timePoints); });
     connect(&signals_, &WorkerSignals::offsetError, this,
             [this](const QString &message) { popUp(w_.mainWindow, message, PopUpButtons::Ok, PopUpIcon::Critical); });
 }
@@ -310,14 +305,8 @@ void SweepControls::startMeasurement() {
     refreshSnapshot();
     lastKey_ = currentKey();
     SweepBuffers buffers = settings_.set_arrays();
-    timeSeries_.reset(settings_.get().timePoints);
     a_.sweeping = true;
-    if (hooks.createTimeSpectrum || hooks.createWaterfall) {
-        const SweepFrame empty = buffers.frame();  // O(N): no history to copy yet
-        if (hooks.createTimeSpectrum) hooks.createTimeSpectrum(empty);
-        if (hooks.createWaterfall) hooks.createWaterfall(empty);
-    }
-    if (hooks.reset3D) hooks.reset3D();
+    if (hooks.runStarts) hooks.runStarts(buffers.frame(0));
     jobActive_ = true;
     runOpen_ = true;
     measurement_.abandon(false);
@@ -373,18 +362,6 @@ void SweepControls::runButton(const QString &text) {
         b->setStyleSheet(QStringLiteral("background-color: "));
         b->setEnabled(true);
     }
-}
-
-void SweepControls::sweepComplete(const QVector<qint64> &frequencies) {
-    if (!frequencies.isEmpty() && frequencies.first() != frequencies.last()) {
-        if (hooks.updateMarkers) hooks.updateMarkers();
-        if (hooks.levelMonitorShown && hooks.levelMonitorShown()) {
-            const double t = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-            if (hooks.updateMarkerTimePlot) hooks.updateMarkerTimePlot(t);
-            timeSeries_.advance();
-        }
-    }
-    if (hooks.phaseNoiseShown && hooks.phaseNoiseShown() && hooks.phaseNoise) hooks.phaseNoise();
 }
 
 }  // namespace orvanta

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "sweep/Measurement.h"
-#include "sweep/MarkerTimeSeries.h"
 #include "sweep/SweepFrame.h"
 #include "sweep/WorkerSignals.h"
 
@@ -65,25 +64,18 @@ struct SweepHooks {
     std::function<void(double lowHz, double highHz)> moveEdgeLines;
     // The graph's visible x range in Hz, as left by zooming and panning.
     std::function<std::pair<double, double>()> visibleRange;
-    // Views of a run, made at run start for the new buffers.
-    std::function<void(const SweepFrame &)> createTimeSpectrum;
-    std::function<void(const SweepFrame &)> createWaterfall;
-    std::function<void()> reset3D;
-    // End-of-sweep steps.
-    std::function<void()> updateMarkers;                            // M1..M4
-    std::function<bool()> levelMonitorShown;                        // fading window visible
-    std::function<void(double epochSeconds)> updateMarkerTimePlot;  // M1..M4 record and plot
-    std::function<bool()> phaseNoiseShown;                          // phasenoise window visible
-    std::function<void()> phaseNoise;                               // T1 lower, T2 upper sideband
+    // A run starts with these buffers (an empty history): the trace model
+    // and the views of a run start afresh.
+    std::function<void(const SweepFrame &)> runStarts;
     // What the window says about a run that ended on its own (plain words);
     // an empty text clears what was said before (a new run starts).
     std::function<void(const QString &)> report;
 };
 
 // GUI side of the sweep engine: the sweep settings handlers, the snapshot
-// refresh, and the run lifecycle (Run/Stop, start, end of run, end of sweep).
-// GUI thread only. Owns the WorkerSignals object of the analyser and the
-// marker-level time series.
+// refresh, and the run lifecycle (Run/Stop, start, end of run). What the job
+// measures goes to the trace model through WorkerSignals. GUI thread only.
+// Owns the WorkerSignals object of the analyser.
 class SweepControls : public QObject {
     Q_OBJECT
 public:
@@ -103,7 +95,6 @@ public:
     // The controls it was made with (other subsystems share the frequency fields).
     const SweepWidgets &widgets() const { return w_; }
     WorkerSignals &workerSignals() { return signals_; }
-    MarkerTimeSeries &timeMarkVals() { return timeSeries_; }
     // True from the start of a measurement job until it has fully returned.
     bool jobActive() const { return jobActive_.load(); }
     // True from the start of a run until its end has been handled (threadEnds).
@@ -138,7 +129,6 @@ public:
     void startMeasurement();
     void threadEnds(RunEnd why);
     void runButton(const QString &text);
-    void sweepComplete(const QVector<qint64> &frequencies);
 
 signals:
     // A run is about to start (before the job); streaming: the firmware
@@ -174,7 +164,6 @@ private:
     QThreadPool *pool_;
     WorkerSignals signals_;
     Measurement measurement_;
-    MarkerTimeSeries timeSeries_;
     double loHz_ = 0;
     std::atomic<bool> jobActive_{false};
     bool runOpen_ = false;  // GUI thread only

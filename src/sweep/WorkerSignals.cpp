@@ -36,7 +36,6 @@ bool WorkerSignals::event(QEvent *e) {
 WorkerSignals::WorkerSignals(QObject *parent) : QObject(parent) {
     qRegisterMetaType<orvanta::SweepFrame>("orvanta::SweepFrame");
     qRegisterMetaType<QVector<qint64>>("QVector<qint64>");
-    qRegisterMetaType<QVector<QVector<double>>>("QVector<QVector<double>>");
     qRegisterMetaType<orvanta::RunEnd>("orvanta::RunEnd");
 }
 
@@ -48,51 +47,15 @@ void WorkerSignals::giveResult(const SweepFrame &frame) {
     });
 }
 
-void WorkerSignals::giveSweepEnds(const QVector<qint64> &frequencies) {
-    std::shared_ptr<PendingEnds> pending;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (openEnds_) {
-            openEnds_->frequencies = frequencies;  // replaces the unhandled one
-            return;
-        }
-        pending = std::make_shared<PendingEnds>();
-        pending->frequencies = frequencies;
-        openEnds_ = pending;
-    }
-    post([this, pending] {
-        QVector<qint64> f;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (openEnds_ == pending) openEnds_.reset();
-            f = pending->frequencies;
-        }
-        emit sweepEnds(f);
-    });
-}
-
-void WorkerSignals::sealSweepEnds() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    openEnds_.reset();
-}
-
-void WorkerSignals::giveSaveResults(const QVector<qint64> &frequencies, const QVector<SweepRow> &sweeps) {
-    sealSweepEnds();
-    post([this, frequencies, sweeps] { emit saveResults(frequencies, sweeps); });
-}
-
 void WorkerSignals::giveResetGUI(const SweepFrame &frame) {
-    sealSweepEnds();
     post([this, frame] { emit resetGUI(frame); });
 }
 
 void WorkerSignals::giveFinished(RunEnd why) {
-    sealSweepEnds();
     post([this, why] { emit finished(why); });
 }
 
 void WorkerSignals::giveOffsetError(const QString &message) {
-    sealSweepEnds();
     post([this, message] { emit offsetError(message); });
 }
 

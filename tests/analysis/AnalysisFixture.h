@@ -13,7 +13,7 @@
 #include "analysis/AntennaPattern.h"
 #include "analysis/LevelMonitor.h"
 #include "markers/MarkerFixture.h"
-#include "sweep/MarkerTimeSeries.h"
+#include "analysis/MarkerTimeSeries.h"
 
 namespace orvanta::test {
 
@@ -39,7 +39,7 @@ struct AnalysisFixture {
     LevelMonitor monitor{LevelMonitorWidgets{&fading, grView}};
     AntennaPattern antenna{PatternWidgets{&fx.window, &fading, plotwidget, progress, manual, clockwise, beamUp,
                                           scanCount, max, avg, min, heading, rotateTime, refdBm, measure}};
-    MarkerTimeSeries series{5};
+    MarkerTimeSeries &series = monitor.series();
     // Seconds since the start of a timed measurement, as the runTimer would tell.
     double elapsed = 0;
 
@@ -57,9 +57,10 @@ struct AnalysisFixture {
         plotwidget->resize(500, 500);
 
         monitor.multiplot();
+        monitor.reset(5);
         attachAnalysisWindows(fx.ctx, monitor, antenna);
         fx.makeMarkers();
-        linkTimePlots(fx.set());
+        monitor.linkTimeAxes();
         antenna.markers = fx.set();
         antenna.createPolarGrid(4, 40);
         antenna.connectPassive();
@@ -67,14 +68,15 @@ struct AnalysisFixture {
     }
 
     Marker &m(int n) { return *fx.m[size_t(n - 1)]; }
+    MarkerView &v(int n) { return *fx.v[size_t(n - 1)]; }
+    QCPAxisRect *plot(int n) { return monitor.plotOf(m(n)); }
 
-    // One completed sweep as the sweep engine hands it over: the four levels
-    // (as the marker refresh left them), one time stamp, then the series
-    // advanced.
+    // One finished sweep in which the markers read these four levels, at
+    // time t; then the plots redrawn as at a display update.
     void sweep(double t, const std::array<double, 4> &levels) {
-        for (int i = 0; i < 4; ++i) fx.m[size_t(i)]->dBm = levels[size_t(i)];
-        monitor.updateMarkerTimePlots(fx.set(), frequencies(), t, series);
-        series.advance();
+        monitor.recordSample(fx.set(), t,
+                             [levels](const Marker &marker) { return levels[size_t(marker.number() - 1)]; });
+        monitor.redraw(fx.set(), [](const Marker &) { return frequencies(); });
     }
 
     static QVector<double> frequencies() {

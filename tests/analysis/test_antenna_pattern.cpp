@@ -114,10 +114,10 @@ void TestAntennaPattern::polarGrid() {
 void TestAntennaPattern::curvesMadeWithTheMarkers() {
     AnalysisFixture a;
     for (int n = 1; n <= 4; ++n) {
-        QVERIFY(a.m(n).polar);
-        QCOMPARE(a.m(n).polar->parentPlot(), a.plotwidget);
-        QCOMPARE(a.m(n).polar->name(), QString::number(n));
-        QVERIFY(!a.m(n).runTimer.isValid());
+        QVERIFY(a.antenna.track(a.m(n)).polar);
+        QCOMPARE(a.antenna.track(a.m(n)).polar->parentPlot(), a.plotwidget);
+        QCOMPARE(a.antenna.track(a.m(n)).polar->name(), QString::number(n));
+        QVERIFY(!a.antenna.running(a.m(n)));
     }
 }
 
@@ -131,26 +131,26 @@ void TestAntennaPattern::manualHeadingAverage() {
     a.heading->setValue(90);
     a.refdBm->setValue(-50);
     a.measure->click();
-    QVERIFY(a.m(1).runTimer.isValid());
+    QVERIFY(a.antenna.running(a.m(1)));
 
     const int expected[] = {33, 66, 100};
     const double levels[] = {-40, -42, -44};
     for (int s = 0; s < 3; ++s) {
         a.sweep(1000 + s, {levels[s], -50, -50, -50});
         QCOMPARE(a.progress->value(), expected[s]);
-        QVERIFY(a.m(1).amplitude.isEmpty());
+        QVERIFY(a.antenna.track(a.m(1)).amplitude.isEmpty());
     }
     a.sweep(1003, {-99, -50, -50, -50});  // this sweep's level is not used
-    QCOMPARE(a.m(1).amplitude, QVector<double>{-42});
-    QCOMPARE(a.m(1).sweeptime, QVector<double>{90});
-    QVERIFY(!a.m(1).runTimer.isValid());
+    QCOMPARE(a.antenna.track(a.m(1)).amplitude, QVector<double>{-42});
+    QCOMPARE(a.antenna.track(a.m(1)).sweeptime, QVector<double>{90});
+    QVERIFY(!a.antenna.running(a.m(1)));
     // -42 dBm against the reference -50: radius 40 (the outer ring), to the right.
-    const QVector<QPointF> p = points(a.m(1).polar);
+    const QVector<QPointF> p = points(a.antenna.track(a.m(1)).polar);
     QCOMPARE(p.size(), 1);
     QVERIFY2(near(p.first(), {40, 0}), qPrintable(show(p.first())));
     // The measurement has ended: further sweeps change nothing.
     a.sweep(1004, {-30, -50, -50, -50});
-    QCOMPARE(a.m(1).amplitude.size(), 1);
+    QCOMPARE(a.antenna.track(a.m(1)).amplitude.size(), 1);
 }
 
 void TestAntennaPattern::manualHeadingsAccumulate() {
@@ -169,10 +169,10 @@ void TestAntennaPattern::manualHeadingsAccumulate() {
         a.sweep(10 * h + 2, {-45.0 - h * 10, 0, 0, 0});
         a.sweep(10 * h + 3, {0, 0, 0, 0});
     }
-    QCOMPARE(a.m(1).amplitude, (QVector<double>{-40, -50}));
-    QCOMPARE(a.m(1).sweeptime, (QVector<double>{0, 180}));
+    QCOMPARE(a.antenna.track(a.m(1)).amplitude, (QVector<double>{-40, -50}));
+    QCOMPARE(a.antenna.track(a.m(1)).sweeptime, (QVector<double>{0, 180}));
     // Peak -40: radii 40 (up) and 30 (down).
-    const QVector<QPointF> p = points(a.m(1).polar);
+    const QVector<QPointF> p = points(a.antenna.track(a.m(1)).polar);
     QCOMPARE(p.size(), 2);
     QVERIFY2(near(p[0], {0, 40}), qPrintable(show(p[0])));
     QVERIFY2(near(p[1], {0, -30}), qPrintable(show(p[1])));
@@ -196,16 +196,16 @@ void TestAntennaPattern::manualHeadingsDrawnRoundAndClosed() {
     measureAt(180, -50);  // radius 30, down
     measureAt(0, -40);    // radius 40, up
     measureAt(90, -60);   // radius 20, right
-    QVector<QPointF> p = points(a.m(1).polar);
+    QVector<QPointF> p = points(a.antenna.track(a.m(1)).polar);
     QCOMPARE(p.size(), 4);
     QVERIFY2(near(p[0], {0, 40}), qPrintable(show(p[0])));
     QVERIFY2(near(p[1], {20, 0}), qPrintable(show(p[1])));
     QVERIFY2(near(p[2], {0, -30}), qPrintable(show(p[2])));
     QVERIFY2(near(p[3], p[0]), qPrintable(show(p[3])));
     measureAt(90, -45);  // measured again: radius 35
-    QCOMPARE(a.m(1).sweeptime, (QVector<double>{180, 0, 90}));
-    QCOMPARE(a.m(1).amplitude, (QVector<double>{-50, -40, -45}));
-    p = points(a.m(1).polar);
+    QCOMPARE(a.antenna.track(a.m(1)).sweeptime, (QVector<double>{180, 0, 90}));
+    QCOMPARE(a.antenna.track(a.m(1)).amplitude, (QVector<double>{-50, -40, -45}));
+    p = points(a.antenna.track(a.m(1)).polar);
     QCOMPARE(p.size(), 4);
     QVERIFY2(near(p[1], {35, 0}), qPrintable(show(p[1])));
 }
@@ -223,7 +223,7 @@ void TestAntennaPattern::timedPointsAreNotHeadings() {
         a.elapsed = times[s];
         a.sweep(s, {-30, 0, 0, 0});
     }
-    QCOMPARE(a.m(1).sweeptime, (QVector<double>{0, 10, 21}));
+    QCOMPARE(a.antenna.track(a.m(1)).sweeptime, (QVector<double>{0, 10, 21}));
 
     a.manual->setChecked(true);
     a.scanCount->setValue(1);
@@ -231,14 +231,14 @@ void TestAntennaPattern::timedPointsAreNotHeadings() {
     a.measure->click();
     a.sweep(10, {-35, 0, 0, 0});
     a.sweep(11, {0, 0, 0, 0});
-    QCOMPARE(a.m(1).sweeptime, QVector<double>{45});
-    QCOMPARE(a.m(1).amplitude, QVector<double>{-35});
-    QCOMPARE(points(a.m(1).polar).size(), 1);
+    QCOMPARE(a.antenna.track(a.m(1)).sweeptime, QVector<double>{45});
+    QCOMPARE(a.antenna.track(a.m(1)).amplitude, QVector<double>{-35});
+    QCOMPARE(points(a.antenna.track(a.m(1)).polar).size(), 1);
 
     a.manual->setChecked(false);
     a.measure->click();
-    QVERIFY(a.m(1).sweeptime.isEmpty());
-    QVERIFY(points(a.m(1).polar).isEmpty());
+    QVERIFY(a.antenna.track(a.m(1)).sweeptime.isEmpty());
+    QVERIFY(points(a.antenna.track(a.m(1)).polar).isEmpty());
 }
 
 // Changing the controls during a measurement does not change how it measures.
@@ -255,9 +255,9 @@ void TestAntennaPattern::aRunKeepsTheWayItWasStarted() {
     a.rotateTime->setValue(30);
     a.elapsed = 15;
     a.sweep(2, {-30, 0, 0, 0});
-    QCOMPARE(a.m(1).sweeptime, (QVector<double>{0, 15}));
+    QCOMPARE(a.antenna.track(a.m(1)).sweeptime, (QVector<double>{0, 15}));
     QCOMPARE(a.heading->value(), 90);  // a quarter of the 60 s turn, clockwise
-    QVERIFY(a.m(1).samples.isEmpty());
+    QVERIFY(a.antenna.track(a.m(1)).samples.isEmpty());
 }
 
 void TestAntennaPattern::timedRotation_data() {
@@ -278,14 +278,14 @@ void TestAntennaPattern::timedRotation() {
     onlyMarker1(a);
     openMonitor(a);
     a.clockwise->setChecked(clockwise);
-    a.m(1).sweeptime = {1, 2, 3};  // an earlier pattern: replaced
-    a.m(1).amplitude = {-1, -2, -3};
+    a.antenna.track(a.m(1)).sweeptime = {1, 2, 3};  // an earlier pattern: replaced
+    a.antenna.track(a.m(1)).amplitude = {-1, -2, -3};
     a.measure->click();
-    QVERIFY(a.m(1).sweeptime.isEmpty() && a.m(1).amplitude.isEmpty());
+    QVERIFY(a.antenna.track(a.m(1)).sweeptime.isEmpty() && a.antenna.track(a.m(1)).amplitude.isEmpty());
 
     a.elapsed = 4.0;  // the first sweep comes late: still the start of the turn
     a.sweep(1, {-60, 0, 0, 0});
-    QCOMPARE(a.m(1).sweeptime, QVector<double>{0});
+    QCOMPARE(a.antenna.track(a.m(1)).sweeptime, QVector<double>{0});
     QCOMPARE(a.heading->value(), startHeading);
     QCOMPARE(a.progress->value(), 0);
 
@@ -294,13 +294,13 @@ void TestAntennaPattern::timedRotation() {
     a.sweep(2, {-20, 0, 0, 0});
     QCOMPARE(a.heading->value(), heading);
     QCOMPARE(a.progress->value(), 25);
-    const QVector<QPointF> p = points(a.m(1).polar);
+    const QVector<QPointF> p = points(a.antenna.track(a.m(1)).polar);
     QCOMPARE(p.size(), 2);
-    QCOMPARE(a.m(1).sweeptime, (QVector<double>{0, 15}));
+    QCOMPARE(a.antenna.track(a.m(1)).sweeptime, (QVector<double>{0, 15}));
     QVERIFY2(near(p[0], {0, 0}), qPrintable(show(p[0])));  // -60 dBm: 40 dB below, at the centre
     QVERIFY2(near(p[1], {x, 0}), qPrintable(show(p[1])));
-    QVERIFY(a.m(1).runTimer.isValid());
-    QCOMPARE(a.m(1).polar->pen().color(), QColor("yellow"));  // linked trace T1
+    QVERIFY(a.antenna.running(a.m(1)));
+    QCOMPARE(a.antenna.track(a.m(1)).polar->pen().color(), QColor("yellow"));  // linked trace T1
 }
 
 void TestAntennaPattern::timedTurnEnds() {
@@ -314,15 +314,15 @@ void TestAntennaPattern::timedTurnEnds() {
         a.elapsed = times[s];
         a.sweep(s, {-30, 0, 0, 0});
     }
-    QVERIFY(!a.m(1).runTimer.isValid());
+    QVERIFY(!a.antenna.running(a.m(1)));
     QCOMPARE(a.progress->value(), 100);
     // The finished turn is a closed curve.
-    const QVector<QPointF> p = points(a.m(1).polar);
+    const QVector<QPointF> p = points(a.antenna.track(a.m(1)).polar);
     QCOMPARE(p.size(), 4);
     QVERIFY(near(p.last(), p.first()));
     a.elapsed = 25;
     a.sweep(4, {-30, 0, 0, 0});
-    QCOMPARE(a.m(1).sweeptime.size(), 3);
+    QCOMPARE(a.antenna.track(a.m(1)).sweeptime.size(), 3);
 }
 
 void TestAntennaPattern::beamUp_data() {
@@ -345,10 +345,10 @@ void TestAntennaPattern::beamUp() {
         a.elapsed = s * 12.0;  // the sixth point at 60 s closes the turn
         a.sweep(s, {levels[s], 0, 0, 0});
     }
-    QVERIFY(!a.m(1).runTimer.isValid());
+    QVERIFY(!a.antenna.running(a.m(1)));
     // k = 1, three points at -40 (1, 2, 4): k = 2, bearing 120 degrees. Point 2
     // was measured at 2 * 72 = 144 degrees of the turn; turned back by 120.
-    const QVector<QPointF> p = points(a.m(1).polar);
+    const QVector<QPointF> p = points(a.antenna.track(a.m(1)).polar);
     QCOMPARE(p.size(), 7);  // closed
     QVERIFY(near(p[6], p[0]));
     const double turned = (clockwise ? 1 : -1) * (144.0 - 120.0) * M_PI / 180.0;
@@ -368,11 +368,11 @@ void TestAntennaPattern::measureOpensTheLevelMonitor() {
     QVERIFY(!a.fading.isVisible());
     a.measure->click();
     QVERIFY(a.fading.isVisible());
-    QVERIFY(a.m(1).runTimer.isValid());
+    QVERIFY(a.antenna.running(a.m(1)));
     QVERIFY(popups.requests.isEmpty());
     a.elapsed = 0;
     a.sweep(1, {-40, 0, 0, 0});
-    QCOMPARE(a.m(1).amplitude, QVector<double>{-40});
+    QCOMPARE(a.antenna.track(a.m(1)).amplitude, QVector<double>{-40});
 }
 
 // The button reads Stop while measuring; Stop ends the measurement and keeps
@@ -389,11 +389,11 @@ void TestAntennaPattern::measureTurnsIntoStop() {
     a.sweep(2, {-41, 0, 0, 0});
     a.measure->click();
     QCOMPARE(a.measure->text(), QStringLiteral("Measure"));
-    QVERIFY(!a.m(1).runTimer.isValid());
+    QVERIFY(!a.antenna.running(a.m(1)));
     a.elapsed = 10;
     a.sweep(3, {-42, 0, 0, 0});
-    QCOMPARE(a.m(1).amplitude, (QVector<double>{-40, -41}));
-    QCOMPARE(points(a.m(1).polar).size(), 2);
+    QCOMPARE(a.antenna.track(a.m(1)).amplitude, (QVector<double>{-40, -41}));
+    QCOMPARE(points(a.antenna.track(a.m(1)).polar).size(), 2);
 
     // A manual heading ends after its samples.
     a.manual->setChecked(true);
@@ -424,9 +424,9 @@ void TestAntennaPattern::clearForgetsEveryPoint() {
     a.antenna.connectPassive();
     a.antenna.widgets.clear->click();
     for (int n = 1; n <= 4; ++n) {
-        QVERIFY(a.m(n).amplitude.isEmpty() && a.m(n).sweeptime.isEmpty());
-        QVERIFY(points(a.m(n).polar).isEmpty());
-        QVERIFY(!a.m(n).runTimer.isValid());
+        QVERIFY(a.antenna.track(a.m(n)).amplitude.isEmpty() && a.antenna.track(a.m(n)).sweeptime.isEmpty());
+        QVERIFY(points(a.antenna.track(a.m(n)).polar).isEmpty());
+        QVERIFY(!a.antenna.running(a.m(n)));
     }
     QCOMPARE(a.progress->value(), 0);
     QCOMPARE(a.measure->text(), QStringLiteral("Measure"));
@@ -482,8 +482,8 @@ void TestAntennaPattern::offMarkersNotStartedAndStopped() {
     openMonitor(a);
     a.fx.setType(3, "Off");
     a.measure->click();
-    QVERIFY(a.m(1).runTimer.isValid() && a.m(2).runTimer.isValid() && a.m(3).runTimer.isValid());
-    QVERIFY(!a.m(4).runTimer.isValid());
+    QVERIFY(a.antenna.running(a.m(1)) && a.antenna.running(a.m(2)) && a.antenna.running(a.m(3)));
+    QVERIFY(!a.antenna.running(a.m(4)));
 
     a.elapsed = 0;
     a.sweep(1, {-40, -40, -40, -40});
@@ -493,10 +493,10 @@ void TestAntennaPattern::offMarkersNotStartedAndStopped() {
     a.fx.setType(1, "Off");
     a.elapsed = 20;
     a.sweep(3, {-42, -42, -42, -42});
-    QVERIFY(!a.m(2).runTimer.isValid());
-    QCOMPARE(points(a.m(2).polar).size(), 2);
-    QCOMPARE(points(a.m(1).polar).size(), 3);
-    QVERIFY(points(a.m(4).polar).isEmpty());
+    QVERIFY(!a.antenna.running(a.m(2)));
+    QCOMPARE(points(a.antenna.track(a.m(2)).polar).size(), 2);
+    QCOMPARE(points(a.antenna.track(a.m(1)).polar).size(), 3);
+    QVERIFY(points(a.antenna.track(a.m(4)).polar).isEmpty());
 }
 
 QTEST_MAIN(TestAntennaPattern)

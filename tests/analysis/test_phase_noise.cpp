@@ -1,4 +1,4 @@
-// The phase noise window with real traces: plot set-up, the two sideband
+// The phase noise window on the traces' data: plot set-up, the two sideband
 // curves from T1 and T2, the frequency box, traces without data.
 #include <QApplication>
 #include <QWheelEvent>
@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "analysis/PhaseNoise.h"
 #include "display/TextBox.h"
-#include "display/Trace.h"
+#include "sweep/TraceModel.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -29,9 +29,7 @@ void carrier(QVector<double> &f, QVector<double> &l, double carrierDbm, double f
 struct Window {
     QWidget phasenoise;
     QCustomPlot *plot = new QCustomPlot(&phasenoise);
-    QCustomPlot graph;  // the spectrum graph the traces draw on
-    Trace t1{"1", &graph, plot, nullptr, nullptr};
-    Trace t2{"2", &graph, plot, nullptr, nullptr};
+    TraceData t1, t2;  // T1 and T2 as the trace model holds them
     PhaseNoise noise{PhaseNoiseWidgets{&phasenoise, plot}};
     QString rbw = QStringLiteral("10");
     int rbwX = 1;
@@ -39,8 +37,7 @@ struct Window {
 
     Window() {
         noise.setupPlot();
-        t1.setup("yellow");
-        t2.setup("cyan");
+        noise.setColours("yellow", "cyan");
         noise.hooks.rbwText = [this] { return rbw; };
         noise.hooks.rbwX = [this] { return rbwX; };
         noise.hooks.marker1Position = [this] { return marker1; };
@@ -84,55 +81,54 @@ void TestPhaseNoise::plotSetUp() {
         QVERIFY(axis->grid()->visible());
         QVERIFY(std::fabs(axis->grid()->pen().color().alphaF() - 0.5) < 0.01);
     }
-    QVERIFY(w.t1.box && !w.t1.box->isVisible());
+    QVERIFY(w.noise.box() && !w.noise.box()->isVisible());
 }
 
 void TestPhaseNoise::sidebandsFromTheirOwnTraces() {
     Window w;
     QVector<double> f, l;
     carrier(f, l, -10, -70);  // T1: floor 60 dB below its carrier
-    w.t1.update(f, l);
+    w.t1 = TraceData{f, l};
     carrier(f, l, -20, -70);  // T2: floor 50 dB below its own carrier
-    w.t2.update(f, l);
+    w.t2 = TraceData{f, l};
     w.noise.update(w.t1, w.t2);
 
     // Guard of 2 points (5 kHz steps, RBW 10 kHz): both start at 10 kHz.
-    const QVector<double> lower = keys(w.t1.noise), upper = keys(w.t2.noise);
+    const QVector<double> lower = keys(w.noise.lower()), upper = keys(w.noise.upper());
     QCOMPARE(lower.size(), 99);
     QCOMPARE(upper.size(), 99);
     QCOMPARE(lower.first(), 10e3);
     QCOMPARE(upper.first(), 10e3);
     QCOMPARE(lower.last(), 500e3);
-    QCOMPARE(w.t1.noise->data()->constBegin()->value, -100.0);
-    QCOMPARE(w.t2.noise->data()->constBegin()->value, -90.0);
+    QCOMPARE(w.noise.lower()->data()->constBegin()->value, -100.0);
+    QCOMPARE(w.noise.upper()->data()->constBegin()->value, -90.0);
     // The log axis shows positive offsets only, and all of them.
     QCOMPARE(w.plot->xAxis->range(), QCPRange(10e3, 500e3));
-    QCOMPARE(w.t2.noise->pen().color(), QColor("cyan"));
+    QCOMPARE(w.noise.upper()->pen().color(), QColor("cyan"));
 }
 
 void TestPhaseNoise::boxShowsMarker1Frequency() {
     Window w;
     QVector<double> f, l;
     carrier(f, l, -10, -70);
-    w.t1.update(f, l);
+    w.t1 = TraceData{f, l};
     w.marker1 = 100.5012e6;  // the carrier is the nearest point
     w.noise.update(w.t1, w.t2);
-    QVERIFY(w.t1.box->isVisible());
+    QVERIFY(w.noise.box()->isVisible());
     // 1 MHz over 201 points: 4975 Hz per point, so 8 - 3 = 5 decimals in MHz.
-    QCOMPARE(w.t1.box->text(), QStringLiteral("100.50120MHz"));
-    QVERIFY(!w.t2.box->isVisible());
-    QCOMPARE(keys(w.t1.noise).first(), 10e3);
+    QCOMPARE(w.noise.box()->text(), QStringLiteral("100.50120MHz"));
+    QCOMPARE(keys(w.noise.lower()).first(), 10e3);
 }
 
 void TestPhaseNoise::traceWithoutDataKeepsItsCurve() {
     Window w;
     QVector<double> f, l;
     carrier(f, l, -10, -70);
-    w.t1.update(f, l);
-    w.t2.noise->setData({1e3, 2e3}, {-80, -90});  // what the last sweep left
+    w.t1 = TraceData{f, l};
+    w.noise.upper()->setData({1e3, 2e3}, {-80, -90});  // what the last sweep left
     w.noise.update(w.t1, w.t2);
-    QCOMPARE(keys(w.t2.noise), (QVector<double>{1e3, 2e3}));
-    QCOMPARE(keys(w.t1.noise).size(), 99);
+    QCOMPARE(keys(w.noise.upper()), (QVector<double>{1e3, 2e3}));
+    QCOMPARE(keys(w.noise.lower()).size(), 99);
 }
 
 void TestPhaseNoise::carrierAtAnEnd_data() {
@@ -151,25 +147,25 @@ void TestPhaseNoise::carrierAtAnEnd() {
     Window w;
     QVector<double> f, l;
     carrier(f, l, -10, -70);
-    w.t1.update(f, l);
-    w.t2.update(f, l);
-    w.t1.noise->setData({1e3}, {-80});  // replaced, also by an empty curve
-    w.t2.noise->setData({1e3}, {-80});
+    w.t1 = TraceData{f, l};
+    w.t2 = TraceData{f, l};
+    w.noise.lower()->setData({1e3}, {-80});  // replaced, also by an empty curve
+    w.noise.upper()->setData({1e3}, {-80});
     w.marker1 = marker;
     w.noise.update(w.t1, w.t2);
-    QCOMPARE(w.t1.noise->data()->size(), lower);
-    QCOMPARE(w.t2.noise->data()->size(), upper);
+    QCOMPARE(w.noise.lower()->data()->size(), lower);
+    QCOMPARE(w.noise.upper()->data()->size(), upper);
 }
 
 void TestPhaseNoise::unreadableRbwChangesNothing() {
     Window w;
     QVector<double> f, l;
     carrier(f, l, -10, -70);
-    w.t1.update(f, l);
+    w.t1 = TraceData{f, l};
     w.rbw = QString();
     w.noise.update(w.t1, w.t2);
-    QVERIFY(w.t1.noise->data()->isEmpty());
-    QVERIFY(!w.t1.box->isVisible());
+    QVERIFY(w.noise.lower()->data()->isEmpty());
+    QVERIFY(!w.noise.box()->isVisible());
 }
 
 // A clean carrier as the instrument streams it: 401 points of scanraw 99.5 to
@@ -187,11 +183,11 @@ void TestPhaseNoise::cleanCarrierFitsTheLevelAxis() {
         l.append(std::round(dBm * 32) / 32);
     }
     w.marker1 = f[200];
-    w.t1.update(f, l);
-    w.t2.update(f, l);
+    w.t1 = TraceData{f, l};
+    w.t2 = TraceData{f, l};
     w.noise.update(w.t1, w.t2);
 
-    QCOMPARE(w.t1.noise->data()->constBegin()->value, -130.0);
+    QCOMPARE(w.noise.lower()->data()->constBegin()->value, -130.0);
     const QCPRange levels = w.plot->yAxis->range();
     QVERIFY2(levels.lower < -130 && levels.upper > -130 && levels.size() <= 40,
              qPrintable(QString("%1 .. %2").arg(levels.lower).arg(levels.upper)));
@@ -212,8 +208,8 @@ void TestPhaseNoise::zoomKeepsTheAxesUntilDoubleClick() {
     QVERIFY(QTest::qWaitForWindowExposed(&w.phasenoise));
     QVector<double> f, l;
     carrier(f, l, -10, -70);
-    w.t1.update(f, l);
-    w.t2.update(f, l);
+    w.t1 = TraceData{f, l};
+    w.t2 = TraceData{f, l};
     w.noise.update(w.t1, w.t2);
     QCOMPARE(w.plot->yAxis->range(), QCPRange(-110, -90));  // -100 dBc/Hz, fitted
 

@@ -17,6 +17,8 @@
 #include "app/Application.h"
 #include "base/Windows.h"
 #include "link/Analyser.h"
+#include "display/InfiniteLine.h"
+#include "display/MarkerView.h"
 #include "markers/Marker.h"
 #include "display/InfiniteLine.h"
 #include "sweep/SweepControls.h"
@@ -160,7 +162,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(sim.transcript().contains("abort on"), 5000);
             control<QDoubleSpinBox>(app.windows.main, "stop_freq")->setValue(123.25);
             control<QSpinBox>(app.windows.main, "avgBox")->setValue(7);
-            app.markers[2]->line->setPosition(101.5e6);
+            app.markerViews[2]->line->setPosition(101.5e6);
             app.exit_handler();
         }
         QTRY_VERIFY_WITH_TIMEOUT(!sim.transcript().isEmpty() && sim.transcript().last() == "resume", 5000);
@@ -286,7 +288,7 @@ private slots:
             Application app(withPorts({}));
             app.start();
             before = app.markers[0]->frequency();
-            app.markers[0]->line->setPosition(before + 1e6);
+            app.markerViews[0]->line->setPosition(before + 1e6);
             app.exit_handler();
         }
         Application again(withPorts({}));

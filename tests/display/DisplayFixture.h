@@ -1,6 +1,7 @@
 #pragma once
 // A main window built in code with the controls the display uses, wired to
-// the display classes as the application shell wires them.
+// the display classes and the trace model as the application shell wires
+// them.
 #include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -28,18 +30,20 @@
 #include "display/TimeSpectrum.h"
 #include "display/Trace.h"
 #include "display/Waterfall.h"
+#include "sweep/TraceModel.h"
 
 namespace orvanta::test {
 
-// One sweep configuration's data as the worker hands it over.
+// One sweep configuration's history as the trace model holds it: row 0 the
+// sweep in progress, rows 1.. the finished sweeps, newest first (a row of
+// NaN: no sweep there yet).
 struct SweepData {
     QVector<qint64> frequencies;
     int rows = 0;
     QVector<double> history;  // rows x N, row-major
-    QVector<double> maxima, minima;
 
     SweepData(qint64 start, qint64 stop, int n, int rows_, double fill = std::nan(""))
-        : rows(rows_), history(rows_ * n, fill), maxima(n, -200.0), minima(n, 0.0) {
+        : rows(rows_), history(rows_ * n, fill) {
         frequencies.resize(n);
         for (int i = 0; i < n; ++i) frequencies[i] = n > 1 ? start + (stop - start) * i / (n - 1) : start;
     }
@@ -55,10 +59,36 @@ struct SweepData {
     int n() const { return frequencies.size(); }
     double *row(int r) { return history.data() + r * n(); }
     void fillRow(int r, double v) { std::fill(row(r), row(r) + n(), v); }
+    const double *row(int r) const { return history.constData() + r * n(); }
+    QVector<double> rowVector(int r) const { return QVector<double>(row(r), row(r) + n()); }
     HistoryView view() const { return HistoryView(history, rows, n()); }
     // Rotation at a sweep end: every row moves down, row 0 keeps the sweep.
     void rotate() {
         for (int r = rows - 1; r >= 1; --r) std::copy(row(r - 1), row(r - 1) + n(), row(r));
+    }
+    // An empty configuration of these buffers (a run start or a restart).
+    SweepFrame emptyFrame(quint64 configuration) const {
+        SweepFrame f;
+        f.frequencies = frequencies;
+        f.rows = rows;
+        f.current = SweepRow(n(), std::nan(""));
+        f.configuration = configuration;
+        return f;
+    }
+    // A frame that brings the trace model to exactly this history: a
+    // configuration of its own whose finished sweeps are rows rows-1..1 (those
+    // with data), oldest first, and row 0 the sweep in progress.
+    SweepFrame frame(quint64 configuration, double elapsedNs) const {
+        SweepFrame f = emptyFrame(configuration);
+        f.current = rowVector(0);
+        f.elapsedNs = elapsedNs;
+        for (int r = rows - 1; r >= 1; --r) {
+            const QVector<double> v = rowVector(r);
+            if (std::all_of(v.begin(), v.end(), [](double x) { return std::isnan(x); })) continue;
+            f.newSweeps.append(FinishedSweep{v, f.newSweeps.size() + 1, 0});
+        }
+        f.completed = f.newSweeps.size();
+        return f;
     }
 };
 
@@ -66,7 +96,7 @@ struct DisplayFixture {
     QMainWindow main;
     QStackedWidget *stackedWidget;
     QWidget *viewNormal, *view3D;
-    QCustomPlot *graphWidget, *waterfall, *histogram, *noisePlot;
+    QCustomPlot *graphWidget, *waterfall, *histogram;
     QWidget *openGLWidget;
     QLabel *updates;
     QSpinBox *points_box, *memBox, *avgBox, *waterfall_size, *rotateBy, *panBy;
@@ -76,6 +106,7 @@ struct DisplayFixture {
     std::array<QCheckBox *, 4> checks;
     std::array<QComboBox *, 4> types;
     QDoubleSpinBox *coeff[8];
+    TraceModel model;
     std::array<std::unique_ptr<Trace>, 4> traces;
     std::unique_ptr<LimitLines> limits;
     Waterfall *waterfallView = nullptr;
@@ -83,6 +114,7 @@ struct DisplayFixture {
     SpectrumView *view = nullptr;
     double mixerLO = 0;
     bool sweeping = true;
+    quint64 configuration = 1'000'000;                  // the fixture's own, apart from any buffers
     std::pair<double, double> sweepRange{88e6, 108e6};  // start_freq, stop_freq in Hz
     int submits = 0;
 
@@ -166,7 +198,6 @@ struct DisplayFixture {
             colourGrid->addWidget(coeff[i], i / 3, i % 3);
         }
         add(colours);
-        noisePlot = new QCustomPlot;  // the phase-noise window's plot, not shown
         for (int i = 0; i < 4; ++i) {
             checks[i] = static_cast<QCheckBox *>(add(new QCheckBox));
             checks[i]->setChecked(true);
@@ -181,11 +212,12 @@ struct DisplayFixture {
         main.resize(1300, 900);
 
         for (int i = 0; i < 4; ++i) {
-            traces[i] = std::make_unique<Trace>(QString::number(i + 1), graphWidget, noisePlot, checks[i], types[i]);
+            traces[i] = std::make_unique<Trace>(QString::number(i + 1), graphWidget, &model, checks[i], types[i]);
             traces[i]->submitCheckboxes = [this] { ++submits; };
         }
         limits = std::make_unique<LimitLines>(graphWidget, -90, 88, 108, 20);
-        waterfallView = new Waterfall({waterfall, histogram, waterfall_size, waterfall_auto, memBox}, &main);
+        waterfallView = new Waterfall({waterfall, histogram, waterfall_size, waterfall_auto}, &main);
+        waterfallView->setDepth(memBox->value());
         if (with3D) {
             TimeSpectrumWidgets t;
             t.stackedWidget = stackedWidget;
@@ -209,39 +241,44 @@ struct DisplayFixture {
             timeSpectrum = new TimeSpectrum(t, &main);
         }
         SpectrumInputs in;
-        in.mixerLO = [this] { return mixerLO; };
         in.sweeping = [this] { return sweeping; };
-        in.avgRows = [this] { return avgBox->value(); };
         in.sweepRange = [this] { return sweepRange; };
-        view = new SpectrumView({graphWidget, updates, points_box, points_auto, scan_button, run3D}, in,
+        view = new SpectrumView({graphWidget, updates, points_box, points_auto, scan_button, run3D}, in, model,
                                 {traces[0].get(), traces[1].get(), traces[2].get(), traces[3].get()}, waterfallView,
                                 timeSpectrum, &main);
+        QObject::connect(&model, &TraceModel::updated, view, &SpectrumView::updateGUI);
         static const QString traceColours[4] = {"yellow", "cyan", "red", "lime"};
         for (int i = 0; i < 4; ++i) traces[i]->setup(traceColours[i]);
         waterfallView->setSize();
     }
 
-    // Run start as the sweep engine does it.
+    // Run start as the shell does it: the model and the views start afresh.
     // The graph shows the sweep range (the settings' start and stop).
     void runStart(const SweepData &d) {
         const QVector<double> f = toDoubles(d.frequencies);
         if (d.n() > 1 && d.frequencies.first() != d.frequencies.last())
             graphWidget->xAxis->setRange(sweepRange.first = f.first(), sweepRange.second = f.last());
-        waterfallView->createWaterfall(f, d.view());
-        if (timeSpectrum) {
-            timeSpectrum->createTimeSpectrum(f, d.view());
-            timeSpectrum->reset3D();
-        }
+        model.setMixerLO(mixerLO);
+        model.restart(d.emptyFrame(++configuration));
+        view->runStarts();
     }
-    // The end-of-run restart the worker gives after a stop: new, empty buffers.
+    // A restart during the run (a setting changed): new, empty buffers.
+    void restart(const SweepData &d) {
+        model.restart(d.emptyFrame(++configuration));
+        view->resetGUI();
+    }
+    // The restart the worker gives after a stop: it ends the run.
     void stopRun(const SweepData &d) {
         sweeping = false;
-        SweepData fresh(d.frequencies.first(), d.frequencies.last(), d.n(), d.rows);
-        fresh.fillRow(0, -200);
-        view->resetGUI(fresh.frequencies, fresh.view());
+        SweepFrame ending = d.emptyFrame(++configuration);
+        ending.runEnding = true;
+        model.restart(ending);
     }
+    // A display update that shows exactly the history of d.
     void update(const SweepData &d, double elapsedNs = 33e6) {
-        view->updateGUI(d.frequencies, d.view(), d.maxima, d.minima, elapsedNs);
+        model.setMixerLO(mixerLO);
+        model.setAverageRows(avgBox->value());
+        model.takeFrame(d.frame(++configuration, elapsedNs));
     }
 };
 

@@ -101,6 +101,7 @@ private slots:
         SweepData d(88'000'000, 108'000'000, n, m, -100);
         d.fillRow(0, 10);  // +10 dBm: inside the view both plain and offset
         f_->runStart(d);
+        ts().createTimeSpectrum(toDoubles(d.frequencies), d.view());  // a surface made over a history with data
         const QSurfaceDataProxy *p = ts().series()->dataProxy();
         QCOMPARE(p->rowCount(), m);
         QCOMPARE(p->columnCount(), n);
@@ -119,6 +120,7 @@ private slots:
         SweepData d(88'000'000, 108'000'000, 100, 5, -100);
         d.fillRow(0, 10);
         f_->runStart(d);
+        ts().createTimeSpectrum(toDoubles(d.frequencies), d.view());
         const int pushes = ts().pushes();
         f_->update(d);  // spectrum page: the surface is not fed
         QCOMPARE(ts().pushes(), pushes);
@@ -287,7 +289,7 @@ private slots:
         f_->runStart(d);
         QCustom3DItem *plane = ts().gridPlane();
         SweepData other(88'000'000, 108'000'000, 300, 8, -100);
-        f_->view->resetGUI(other.frequencies, other.view());
+        f_->restart(other);
         QVERIFY(ts().gridPlane() != plane || ts().series()->dataProxy()->columnCount() == 300);
         QCOMPARE(ts().series()->dataProxy()->columnCount(), 300);
         QCOMPARE(ts().series()->dataProxy()->rowCount(), 8);
@@ -505,8 +507,8 @@ private slots:
             f.timeSpectrum->grid(1);
             f.timeSpectrum->zoom3D();
             f.timeSpectrum->reset3D();
-            f.view->resetGUI(d.frequencies, d.view());
-            QCOMPARE(f.traces[0]->fetchData()->levels.size(), 10);
+            f.restart(d);
+            QCOMPARE(f.model.trace(0).levels.size(), 10);
             return;
         }
         QProcess child;

@@ -1,7 +1,11 @@
 // The display inside the whole application, against the simulated
 // instrument behind a pseudo-terminal: what a Stop in the middle of a run
-// leaves on screen, and a number typed into History.
+// leaves on screen and in an export, every sweep of a fast stream reaching
+// the level monitor and the recording, which plot offers which exporter, and
+// a number typed into History.
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSpinBox>
@@ -13,10 +17,20 @@
 #include "TestSupport.h"
 #include "app/Application.h"
 #include "base/Windows.h"
+#include "analysis/LevelMonitor.h"
+#include "display/PlotExporter.h"
 #include "display/TimeSpectrum.h"
 #include "display/Waterfall.h"
+#include "export/MonitorCsvExporter.h"
+#include "export/PatternCsvExporter.h"
+#include "export/ScanExporters.h"
+#include "export/SweepRecorder.h"
+#include "export/TraceCsvExporter.h"
 #include "link/Analyser.h"
 #include "sim/lib/PtyHost.h"
+#include "sweep/SweepControls.h"
+#include "sweep/TraceModel.h"
+#include "sweep/WorkerSignals.h"
 
 using namespace orvanta;
 using test::simPort;
@@ -98,6 +112,135 @@ private slots:
         }
         app.exit_handler();
         sim.stop();
+    }
+
+    // The simulator flat out: sweeps end far faster than the window shows
+    // them, and a display update brings many at once. Every one of them
+    // still gives the level monitor its sample (at its own completion time)
+    // and the recording its column.
+    void everySweepReachesTheLevelMonitorAndTheRecording() {
+        test::PopUpRecorder pops;
+        QTemporaryDir folder;
+        sim::Options fast;
+        fast.speed = sim::Speed::Max;
+        sim::PtyHost sim{fast};
+        Application app(withPorts({simPort(sim.start())}));
+        app.start();
+        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 == ModelFlag::Ultra, 10000);
+        control<QSpinBox>(app.windows.main, "memBox")->setValue(7);
+        control<QSpinBox>(app.windows.settings, "timePoints")->setValue(100000);
+        control<QLineEdit>(app.windows.settings, "recordFolder")->setText(folder.path());
+        control<QCheckBox>(app.windows.settings, "saveSweep")->setChecked(true);
+        app.windows.fading->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.windows.fading));
+        int finished = 0, frames = 0, mostInAFrame = 0;
+        qint64 lastMs = 0;
+        bool inOrder = true;
+        connect(app.traceModel, &TraceModel::sweepFinished, this, [&](const FinishedSweep &s) {
+            ++finished;
+            inOrder = inOrder && s.completedUtcMs >= lastMs;
+            lastMs = s.completedUtcMs;
+        });
+        connect(&app.sweep->workerSignals(), &WorkerSignals::result, this, [&](const SweepFrame &f) {
+            ++frames;
+            mostInAFrame = std::max(mostInAFrame, int(f.newSweeps.size()));
+        });
+        auto *run = control<QAbstractButton>(app.windows.main, "scan_button");
+        QTest::mouseClick(run, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(finished >= 200 && mostInAFrame >= 2, 60000);
+        QTest::mouseClick(run, Qt::LeftButton);  // Stop
+        QTRY_COMPARE_WITH_TIMEOUT(run->text(), QStringLiteral("Run"), 15000);
+        app.recorder->waitForDone();
+        QVERIFY(inOrder);
+        QVERIFY2(frames < finished, qPrintable(QString("%1 frames, %2 sweeps").arg(frames).arg(finished)));
+        // One sample per sweep, each at its sweep's time.
+        QCOMPARE(app.levelMonitor->series().timeIndex(), finished);
+        QCOMPARE(qint64(std::llround(app.levelMonitor->series().at(finished - 1, 0) * 1000)), lastMs);
+        // One recorded column per sweep, in files of seven.
+        int columns = 0;
+        const QStringList files = QDir(folder.path()).entryList({"*.csv"}, QDir::Files);
+        for (const QString &name : files) {
+            QFile f(QDir(folder.path()).filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            columns += f.readLine().split(',').size() - 1;
+        }
+        QCOMPARE(columns, finished);
+        QCOMPARE(files.size(), (finished + 6) / 7);
+        app.exit_handler();
+        sim.stop();
+    }
+
+    // Stop within the first sweep of a run: the traces export what was
+    // measured; Max and Min, which no finished sweep reached, hold no
+    // level at all (no 0 dBm, no -200 dBm).
+    void stopWithinTheFirstSweepExportsOnlyMeasurements() {
+        test::PopUpRecorder pops;
+        QTemporaryDir folder;
+        sim::PtyHost sim{sim::Options{}};
+        Application app(withPorts({simPort(sim.start())}));
+        app.start();
+        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 == ModelFlag::Ultra, 10000);
+        // 10 000 points at RBW 3 kHz: seconds per sweep.
+        control<QCheckBox>(app.windows.main, "rbw_auto")->setChecked(false);
+        control<QComboBox>(app.windows.main, "rbw_box")->setCurrentText(QStringLiteral("3"));
+        control<QCheckBox>(app.windows.main, "points_auto")->setChecked(false);
+        auto *points = control<QSpinBox>(app.windows.main, "points_box");
+        points->setValue(10000);
+        emit points->editingFinished();
+        const QStringList types{"Normal", "Average", "Max", "Min"};
+        for (int i = 0; i < 4; ++i) {
+            auto *type =
+                control<QComboBox>(app.windows.main, QStringLiteral("t%1_type").arg(i + 1).toLatin1().constData());
+            type->setCurrentText(types[i]);
+            emit type->activated(type->currentIndex());
+            control<QCheckBox>(app.windows.main, QStringLiteral("trace%1").arg(i + 1).toLatin1().constData())
+                ->setChecked(true);
+        }
+        auto *run = control<QAbstractButton>(app.windows.main, "scan_button");
+        QTest::mouseClick(run, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !app.traceModel->trace(0).isEmpty() && !std::isnan(app.traceModel->trace(0).levels.first()), 20000);
+        QTest::mouseClick(run, Qt::LeftButton);  // Stop, within the first sweep
+        QTRY_COMPARE_WITH_TIMEOUT(run->text(), QStringLiteral("Run"), 15000);
+        QCOMPARE(app.traceModel->history().completed(), qint64(0));
+        for (int t : {2, 3})
+            for (double v : app.traceModel->trace(t).levels) QVERIFY(std::isnan(v));
+
+        const QString file = folder.filePath("first-sweep.csv");
+        createExporter(TraceCsvExporter::kName)
+            ->exportTo(control<QCustomPlot>(app.windows.main, "graphWidget"), file, {});
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QCOMPARE(lines.first().trimmed(), QByteArray("Frequency (Hz),Normal (dBm),Average (dBm),Max (dBm),Min (dBm)"));
+        QVERIFY(lines.size() > 2);
+        for (int i = 1; i < lines.size(); ++i) {
+            if (lines[i].trimmed().isEmpty()) continue;
+            const QList<QByteArray> fields = lines[i].trimmed().split(',');
+            QCOMPARE(fields.size(), 5);
+            const double level = fields[1].toDouble();
+            QVERIFY2(level > -174 && level < 30, lines[i].constData());
+            QCOMPARE(fields[3], QByteArray());  // Max: nothing measured
+            QCOMPARE(fields[4], QByteArray());  // Min: nothing measured
+        }
+        app.exit_handler();
+        sim.stop();
+    }
+
+    // Each plot's export dialog lists only what makes sense for it: the
+    // planners' formats write a trace's frequencies, not a monitor's times.
+    void exportersOfferedWhereTheyMakeSense() {
+        test::PopUpRecorder pops;
+        Application app(withPorts({}));
+        app.start();
+        QCOMPARE(exporterNamesFor(control<QCustomPlot>(app.windows.main, "graphWidget")),
+                 (QStringList{ScanExporter::kWWB, ScanExporter::kWSM, TraceCsvExporter::kName}));
+        QCOMPARE(exporterNamesFor(control<QCustomPlot>(app.windows.fading, "grView")),
+                 QStringList{MonitorCsvExporter::kName});
+        QCOMPARE(exporterNamesFor(control<QCustomPlot>(app.windows.pattern, "plotwidget")),
+                 QStringList{PatternCsvExporter::kName});
+        QCOMPARE(exporterNamesFor(control<QCustomPlot>(app.windows.phasenoise, "plotWidget")), QStringList{});
+        app.exit_handler();
     }
 
     // "20" typed into History with Average at 5: Average stays 5 (the "2"

@@ -1,6 +1,6 @@
 // The display's computations as tables: curve reduction, axis labels, the
-// display axis, averages, the update rate, 3D placement, colour maps and the
-// camera arithmetic.
+// update rate, 3D placement, colour maps and the camera arithmetic. (The
+// display axis and the averages are the trace model's: test_sweep_traces.)
 #include <QtTest>
 #include <cmath>
 #include <cstring>
@@ -133,58 +133,6 @@ private slots:
         QFETCH(QString, unit);
         QFETCH(QStringList, want);
         QCOMPARE(orvanta::siTickLabels(ticks, unit), want);
-    }
-
-    void displayAxis_data() {
-        QTest::addColumn<QVector<double>>("frequencies");
-        QTest::addColumn<double>("mixerLO");
-        QTest::addColumn<QVector<double>>("wantX");
-        QTest::addColumn<bool>("mirrored");
-        QTest::addColumn<bool>("zeroSpan");
-        QTest::newRow("plain") << QVector<double>{1e6, 2e6, 3e6} << 0.0 << QVector<double>{1e6, 2e6, 3e6} << false
-                               << false;
-        QTest::newRow("LO below the scan: not mirrored")
-            << QVector<double>{1e6, 2e6, 3e6} << 0.5e6 << QVector<double>{1e6, 2e6, 3e6} << false << false;
-        QTest::newRow("LO above the scan: reversed")
-            << QVector<double>{1e6, 2e6, 3e6} << 5e6 << QVector<double>{3e6, 2e6, 1e6} << true << false;
-        QTest::newRow("zero span: point numbers")
-            << QVector<double>{7e6, 7e6, 7e6, 7e6} << 0.0 << QVector<double>{1, 2, 3, 4} << false << true;
-        QTest::newRow("zero span with mixer")
-            << QVector<double>{7e6, 7e6} << 9e6 << QVector<double>{1, 2} << true << true;
-    }
-    void displayAxis() {
-        QFETCH(QVector<double>, frequencies);
-        QFETCH(double, mixerLO);
-        QFETCH(QVector<double>, wantX);
-        QFETCH(bool, mirrored);
-        QFETCH(bool, zeroSpan);
-        const DisplayAxis a = orvanta::displayAxis(frequencies, mixerLO);
-        QCOMPARE(a.x, wantX);
-        QCOMPARE(a.mirrored, mirrored);
-        QCOMPARE(a.zeroSpan, zeroSpan);
-    }
-
-    void averageRows_data() {
-        QTest::addColumn<QVector<double>>("history");  // 3 rows x 2 points
-        QTest::addColumn<int>("rows");
-        QTest::addColumn<QVector<double>>("want");
-        QTest::newRow("first sweep: others NaN, average is row 0")
-            << QVector<double>{-50, -60, NaN, NaN, NaN, NaN} << 3 << QVector<double>{-50, -60};
-        QTest::newRow("just after a sweep end: rows 0 and 1 equal")
-            << QVector<double>{-40, -70, -40, -70, -80, -80} << 2 << QVector<double>{-40, -70};
-        QTest::newRow("three rows") << QVector<double>{-40, -70, -50, -80, -60, -90} << 3 << QVector<double>{-50, -80};
-        QTest::newRow("more rows asked than kept")
-            << QVector<double>{-40, -70, -50, -80, -60, -90} << 9 << QVector<double>{-50, -80};
-        QTest::newRow("zero rows asked counts as one")
-            << QVector<double>{-40, -70, -50, -80, -60, -90} << 0 << QVector<double>{-40, -70};
-        QTest::newRow("column without data")
-            << QVector<double>{NaN, -70, NaN, -80, NaN, -90} << 3 << QVector<double>{NaN, -80};
-    }
-    void averageRows() {
-        QFETCH(QVector<double>, history);
-        QFETCH(int, rows);
-        QFETCH(QVector<double>, want);
-        QVERIFY(sameDoubles(orvanta::averageRows(HistoryView(history, 3, 2), rows), want));
     }
 
     void updatesPerSecond_data() {

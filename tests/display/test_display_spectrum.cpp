@@ -1,7 +1,8 @@
-// The spectrum side of the display update on a main window built in code:
-// trace types, Freeze, the mirrored and zero-span axes, averages, the points
-// read-back, the update rate, the stop indication, the limit lines, and a
-// screenshot that puts a carrier where its frequency says.
+// The spectrum side of the display update on a main window built in code,
+// drawing what the trace model holds: trace types, Freeze, the mirrored and
+// zero-span axes, averages, the points read-back, the update rate, the stop
+// indication, the limit lines, and a screenshot that puts a carrier where
+// its frequency says.
 #include <QMenu>
 #include <QSignalSpy>
 #include <QtTest>
@@ -26,14 +27,17 @@ Q_DECLARE_METATYPE(QVector<double>)
 namespace {
 const double NaN = std::nan("");
 
-// 5 points, 4 rows: row 0 the sweep in progress, row 1 the last finished one.
+// 5 points, 4 rows: row 0 the sweep in progress, rows 1 and 2 the finished
+// sweeps (the holds are theirs), row 3 without data.
 SweepData smallSweep() {
     SweepData d(100'000'000, 104'000'000, 5, 4);
     const double rows[3][5] = {{-50, -51, -52, -53, -54}, {-60, -61, -62, -63, -64}, {-70, -71, -72, -73, -74}};
     for (int r = 0; r < 3; ++r) std::copy(rows[r], rows[r] + 5, d.row(r));
-    d.maxima = {-10, -11, -12, -13, -14};
-    d.minima = {-100, -101, -102, -103, -104};
     return d;
+}
+// What the graph's curve of a trace holds.
+TraceData drawn(const Trace &t) {
+    return t.trace->hasFullData() ? TraceData{t.trace->fullKeys(), t.trace->fullValues()} : TraceData();
 }
 }  // namespace
 
@@ -44,7 +48,7 @@ class TestDisplaySpectrum : public QObject {
 
     void setType(int trace, const QString &type) {
         f_->types[trace]->setCurrentText(type);
-        f_->traces[trace]->tType();
+        f_->traces[trace]->typeChosen();
     }
 
 private slots:
@@ -56,7 +60,10 @@ private slots:
     void cleanup() { f_.reset(); }
 
     void curvesEmptyBeforeTheFirstUpdate() {
-        for (auto &t : f_->traces) QVERIFY(!t->fetchData().has_value());
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(f_->model.trace(i).isEmpty());
+            QVERIFY(!f_->traces[i]->trace->hasFullData());
+        }
     }
 
     void traceShowsTheLevelsOfItsType_data() {
@@ -67,8 +74,8 @@ private slots:
         QTest::newRow("Average of 2 rows") << "Average" << 2 << QVector<double>{-55, -56, -57, -58, -59};
         QTest::newRow("Average of 3 rows") << "Average" << 3 << QVector<double>{-60, -61, -62, -63, -64};
         QTest::newRow("Average over rows without data") << "Average" << 4 << QVector<double>{-60, -61, -62, -63, -64};
-        QTest::newRow("Max") << "Max" << 2 << QVector<double>{-10, -11, -12, -13, -14};
-        QTest::newRow("Min") << "Min" << 2 << QVector<double>{-100, -101, -102, -103, -104};
+        QTest::newRow("Max") << "Max" << 2 << QVector<double>{-60, -61, -62, -63, -64};
+        QTest::newRow("Min") << "Min" << 2 << QVector<double>{-70, -71, -72, -73, -74};
         QTest::newRow("unknown type shows the sweep") << "Other" << 2 << QVector<double>{-50, -51, -52, -53, -54};
     }
     void traceShowsTheLevelsOfItsType() {
@@ -80,32 +87,34 @@ private slots:
         f_->avgBox->setValue(avgRows);
         const SweepData d = smallSweep();
         f_->update(d);
-        const auto data = f_->traces[2]->fetchData();
-        QVERIFY(data.has_value());
-        QCOMPARE(data->levels, want);
-        QCOMPARE(data->frequencies, (QVector<double>{100e6, 101e6, 102e6, 103e6, 104e6}));
+        // The model holds it, and the curve draws exactly that.
+        const TraceData &data = f_->model.trace(2);
+        QCOMPARE(data.levels, want);
+        QCOMPARE(data.keys, (QVector<double>{100e6, 101e6, 102e6, 103e6, 104e6}));
+        QCOMPARE(drawn(*f_->traces[2]).levels, want);
+        QCOMPARE(drawn(*f_->traces[2]).keys, data.keys);
     }
 
     void freezeKeepsItsCurveAcrossRestartsAndRuns() {
         SweepData d = smallSweep();
         f_->runStart(d);
         f_->update(d);
-        const QVector<double> frozen = f_->traces[0]->fetchData()->levels;
+        const QVector<double> frozen = f_->model.trace(0).levels;
         setType(0, "Freeze");
         d.fillRow(0, -33);
         f_->update(d);
-        QCOMPARE(f_->traces[0]->fetchData()->levels, frozen);
+        QCOMPARE(drawn(*f_->traces[0]).levels, frozen);
         // A restart, then a new run with other buffers.
-        f_->view->resetGUI(d.frequencies, d.view());
+        f_->restart(d);
         SweepData other(50'000'000, 60'000'000, 11, 3, -77);
         f_->runStart(other);
         f_->update(other);
-        QCOMPARE(f_->traces[0]->fetchData()->levels, frozen);
-        QCOMPARE(f_->traces[0]->fetchData()->frequencies.size(), 5);
+        QCOMPARE(drawn(*f_->traces[0]).levels, frozen);
+        QCOMPARE(drawn(*f_->traces[0]).keys.size(), 5);
         // Another type shows live data from the next update on.
         setType(0, "Normal");
         f_->update(other);
-        QCOMPARE(f_->traces[0]->fetchData()->levels, QVector<double>(11, -77));
+        QCOMPARE(drawn(*f_->traces[0]).levels, QVector<double>(11, -77));
     }
 
     // Frozen data live only as long as the program: a trace stored as
@@ -128,13 +137,13 @@ private slots:
         QComboBox types;
         types.addItems({"Normal", "Average", "Max", "Min", "Freeze"});
         types.setCurrentText(stored);
-        Trace t("1", f_->graphWidget, nullptr, &check, &types);
+        TraceModel model;
+        Trace t("1", f_->graphWidget, &model, &check, &types);
         t.setup("yellow");
-        QCOMPARE(t.traceType, startsAs);
+        QCOMPARE(traceTypeName(model.type(0)), startsAs);
         QCOMPARE(types.currentText(), startsAs);
-        SweepData d = smallSweep();
-        t.update(toDoubles(d.frequencies), d.view().rowVector(0));
-        QVERIFY(t.fetchData().has_value());  // a marker on it has data to read
+        model.takeFrame(smallSweep().frame(1, 33e6));
+        QVERIFY(!model.trace(0).isEmpty());  // a marker on it has data to read
     }
 
     void mixerAboveTheScanMirrorsTheAxis_data() {
@@ -151,11 +160,11 @@ private slots:
         const SweepData d = smallSweep();
         f_->runStart(d);
         f_->update(d);
-        const TraceData t = *f_->traces[0]->fetchData();
+        const TraceData t = f_->model.trace(0);
         // Readings stay in scan order: with a mirrored axis the first reading
         // is drawn at the highest frequency.
         QCOMPARE(t.levels.first(), -50.0);
-        QCOMPARE(t.frequencies.first(), mirrored ? 104e6 : 100e6);
+        QCOMPARE(t.keys.first(), mirrored ? 104e6 : 100e6);
         QCOMPARE(f_->view->mirrored(), mirrored);
         // The waterfall shares the axis: its rightmost column (104 MHz) holds
         // the first reading when mirrored, the last one otherwise.
@@ -179,7 +188,7 @@ private slots:
         f_->mixerLO = 0;
         f_->update(d);
         QCOMPARE(wf.cell(0, 0), -50.0);
-        QCOMPARE(f_->traces[0]->fetchData()->frequencies.first(), 100e6);
+        QCOMPARE(drawn(*f_->traces[0]).keys.first(), 100e6);
     }
 
     void zeroSpanShowsTimeAndBack() {
@@ -187,7 +196,7 @@ private slots:
         f_->update(zero);
         QCOMPARE(f_->graphWidget->xAxis->label(), QStringLiteral("Time"));
         QCOMPARE(f_->graphWidget->xAxis->range(), QCPRange(1, 7));
-        QCOMPARE(f_->traces[0]->fetchData()->frequencies, (QVector<double>{1, 2, 3, 4, 5, 6, 7}));
+        QCOMPARE(drawn(*f_->traces[0]).keys, (QVector<double>{1, 2, 3, 4, 5, 6, 7}));
         QCOMPARE(f_->view->ticker()->unit(), QString());
         QVERIFY(f_->view->zeroSpan());
         const SweepData d = smallSweep();
@@ -195,23 +204,27 @@ private slots:
         QCOMPARE(f_->graphWidget->xAxis->label(), QString());
         QCOMPARE(f_->view->ticker()->unit(), QStringLiteral("Hz"));
         QVERIFY(!f_->view->zeroSpan());
-        QCOMPARE(f_->traces[0]->fetchData()->frequencies.first(), 100e6);
+        QCOMPARE(drawn(*f_->traces[0]).keys.first(), 100e6);
     }
 
+    // During the first sweep Average is row 0: its points so far, no data
+    // beyond them (drawn as a gap, not as a level).
     void averageDuringTheFirstSweepAndAfterASweepEnd() {
         setType(1, "Average");
         f_->avgBox->setValue(5);
         SweepData d(1'000'000, 2'000'000, 3, 6);  // all rows NaN
-        d.fillRow(0, -200);
-        d.row(0)[0] = -40;  // the sweep has reached point 0
+        d.row(0)[0] = -40;                        // the sweep has reached point 0
         f_->update(d);
-        QCOMPARE(f_->traces[1]->fetchData()->levels, (QVector<double>{-40, -200, -200}));
+        const QVector<double> first = drawn(*f_->traces[1]).levels;
+        QCOMPARE(first.size(), 3);
+        QCOMPARE(first[0], -40.0);
+        QVERIFY(std::isnan(first[1]) && std::isnan(first[2]));
         // Sweep end: rows 0 and 1 hold the finished sweep; Average of 2 is it.
         d.fillRow(0, -45);
         d.rotate();
         f_->avgBox->setValue(2);
         f_->update(d);
-        QCOMPARE(f_->traces[1]->fetchData()->levels, QVector<double>(3, -45));
+        QCOMPARE(drawn(*f_->traces[1]).levels, QVector<double>(3, -45));
     }
 
     void pointsAutoReadsBackTheCount_data() {
@@ -272,7 +285,7 @@ private slots:
         QCOMPARE(f_->submits, before + 1);
         // Hidden but still fed: ticking it shows the latest data at once.
         f_->update(smallSweep());
-        QVERIFY(f_->traces[1]->fetchData().has_value());
+        QVERIFY(drawn(*f_->traces[1]).levels.size() == 5);
         f_->checks[1]->setChecked(true);
         f_->traces[1]->enable();
         QVERIFY(f_->traces[1]->trace->visible());
@@ -283,19 +296,17 @@ private slots:
         QCOMPARE(f_->traces[2]->pen, QStringLiteral("red"));
         QCOMPARE(f_->traces[2]->trace->pen().color(), QColor("red"));
         QCOMPARE(f_->traces[2]->trace->pen().widthF(), 1.0);
-        QCOMPARE(f_->traces[2]->noise->pen().color(), QColor("red"));
-        QCOMPARE(f_->traces[2]->traceType, QStringLiteral("Max"));
-        QVERIFY(f_->traces[0]->box && !f_->traces[0]->box->isVisible());
+        QCOMPARE(f_->model.type(2), TraceType::Max);
     }
 
-    void fetchDataIsTheFullDataNotTheDrawnOne() {
+    void modelHoldsTheFullDataNotTheDrawnOne() {
         const int n = 30000;
         SweepData big(100'000'000, 400'000'000, n, 2, -90);
         big.row(0)[777] = -20;
         f_->graphWidget->xAxis->setRange(100e6, 400e6);
         f_->update(big);
         f_->graphWidget->replot();
-        const TraceData t = *f_->traces[0]->fetchData();
+        const TraceData t = f_->model.trace(0);
         QCOMPARE(t.levels.size(), n);
         QCOMPARE(t.levels[777], -20.0);
         const int drawn = f_->traces[0]->trace->drawnPointCount();

@@ -141,7 +141,7 @@ private slots:
         f_->runStart(d);
         f_->update(d);
         QVERIFY(!wf().isEmpty());
-        f_->view->resetGUI(d.frequencies, d.view());  // a setting changed during the run
+        f_->restart(d);  // a setting changed during the run
         QVERIFY(wf().isEmpty());
         f_->update(d);
         QVERIFY(!wf().isEmpty());
@@ -159,8 +159,8 @@ private slots:
         d.fillRow(0, -20);
         f_->update(d);
         QCOMPARE(wf().rowsComputedLastUpdate(), 0);
-        QCOMPARE(wf().cell(0, 0), -60.0);                             // keeps its last image
-        QCOMPARE(f_->traces[0]->fetchData()->levels.first(), -20.0);  // traces go on
+        QCOMPARE(wf().cell(0, 0), -60.0);                    // keeps its last image
+        QCOMPARE(f_->model.trace(0).levels.first(), -20.0);  // traces go on
         f_->waterfall_size->setValue(150);
         wf().setSize();
         QCOMPARE(f_->waterfall->maximumHeight(), 150);
@@ -228,9 +228,10 @@ private slots:
         QCOMPARE(top, -20.0);
     }
 
-    void yRangeFollowsMemBox() {
+    // The y range is the depth of the history the run keeps.
+    void yRangeFollowsTheHistoryDepth() {
         f_->memBox->setValue(80);
-        SweepData d(1'000'000, 2'000'000, 10, 50, -60);
+        SweepData d(1'000'000, 2'000'000, 10, 80, -60);
         f_->runStart(d);
         f_->update(d);
         QCOMPARE(f_->waterfall->yAxis->range(), QCPRange(0, 80));
@@ -410,8 +411,8 @@ private slots:
             for (int i = 0; i < n; ++i) d.row(r)[i] = -100 + 4 * std::sin(i * 0.7 + r);
         d.row(2)[10] = -104;
         d.row(3)[20] = -96;
-        d.row(4)[350] = -30;  // a carrier near the top
-        d.fillRow(0, -200);   // the sweep in progress has not started
+        d.row(4)[350] = -30;         // a carrier near the top
+        d.fillRow(0, std::nan(""));  // the sweep in progress has not started
         f_->runStart(d);
         if (zoomed) f_->graphWidget->xAxis->setRange(88e6, 100e6);
         f_->update(d);

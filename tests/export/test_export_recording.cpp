@@ -1,6 +1,7 @@
 // Sweep recording: number format, line layout with and without a mixer, file
-// names, the recorder's order and collisions, the folder and what the window
-// shows, and a recording that cannot be written.
+// names, the batches of finished sweeps, the recorder's order and collisions,
+// the folder and what the window shows (with the preferences' controls bound
+// as the window binds them), and a recording that cannot be written.
 #include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <limits>
 
 #include "TestSupport.h"
+#include "app/RecordingControls.h"
 #include "export/SweepCsv.h"
 #include "export/SweepRecorder.h"
 
@@ -143,20 +145,75 @@ private slots:
             QStringLiteral("sweep recording 2024-05-01-134501_RBW100.csv not written: ")));
     }
 
+    // The finished sweeps of a run, each in exactly one file, in order: a file
+    // per history depth of sweeps, and what is left when the configuration
+    // changes (its frequencies) or the run ends. Firmware that cannot stream
+    // records nothing.
+    void batches_data() {
+        QTest::addColumn<bool>("streaming");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("sweeps");
+        QTest::addColumn<int>("newDepth");  // after three sweeps, a new configuration; 0: none
+        QTest::addColumn<QList<int>>("fileSizes");
+        QTest::newRow("depth 1: every sweep") << true << 1 << 3 << 0 << QList<int>{1, 1, 1};
+        QTest::newRow("depth 3, the run ends mid-batch") << true << 3 << 7 << 0 << QList<int>{3, 3, 1};
+        QTest::newRow("depth 2") << true << 2 << 2 << 0 << QList<int>{2};
+        QTest::newRow("depth 5 lowered to 2 after 3 sweeps") << true << 5 << 8 << 2 << QList<int>{3, 2, 2, 1};
+        QTest::newRow("a command per sweep: nothing") << false << 2 << 4 << 0 << QList<int>{};
+    }
+    void batches() {
+        QFETCH(bool, streaming);
+        QFETCH(int, depth);
+        QFETCH(int, sweeps);
+        QFETCH(int, newDepth);
+        QFETCH(QList<int>, fileSizes);
+        InTempDir tmp;
+        QThreadPool pool;
+        SweepRecorder rec(&pool, [] { return QStringLiteral("100"); }, {});
+        rec.setRecording(true);
+        rec.runStarted(streaming);
+        QVector<qint64> frequencies{1000000, 2000000};
+        for (int s = 0; s < sweeps; ++s) {
+            if (newDepth && s == 3) {
+                frequencies = QVector<qint64>{1000000, 2000000};  // the restart's new buffers
+                depth = newDepth;
+            }
+            rec.takeSweep(frequencies, depth, FinishedSweep{{-1.0 - s, -2.0}, s + 1, 0});
+        }
+        rec.runEnded(RunEnd::Stopped);
+        rec.waitForDone();
+        const QStringList files = tmp.csvFiles();
+        QCOMPARE(files.size(), fileSizes.size());
+        // In the order written (the suffix counts up within a second), each
+        // file's columns the next sweeps, oldest first.
+        QStringList ordered = files;
+        std::sort(ordered.begin(), ordered.end(), [](const QString &a, const QString &b) {
+            auto key = [](const QString &n) {
+                const QRegularExpressionMatch m = QRegularExpression("^(.*_RBW[^_]*)(?:_(\\d+))?\\.csv$").match(n);
+                return qMakePair(m.captured(1), m.captured(2).toInt());
+            };
+            return key(a) < key(b);
+        });
+        int next = 0;
+        for (int f = 0; f < ordered.size(); ++f) {
+            const QList<QByteArray> fields = readAll(tmp.dir.filePath(ordered[f])).split('\r').first().split(',');
+            QCOMPARE(fields.size() - 1, fileSizes[f]);
+            for (int c = 1; c < fields.size(); ++c) QCOMPARE(fields[c], sweepcsv::value(-1.0 - next++));
+        }
+        QCOMPARE(next, streaming ? sweeps : 0);
+    }
+
     void recorderWritesInOrderOnlyWhenTicked() {
         InTempDir tmp;
         test::LogCapture log;
         QThreadPool pool;
-        QCheckBox saveSweep;
-        QComboBox rbw;
-        rbw.addItems({"10", "100"});
-        rbw.setCurrentText("10");
-        SweepRecorder rec(&pool, &saveSweep, &rbw, [] { return 0.0; });
+        SweepRecorder rec(
+            &pool, [] { return QStringLiteral("10"); }, [] { return 0.0; });
         rec.saveFile({1000000}, Sweeps{{-1}});
         rec.waitForDone();
         QVERIFY(tmp.csvFiles().isEmpty());  // not ticked: nothing
 
-        saveSweep.setChecked(true);
+        rec.setRecording(true);
         for (int i = 0; i < 5; ++i) rec.saveFile({1000000, 2000000}, Sweeps{{-1.0 * i, -2}, {-3, -4.0 * i}});
         rec.waitForDone();
         pool.waitForDone();  // the jobs' last log lines come after their files
@@ -176,11 +233,9 @@ private slots:
     void recorderUsesMixerOrder() {
         InTempDir tmp;
         QThreadPool pool;
-        QCheckBox saveSweep;
-        saveSweep.setChecked(true);
-        QComboBox rbw;
-        rbw.addItem("30");
-        SweepRecorder rec(&pool, &saveSweep, &rbw, [] { return 1e9; });
+        SweepRecorder rec(
+            &pool, [] { return QStringLiteral("30"); }, [] { return 1e9; });
+        rec.setRecording(true);
         rec.saveFile({900000000, 950000000}, Sweeps{{-1, -2}});
         rec.waitForDone();
         const QStringList files = tmp.csvFiles();
@@ -191,11 +246,8 @@ private slots:
     void recorderGoesOnAfterAFailure() {
         test::LogCapture log;
         QThreadPool pool;
-        QCheckBox saveSweep;
-        saveSweep.setChecked(true);
-        QComboBox rbw;
-        rbw.addItem("100");
-        SweepRecorder rec(&pool, &saveSweep, &rbw, {});
+        SweepRecorder rec(&pool, [] { return QStringLiteral("100"); }, {});
+        rec.setRecording(true);
         QStringList reports;
         rec.report = [&](const QString &t) { reports << t; };
         {
@@ -223,11 +275,9 @@ private slots:
         QTemporaryDir chosen;
         QThreadPool pool;
         QCheckBox saveSweep;
-        QComboBox rbw;
-        rbw.addItem("100");
         QLineEdit folder;
         QToolButton choose;
-        SweepRecorder rec(&pool, &saveSweep, &rbw, {});
+        SweepRecorder rec(&pool, [] { return QStringLiteral("100"); }, {});
         QString shown = QStringLiteral("(nothing yet)");
         QStringList asked;
         QString answer;  // cancelled
@@ -236,7 +286,7 @@ private slots:
             asked << start;
             return answer;
         };
-        rec.setFolderControls(&folder, &choose);
+        bindRecordingControls(rec, &saveSweep, &folder, &choose);
         QCOMPARE(shown, QString());  // not recording: nothing shown
         QCOMPARE(rec.folder(), QDir(work.dir.path()).absolutePath());
 

@@ -1,18 +1,14 @@
-// The exporters: the planners' scan files (measured points only, distinct
-// frequencies exact to 100 Hz, each format's numbers and header), the plain
-// CSV files of the shown traces, the level monitor and the antenna pattern,
-// which plot offers which exporter, the ".csv" suffix, the report of what was
+// The exporters, plain writers of the models' data: the planners' scan files
+// (measured points only, distinct frequencies exact to 100 Hz, each format's
+// numbers and header), the plain CSV files of the shown traces, the level
+// monitor and the antenna pattern, the ".csv" suffix, the report of what was
 // written, and the errors that leave no file.
 #include <QDateTime>
 #include <QtTest>
 #include <cmath>
 #include <limits>
-#include <qcustomplot.h>
 
-#include "display/FullDataGraph.h"
-#include "display/PlotExporter.h"
 #include "export/ExportFile.h"
-#include "export/Exporters.h"
 #include "export/MonitorCsvExporter.h"
 #include "export/PatternCsvExporter.h"
 #include "export/ScanExporters.h"
@@ -24,33 +20,34 @@ namespace sf = orvanta::scanformat;
 
 namespace {
 
-// A plot with `curves` full-data curves: curve n holds levels -80 - n - 0.5 i
-// at 98 MHz + 500 kHz i.
-struct Plot {
-    QCustomPlot plot;
-    explicit Plot(int curves, int points = 3) {
-        for (int n = 1; n <= curves; ++n) {
-            auto *g = new FullDataGraph(plot.xAxis, plot.yAxis);
-            g->setName(QString::number(n));
-            QVector<double> x, y;
+using Format = ScanExporter::Format;
+
+// T1..T4 as the trace model holds them, the first `withData` with data:
+// trace n holds levels -80 - n - 0.5 i at 98 MHz + 500 kHz i.
+struct Traces {
+    QVector<ScanExporter::Trace> t{4};
+    explicit Traces(int withData, int points = 3) {
+        for (int n = 1; n <= withData; ++n)
             for (int i = 0; i < points; ++i) {
-                x << 98e6 + i * 500e3;
-                y << -80.0 - n - i * 0.5;
+                t[n - 1].keys << 98e6 + i * 500e3;
+                t[n - 1].levels << -80.0 - n - i * 0.5;
             }
-            g->setFullData(x, y);
-        }
     }
-    FullDataGraph *curve(int n) { return static_cast<FullDataGraph *>(plot.plottable(n - 1)); }
+    void set(int n, const QVector<double> &keys, const QVector<double> &levels) { t[n - 1] = {keys, levels}; }
 };
 
 // Catches what the exporters tell the user.
 struct Told {
     QStringList errors, notices;
+    std::function<void(const QString &)> before = exportErrorReporter();
     Told() {
-        ScanExporter::reportError() = [this](const QString &m) { errors << m; };
+        exportErrorReporter() = [this](const QString &m) { errors << m; };
         setExportNotifier([this](const QString &m) { notices << m; });
     }
-    ~Told() { setExportNotifier({}); }
+    ~Told() {
+        setExportNotifier({});
+        exportErrorReporter() = before;
+    }
 };
 
 QByteArray fileBytes(const QString &path) {
@@ -126,16 +123,15 @@ private slots:
     }
 
     void wwbFile() {
-        Plot p(4);
-        WWBExporter e;
-        // Choice 4 reads columns 6 and 7 of 8: the fourth curve.
-        QCOMPARE(e.content(&p.plot, 4), QByteArray("98.0000,-84.0000\r\n98.5000,-84.5000\r\n99.0000,-85.0000\r\n"));
+        Traces p(4);
+        // Choice 4: trace T4.
+        QCOMPARE(ScanExporter::content(Format::WWB, p.t, 4),
+                 QByteArray("98.0000,-84.0000\r\n98.5000,-84.5000\r\n99.0000,-85.0000\r\n"));
     }
 
     void wsmFile() {
-        Plot p(2);
-        WSMExporter e;
-        const QList<QByteArray> lines = e.content(&p.plot, 1).split('\n');
+        Traces p(2);
+        const QList<QByteArray> lines = ScanExporter::content(Format::WSM, p.t, 1).split('\n');
         QCOMPARE(lines.size(), 15 + 3 + 1);  // header, rows, the empty tail after the last CR LF
         QCOMPARE(lines.at(0), QByteArray("Receiver;\r"));
         QCOMPARE(lines.at(2), QByteArray("RFUnit;dBm\r"));
@@ -145,13 +141,14 @@ private slots:
         QCOMPARE(lines.at(16), QByteArray("98500;;-81.5\r"));
     }
 
-    // Points the display holds without a measurement (NaN, or -200 after a
-    // Stop in the first sweep) are no signal level: they are left out.
+    // Points a trace holds without a measurement (NaN: a Stop in the first
+    // sweep, a hold no sweep reached; or a level no reading reaches) are no
+    // signal level: they are left out.
     void unmeasuredPointsLeftOut() {
-        Plot p(1, 6);
-        p.curve(1)->setFullData({98e6, 98.5e6, 99e6, 99.5e6, 100e6, 100.5e6}, {-81, -82, -200, NAN, -200, -200});
-        QCOMPARE(WWBExporter().content(&p.plot, 1), QByteArray("98.0000,-81.0000\r\n98.5000,-82.0000\r\n"));
-        const QList<QByteArray> wsm = WSMExporter().content(&p.plot, 1).split('\n');
+        Traces p(1, 6);
+        p.set(1, {98e6, 98.5e6, 99e6, 99.5e6, 100e6, 100.5e6}, {-81, -82, -200, NAN, NAN, NAN});
+        QCOMPARE(ScanExporter::content(Format::WWB, p.t, 1), QByteArray("98.0000,-81.0000\r\n98.5000,-82.0000\r\n"));
+        const QList<QByteArray> wsm = ScanExporter::content(Format::WSM, p.t, 1).split('\n');
         QCOMPARE(wsm.at(13), QByteArray("Frequency Range [kHz];98000;98500;2\r"));
         QCOMPARE(wsm.size(), 15 + 2 + 1);
     }
@@ -163,9 +160,9 @@ private slots:
     void closePointsGiveDistinctFrequencies() {
         QVector<double> x, y;
         scanrawSweep(433000000, 434000000, 15000, x, y);
-        Plot p(1);
-        p.curve(1)->setFullData(x, y);
-        const QList<QByteArray> rows = WWBExporter().content(&p.plot, 1).split('\n');
+        Traces p(0);
+        p.set(1, x, y);
+        const QList<QByteArray> rows = ScanExporter::content(Format::WWB, p.t, 1).split('\n');
         QSet<QByteArray> frequencies;
         QByteArray previous;
         for (const QByteArray &r : rows) {
@@ -187,33 +184,34 @@ private slots:
 
     void nothingMeasuredIsRefused() {
         Told told;
-        Plot p(1, 3);
-        p.curve(1)->setFullData({98e6, 99e6, 100e6}, {-200, -200, NAN});
+        Traces p(0);
+        p.set(1, {98e6, 99e6, 100e6}, {NAN, NAN, NAN});
         const QString file = dir.filePath("nothing.csv");
-        WWBExporter().exportTo(&p.plot, file, {{"trace", "1"}});
+        ScanExporter::exportTo(Format::WWB, p.t, 1, file);
         QCOMPARE(told.errors, QStringList{"Nothing measured to export: trace 1 holds no measured point yet."});
         QVERIFY(!QFile::exists(file));
         QVERIFY(told.notices.isEmpty());
     }
 
     void errorsWriteNothing_data() {
-        QTest::addColumn<int>("curves");
+        QTest::addColumn<int>("withData");
         QTest::addColumn<int>("trace");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty graph") << 0 << 1 << "No column data to export / empty graph!";
-        QTest::newRow("trace 3 of two curves") << 2 << 3 << "Missing column data for selected trace - can't export!";
+        QTest::newRow("no trace holds data") << 0 << 1 << "No column data to export / empty graph!";
+        QTest::newRow("trace 3, only T1 and T2 hold data")
+            << 2 << 3 << "Missing column data for selected trace - can't export!";
+        QTest::newRow("no trace 5") << 4 << 5 << "Missing column data for selected trace - can't export!";
     }
     void errorsWriteNothing() {
-        QFETCH(int, curves);
+        QFETCH(int, withData);
         QFETCH(int, trace);
         QFETCH(QString, message);
         Told told;
-        Plot p(curves);
-        for (auto *e : std::initializer_list<ScanExporter *>{new WWBExporter, new WSMExporter}) {
-            const QString file = dir.filePath(QStringLiteral("err-%1.csv").arg(e->name().left(7)));
-            e->exportTo(&p.plot, file, {{"trace", QString::number(trace)}});
+        Traces p(withData);
+        for (const Format f : {Format::WWB, Format::WSM}) {
+            const QString file = dir.filePath(QStringLiteral("err-%1.csv").arg(ScanExporter::nameOf(f).left(7)));
+            ScanExporter::exportTo(f, p.t, trace, file);
             QVERIFY(!QFile::exists(file));
-            delete e;
         }
         QCOMPARE(told.errors, (QStringList{message, message}));
     }
@@ -236,8 +234,8 @@ private slots:
         QFETCH(QString, written);
         Told told;
         QVERIFY(QDir(dir.path()).mkpath("v1.2"));
-        Plot p(1);
-        WWBExporter().exportTo(&p.plot, dir.filePath(typed), {{"trace", "1"}});
+        Traces p(1);
+        ScanExporter::exportTo(Format::WWB, p.t, 1, dir.filePath(typed));
         QCOMPARE(fileBytes(dir.filePath(written)),
                  QByteArray("98.0000,-81.0000\r\n98.5000,-81.5000\r\n99.0000,-82.0000\r\n"));
         QCOMPARE(told.notices, QStringList{QStringLiteral("Wrote 3 rows to %1").arg(dir.filePath(written))});
@@ -247,9 +245,9 @@ private slots:
 
     void unwritableFileIsReported() {
         Told told;
-        Plot p(1);
+        Traces p(1);
         const QString file = dir.filePath("no/such/folder/scan.csv");
-        WSMExporter().exportTo(&p.plot, file, {{"trace", "1"}});
+        ScanExporter::exportTo(Format::WSM, p.t, 1, file);
         QCOMPARE(told.errors.size(), 1);
         QVERIFY2(told.errors[0].startsWith(QStringLiteral("Cannot write %1: ").arg(file)), qPrintable(told.errors[0]));
         QVERIFY(told.notices.isEmpty());
@@ -257,59 +255,61 @@ private slots:
 
     void secondExportStartsAfresh() {
         Told told;
-        Plot p(1);
-        WWBExporter e;
+        Traces p(1);
         const QString first = dir.filePath("first.csv"), second = dir.filePath("second.tsv");
-        e.exportTo(&p.plot, first, {{"trace", "1"}});
-        e.exportTo(&p.plot, second, {{"trace", "1"}});
+        ScanExporter::exportTo(Format::WWB, p.t, 1, first);
+        ScanExporter::exportTo(Format::WWB, p.t, 1, second);
         QCOMPARE(fileBytes(first), fileBytes(second));  // same data, nothing carried over
         QVERIFY(told.errors.isEmpty());
     }
 
-    // The shown traces, frequency first, one column per trace named by its
-    // type; a hidden trace is not written, an unmeasured point leaves its
-    // field empty, a row with nothing measured goes.
+    // The shown traces (the window passes those whose box is ticked),
+    // frequency first, one column per trace named by its type; a trace
+    // without data is not written, an unmeasured point leaves its field
+    // empty, a row with nothing measured goes.
     void shownTraces() {
-        Plot p(4, 3);
-        p.curve(1)->setFullData({98e6, 98.5e6, 99e6}, {-81, -200, -82});
-        p.curve(2)->setFullData({98e6, 98.5e6, 99e6}, {-90.5, -200, -91});
-        p.curve(3)->setVisible(false);
-        p.curve(4)->setFullData({98e6, 98.5e6, 99e6}, {-70.03125, -200, NAN});
-        const QMap<QString, QString> types{{"1", "Normal"}, {"2", "Max"}, {"3", "Min"}, {"4", "Max"}};
-        TraceCsvExporter e(&p.plot, [&](const QCPAbstractPlottable *c) { return types.value(c->name()); });
-        QCOMPARE(e.content(&p.plot), QByteArray("Frequency (Hz),Normal (dBm),Max T2 (dBm),Max T4 (dBm)\r\n"
-                                                "98000000,-81,-90.5,-70.03125\r\n"
-                                                "99000000,-82,-91,\r\n"));
+        const QList<TraceColumn> shown{{"Normal", "1", {98e6, 98.5e6, 99e6}, {-81, NAN, -82}},
+                                       {"Max", "2", {98e6, 98.5e6, 99e6}, {-90.5, NAN, -91}},
+                                       {"Min", "3", {}, {}},
+                                       {"Max", "4", {98e6, 98.5e6, 99e6}, {-70.03125, NAN, NAN}}};
+        QCOMPARE(csvContent(TraceCsvExporter::table(shown)).bytes,
+                 QByteArray("Frequency (Hz),Normal (dBm),Max T2 (dBm),Max T4 (dBm)\r\n"
+                            "98000000,-81,-90.5,-70.03125\r\n"
+                            "99000000,-82,-91,\r\n"));
+    }
+
+    // A Stop within the first sweep: the holds reached no point (NaN), the
+    // sweep in progress two of them. The file holds those two, nothing at 0 dBm.
+    void shownTracesAfterAStopInTheFirstSweep() {
+        Told told;
+        const QVector<double> keys{98e6, 98.5e6, 99e6};
+        const QList<TraceColumn> shown{{"Normal", "1", keys, {-81, -82, NAN}},
+                                       {"Max", "3", keys, {NAN, NAN, NAN}},
+                                       {"Min", "4", keys, {NAN, NAN, NAN}}};
+        const QString file = dir.filePath("first-sweep");
+        TraceCsvExporter::exportTo(shown, file);
+        QCOMPARE(fileBytes(file + ".csv"), QByteArray("Frequency (Hz),Normal (dBm),Max (dBm),Min (dBm)\r\n"
+                                                      "98000000,-81,,\r\n"
+                                                      "98500000,-82,,\r\n"));
+        QVERIFY(told.errors.isEmpty());
     }
 
     void shownTracesWithNothingMeasured() {
         Told told;
-        Plot p(1, 2);
-        p.curve(1)->setFullData({98e6, 99e6}, {-200, -200});
-        TraceCsvExporter e(&p.plot);
-        e.exportTo(&p.plot, dir.filePath("traces"), {});
+        TraceCsvExporter::exportTo({{"Normal", "1", {98e6, 99e6}, {NAN, NAN}}}, dir.filePath("traces"));
         QCOMPARE(told.errors, QStringList{"Nothing measured to export: the shown traces hold no measured point yet."});
         QVERIFY(!QFile::exists(dir.filePath("traces.csv")));
     }
 
-    // The level monitor's samples: local time, then each shown marker.
+    // The level monitor's samples: local time, then each marker with samples.
     void markerLevelsOverTime() {
         Told told;
-        QCustomPlot plot;
-        auto *rect2 = new QCPAxisRect(&plot);
-        plot.plotLayout()->addElement(1, 0, rect2);
         const double t0 = QDateTime(QDate(2026, 12, 16), QTime(8, 0, 1, 250)).toMSecsSinceEpoch() / 1000.0;
-        QCPGraph *m1 = plot.addGraph(plot.xAxis, plot.yAxis);
-        m1->setName("1");
-        m1->setData({t0, t0 + 0.5}, {-40, -40.5});
-        QCPGraph *m2 = plot.addGraph(rect2->axis(QCPAxis::atBottom), rect2->axis(QCPAxis::atLeft));
-        m2->setName("2");
-        m2->setData({t0 + 0.5}, {-60.25});
-        QCPGraph *off = plot.addGraph(plot.xAxis, plot.yAxis);  // an Off marker: no data
-        off->setName("3");
-        MonitorCsvExporter e(&plot);
+        const QList<LevelSeries> markers{{"1", {t0, t0 + 0.5}, {-40, -40.5}},
+                                         {"2", {t0 + 0.5}, {-60.25}},
+                                         {"3", {}, {}}};  // no sample: no column
         const QString file = dir.filePath("monitor");
-        e.exportTo(&plot, file, {});
+        MonitorCsvExporter::exportTo(markers, file);
         QCOMPARE(fileBytes(file + ".csv"), QByteArray("Time,Marker 1 (dBm),Marker 2 (dBm)\r\n"
                                                       "2026-12-16 08:00:01.250,-40,\r\n"
                                                       "2026-12-16 08:00:01.750,-40.5,-60.25\r\n"));
@@ -318,35 +318,14 @@ private slots:
 
     void bearingsAndLevels() {
         Told told;
-        QCustomPlot plot;
-        PatternCsvExporter e(&plot, [] {
-            return QList<BearingSeries>{{"1", {0, 90, 337.5}, {-40, -45.5, -200}}, {"2", {180}, {-60}}};
-        });
-        QCOMPARE(e.content(&plot),
+        const QList<BearingSeries> series{{"1", {0, 90, 337.5}, {-40, -45.5, NAN}}, {"2", {180}, {-60}}};
+        QCOMPARE(csvContent(PatternCsvExporter::table(series)).bytes,
                  QByteArray("Marker,Bearing (deg),Level (dBm)\r\n1,0.0,-40\r\n1,90.0,-45.5\r\n2,180.0,-60\r\n"));
-        PatternCsvExporter empty(&plot, [] { return QList<BearingSeries>{}; });
-        empty.exportTo(&plot, dir.filePath("pattern.csv"), {});
+        PatternCsvExporter::exportTo({}, dir.filePath("pattern.csv"));
         QCOMPARE(told.errors, QStringList{"Nothing measured to export: the pattern holds no point yet."});
         QVERIFY(!QFile::exists(dir.filePath("pattern.csv")));
     }
-
-    // Each plot's export dialog lists only what makes sense for it: the
-    // planners' formats write a trace's frequencies, not a monitor's times.
-    void offeredWhereTheyMakeSense() {
-        QCustomPlot spectrum, monitor, pattern, phaseNoise;
-        ExportTargets t;
-        t.spectrum = &spectrum;
-        t.levelMonitor = &monitor;
-        t.pattern = &pattern;
-        registerExporters(t);
-        QCOMPARE(exporterNamesFor(&spectrum),
-                 (QStringList{WWBExporter::kName, WSMExporter::kName, TraceCsvExporter::kName}));
-        QCOMPARE(exporterNamesFor(&monitor), QStringList{MonitorCsvExporter::kName});
-        QCOMPARE(exporterNamesFor(&pattern), QStringList{PatternCsvExporter::kName});
-        QCOMPARE(exporterNamesFor(&phaseNoise), QStringList{});
-        for (const QString &name : exporterNames()) unregisterExporter(name);
-    }
 };
 
-QTEST_MAIN(TestExportScan)
+QTEST_GUILESS_MAIN(TestExportScan)
 #include "test_export_scan.moc"

@@ -1,6 +1,7 @@
 #pragma once
 // A main window as the markers see it: graph, sweep and RBW controls, the
-// marker controls and four traces fed from arrays.
+// marker controls and four traces fed from arrays; the markers M1..M4 with
+// their views on the graph, wired as the application wires them.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <qcustomplot.h>
 
+#include "display/MarkerView.h"
 #include "markers/Marker.h"
 #include "markers/MarkerActions.h"
 
@@ -28,14 +30,17 @@ struct Fixture {
     std::array<QComboBox *, 4> type{};
     std::array<QSpinBox *, 4> trace{}, track{};
 
-    // Trace data T1..T4; a trace without data answers false.
+    // Trace data T1..T4 (keys and levels); a trace without data is empty.
     std::array<QVector<double>, 4> f, l;
     std::array<int, 4> fetches{};
     MarkerContext ctx;
     PeakWindow window_;
     int submits = 0;
+    int centred = 0;
     QHash<QString, double> saved;
+    // The markers, then their views (destroyed first).
     std::array<std::unique_ptr<Marker>, 4> m;
+    std::array<std::unique_ptr<MarkerView>, 4> v;
 
     QDoubleSpinBox *spin() {
         auto *s = new QDoubleSpinBox(&window);
@@ -49,7 +54,6 @@ struct Fixture {
         rbwX->setRange(1, 10);
         rbwX->setValue(1);
         rbwAuto->setChecked(true);
-        const QStringList colours{"yellow", "cyan", "magenta", "white"};
         for (int i = 0; i < 4; ++i) {
             type[i] = new QComboBox(&window);
             type[i]->addItems({"Normal", "Max", "Min", "Off"});
@@ -57,25 +61,28 @@ struct Fixture {
             trace[i]->setRange(1, 4);
             track[i] = new QSpinBox(&window);
             track[i]->setRange(1, 9);
-            ctx.traces[size_t(i)].fetch = [this, i](QVector<double> &fr, QVector<double> &lv) {
-                ++fetches[size_t(i)];
-                if (f[size_t(i)].isEmpty()) return false;
-                fr = f[size_t(i)];
-                lv = l[size_t(i)];
-                return true;
-            };
-            ctx.traces[size_t(i)].colour = [colours, i] { return colours[i]; };
-            ctx.traces[size_t(i)].type = [] { return QStringLiteral("Normal"); };
         }
-        ctx.graph = graph;
-        ctx.startFreq = start;
-        ctx.stopFreq = stop;
-        ctx.spanFreq = span;
-        ctx.centreFreq = centre;
-        ctx.rbwAuto = rbwAuto;
-        ctx.rbwBox = rbwBox;
-        ctx.rbwX = rbwX;
+        ctx.traceData = [this](int n) {
+            const size_t i = size_t(n - 1);
+            ++fetches[i];
+            return f[i].isEmpty() ? TraceData() : TraceData{f[i], l[i]};
+        };
+        ctx.traceColour = [](int n) { return QStringList{"yellow", "cyan", "magenta", "white"}.value(n - 1); };
+        ctx.traceType = [](int) { return QStringLiteral("Normal"); };
+        ctx.sweepRange = [this] { return SweepRange{start->value(), stop->value(), span->value()}; };
+        ctx.rbw = [this] {
+            RbwSetting rbw;
+            rbw.automatic = rbwAuto->isChecked();
+            rbw.manualText = rbwBox->currentText();
+            for (int i = 0; i < rbwBox->count(); ++i) rbw.listValues << rbwBox->itemText(i);
+            rbw.multiple = rbwX->value();
+            return rbw;
+        };
         ctx.searchWindow = [this] { return window_; };
+        ctx.centreSweepOn = [this](double mhz) {
+            centre->setValue(mhz);
+            ++centred;
+        };
         ctx.submitCheckboxes = [this] { ++submits; };
         ctx.savedFrequency = [this](const QString &column) { return saved.value(column, qQNaN()); };
         setSweep(100, 120);
@@ -94,19 +101,22 @@ struct Fixture {
     // Markers M1..M4 made and set up as at start-up, with the active wiring.
     void makeMarkers() {
         const double offsets[4] = {0.1, 0.9, 1.7, 2.5};
-        for (int i = 0; i < 4; ++i)
-            m[size_t(i)] = std::make_unique<Marker>(QString::number(i + 1), offsets[i], &ctx,
-                                                    MarkerControls{type[i], trace[i], track[i]});
-        for (auto &mk : m) mk->connectControls();
-        for (auto &mk : m) mk->setup("yellow");
-        for (auto &mk : m) mk->connectPositionChanges();
+        for (int i = 0; i < 4; ++i) {
+            m[size_t(i)] = std::make_unique<Marker>(QString::number(i + 1), &ctx);
+            v[size_t(i)] = std::make_unique<MarkerView>(*m[size_t(i)], graph, offsets[i],
+                                                        MarkerControls{type[i], trace[i], track[i]});
+        }
+        for (auto &view : v) view->connectControls();
+        for (auto &view : v) view->setup("yellow");
+        for (auto &view : v) view->connectPositionChanges();
     }
 
     MarkerSet set() const { return {m[0].get(), m[1].get(), m[2].get(), m[3].get()}; }
 
+    // The type list set and chosen, as the user does it.
     void setType(int i, const QString &text) {
         type[size_t(i)]->setCurrentText(text);
-        m[size_t(i)]->mType();
+        emit type[size_t(i)]->activated(type[size_t(i)]->currentIndex());
     }
 };
 

@@ -1,5 +1,6 @@
-// The Marker on a real graph: readouts, delta line, placement, type changes,
-// trace links and the Max/Min tracking, with traces fed from arrays.
+// The markers and their views on a real graph: readouts, delta line,
+// placement, type changes, trace links and the Max/Min tracking, with traces
+// fed from arrays; and a marker reading the trace model and the limit lines.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSignalSpy>
@@ -9,10 +10,11 @@
 #include "display/AnchoredText.h"
 #include "display/InfiniteLine.h"
 #include "display/Limit.h"
-#include "display/Trace.h"
 #include "display/TextBox.h"
 #include "markers/MarkerFixture.h"
-#include "markers/MarkerSources.h"
+#include "sweep/SweepBuffers.h"
+#include "sweep/SweepMath.h"
+#include "sweep/TraceModel.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -42,13 +44,12 @@ private slots:
     void ranksFindDistinctCarriers();
     void minStaysAboveThreshold();
     void refreshSettles();
-    void refreshBoundedWhenDataKeepsChanging();
+    void refreshReadsOnceWhenDataKeepsChanging();
     void presetLines();
     void storesFrequencies();
     void readoutOfASweepFromZeroHz();
     void zeroSpanKeepsFrequencies();
-    void timePlotsShareTheirAxis();
-    void readsDisplayTracesAndLimits();
+    void readsTheTraceModelAndTheLimits();
 
 private:
     test::TempHome home_;
@@ -67,37 +68,39 @@ void TestMarker::readoutOfExample() {
     fx.saved["m1f"] = 98.1e6;  // snaps to the nearest point, 227
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
+    MarkerView &v1 = *fx.v[0];
 
-    m1.updateMarker();
+    m1.refresh();
     QCOMPARE(m1.frequency(), fx.f[0][227]);
     QCOMPARE(m1.dBm, -45.27);
-    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 98.111MHz -45.3dBm"));
+    QCOMPARE(v1.markerBox->text(), QStringLiteral("M1 98.111MHz -45.3dBm"));
 
-    m1.lineClicked();  // span 20 MHz: 500 kHz above
-    QVERIFY(m1.deltaline->isVisible());
-    QCOMPARE(m1.deltaF, 500000.0);
-    m1.updateMarker();
-    QCOMPARE(m1.deltaline->labelText(), kDelta + "1 -3.0dB\n500.0kHz");
+    m1.toggleDelta();  // span 20 MHz: 500 kHz above
+    QVERIFY(v1.deltaline->isVisible());
+    QCOMPARE(m1.deltaF(), 500000.0);
+    m1.refresh();
+    QCOMPARE(v1.deltaline->labelText(), kDelta + "1 -3.0dB\n500.0kHz");
 
-    m1.deltaClicked();
+    m1.toggleDeltaReadout();
     QVERIFY(!m1.deltaRelative);
-    m1.updateMarker();
-    QCOMPARE(m1.deltaline->labelText(), kDelta + "1 -48.3dBm\n98.611MHz");
+    m1.refresh();
+    QCOMPARE(v1.deltaline->labelText(), kDelta + "1 -48.3dBm\n98.611MHz");
 }
 
 void TestMarker::readoutBoxes() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
-    for (auto &m : fx.m) {
-        m->updateMarker();
+    for (auto &m : fx.m) m->refresh();
+    for (auto &m : fx.v) {
+        QVERIFY(m->markerBox->isVisible());
         QCOMPARE(m->markerBox->item()->brush().color(), QColor(Qt::black));
         QCOMPARE(m->markerBox->item()->pen().style(), Qt::NoPen);
         QCOMPARE(m->markerBox->textColour(), TextBox::defaultTextColour());
         QCOMPARE(m->markerBox->anchorX(), -0.7);
     }
-    QCOMPARE(fx.m[0]->markerBox->anchorY(), -0.1);
-    QCOMPARE(fx.m[3]->markerBox->anchorY(), -2.5);
+    QCOMPARE(fx.v[0]->markerBox->anchorY(), -0.1);
+    QCOMPARE(fx.v[3]->markerBox->anchorY(), -2.5);
     fx.window.resize(900, 600);
     fx.graph->setGeometry(0, 0, 800, 500);
     fx.window.show();
@@ -106,7 +109,7 @@ void TestMarker::readoutBoxes() {
     // The four readouts stack downwards from the top-left of the plot area.
     const QRect area = fx.graph->axisRect()->rect();
     double lastTop = area.top();
-    for (auto &m : fx.m) {
+    for (auto &m : fx.v) {
         const QRectF r = m->markerBox->rect();
         QVERIFY2(r.top() > lastTop, qPrintable(QString::number(r.top())));
         QVERIFY(r.left() > area.left());
@@ -125,14 +128,14 @@ void TestMarker::setupRestoresSavedPosition() {
     QCOMPARE(fx.m[3]->frequency(), 88.0);  // nothing stored: the initial position
     QCOMPARE(fx.m[2]->linked, 3);
     QCOMPARE(fx.m[2]->level, 3);
-    QCOMPARE(fx.m[0]->line->labelPlace(), 0.02);
-    QCOMPARE(fx.m[0]->deltaline->labelPlace(), 0.05);
-    QVERIFY(!fx.m[0]->deltaline->isVisible());
-    QCOMPARE(fx.m[0]->deltaline->position(), 0.0);
-    QCOMPARE(fx.m[0]->deltaF, 0.0);
-    QCOMPARE(fx.m[1]->guiRef(2).toString(), QStringLiteral("m2f"));
-    QCOMPARE(fx.m[1]->guiRef(0).value<QObject *>(), fx.type[1]);
-    QCOMPARE(fx.m[1]->guiRef(3).value<QObject *>(), fx.track[1]);
+    QCOMPARE(fx.v[0]->line->labelPlace(), 0.02);
+    QCOMPARE(fx.v[0]->deltaline->labelPlace(), 0.05);
+    QVERIFY(!fx.v[0]->deltaline->isVisible());
+    QCOMPARE(fx.v[0]->deltaline->position(), 0.0);
+    QCOMPARE(fx.m[0]->deltaF(), 0.0);
+    QCOMPARE(fx.m[1]->savedColumn(), QStringLiteral("m2f"));
+    QCOMPARE(fx.v[1]->typeBox(), fx.type[1]);
+    QCOMPARE(fx.v[1]->rankBox(), fx.track[1]);
 }
 
 void TestMarker::noDataKeepsReadout() {
@@ -140,14 +143,15 @@ void TestMarker::noDataKeepsReadout() {
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
-    m1.line->setPosition(105e6);
-    const QString before = m1.markerBox->text();
+    MarkerView &v1 = *fx.v[0];
+    v1.line->setPosition(105e6);
+    const QString before = v1.markerBox->text();
     QCOMPARE(before, QStringLiteral("M1 105.0000MHz -100.0dBm"));
     fx.f[0].clear();
-    m1.markerBox->setVisible(false);
-    m1.updateMarker();
-    QVERIFY(m1.markerBox->isVisible());
-    QCOMPARE(m1.markerBox->text(), before);
+    v1.markerBox->setVisible(false);
+    m1.refresh();
+    QVERIFY(v1.markerBox->isVisible());
+    QCOMPARE(v1.markerBox->text(), before);
 }
 
 void TestMarker::deltaLineClicks() {
@@ -155,24 +159,25 @@ void TestMarker::deltaLineClicks() {
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
-    m1.line->setPosition(105e6);
+    MarkerView &v1 = *fx.v[0];
+    v1.line->setPosition(105e6);
 
-    emit m1.line->clicked();  // span 20 MHz: 2.5 % above
-    QVERIFY(m1.deltaline->isVisible());
-    QCOMPARE(m1.deltaline->position(), 105.5e6);
-    QCOMPARE(m1.deltaF, 500000.0);
-    QCOMPARE(m1.deltaline->labelText(), kDelta + "1 0.0dB\n500.00kHz");
+    emit v1.line->clicked();  // span 20 MHz: 2.5 % above
+    QVERIFY(v1.deltaline->isVisible());
+    QCOMPARE(v1.deltaline->position(), 105.5e6);
+    QCOMPARE(m1.deltaF(), 500000.0);
+    QCOMPARE(v1.deltaline->labelText(), kDelta + "1 0.0dB\n500.00kHz");
 
-    emit m1.deltaline->clicked();
+    emit v1.deltaline->clicked();
     QVERIFY(!m1.deltaRelative);
-    m1.updateMarker();
-    QCOMPARE(m1.deltaline->labelText(), kDelta + "1 -100.0dBm\n105.5000MHz");
-    emit m1.deltaline->clicked();
+    m1.refresh();
+    QCOMPARE(v1.deltaline->labelText(), kDelta + "1 -100.0dBm\n105.5000MHz");
+    emit v1.deltaline->clicked();
     QVERIFY(m1.deltaRelative);
 
-    emit m1.line->clicked();
-    QVERIFY(!m1.deltaline->isVisible());
-    QCOMPARE(m1.deltaline->position(), 0.0);
+    emit v1.line->clicked();
+    QVERIFY(!v1.deltaline->isVisible());
+    QCOMPARE(v1.deltaline->position(), 0.0);
     QCOMPARE(m1.frequency(), 105e6);
 }
 
@@ -181,13 +186,14 @@ void TestMarker::dragMarkerMovesDelta() {
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
-    m1.line->setPosition(105e6);
-    m1.lineClicked();
+    MarkerView &v1 = *fx.v[0];
+    v1.line->setPosition(105e6);
+    m1.toggleDelta();
     // A drag ends between two points: the marker snaps, the delta keeps its offset.
-    m1.line->setPosition(110.0041e6);
+    v1.line->setPosition(110.0041e6);
     QCOMPARE(m1.frequency(), 110e6);
-    QCOMPARE(m1.deltaline->position(), 110.5e6);
-    QCOMPARE(m1.deltaF, 500000.0);
+    QCOMPARE(v1.deltaline->position(), 110.5e6);
+    QCOMPARE(m1.deltaF(), 500000.0);
 }
 
 void TestMarker::dragDeltaChangesOffset() {
@@ -197,12 +203,13 @@ void TestMarker::dragDeltaChangesOffset() {
     fx.l[0][indexOf(102.2e6)] = -75.5;
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
-    m1.line->setPosition(103e6);
-    m1.lineClicked();
-    m1.deltaline->setPosition(102.2e6);
-    QCOMPARE(m1.deltaF, -800000.0);
+    MarkerView &v1 = *fx.v[0];
+    v1.line->setPosition(103e6);
+    m1.toggleDelta();
+    v1.deltaline->setPosition(102.2e6);
+    QCOMPARE(m1.deltaF(), -800000.0);
     QCOMPARE(m1.frequency(), 103e6);
-    QCOMPARE(m1.deltaline->labelText(), kDelta + "1 -35.5dB\n-800.00kHz");
+    QCOMPARE(v1.deltaline->labelText(), kDelta + "1 -35.5dB\n-800.00kHz");
 }
 
 void TestMarker::hiddenDeltaFollowsMarker() {
@@ -210,21 +217,22 @@ void TestMarker::hiddenDeltaFollowsMarker() {
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
-    m1.line->setPosition(105e6);
-    m1.lineClicked();
-    m1.lineClicked();  // hidden at 0: deltaF becomes minus the marker position
-    QCOMPARE(m1.deltaline->position(), 0.0);
-    QCOMPARE(m1.deltaF, -105e6);
+    MarkerView &v1 = *fx.v[0];
+    v1.line->setPosition(105e6);
+    m1.toggleDelta();
+    m1.toggleDelta();  // hidden at 0: deltaF becomes minus the marker position
+    QCOMPARE(v1.deltaline->position(), 0.0);
+    QCOMPARE(m1.deltaF(), -105e6);
 
-    m1.line->setPosition(107e6);
-    QVERIFY(!m1.deltaline->isVisible());
-    QCOMPARE(m1.deltaline->position(), 2e6);  // followed the marker while hidden
+    v1.line->setPosition(107e6);
+    QVERIFY(!v1.deltaline->isVisible());
+    QCOMPARE(v1.deltaline->position(), 2e6);  // followed the marker while hidden
 
     // The first click after that shows the delta line again, 2.5 % above.
-    m1.lineClicked();
-    QVERIFY(m1.deltaline->isVisible());
-    QCOMPARE(m1.deltaline->position(), 107.5e6);
-    QCOMPARE(m1.deltaF, 500000.0);
+    m1.toggleDelta();
+    QVERIFY(v1.deltaline->isVisible());
+    QCOMPARE(v1.deltaline->position(), 107.5e6);
+    QCOMPARE(m1.deltaF(), 500000.0);
 }
 
 void TestMarker::spread_data() {
@@ -246,7 +254,7 @@ void TestMarker::spread() {
     QFETCH(double, expected);
     Fixture fx;
     fx.makeMarkers();
-    fx.m[size_t(marker)]->line->setPosition(position);
+    fx.v[size_t(marker)]->line->setPosition(position);
     markerToCentre(fx.set());
     QCOMPARE(fx.m[size_t(marker)]->frequency(), expected);
 }
@@ -254,28 +262,26 @@ void TestMarker::spread() {
 void TestMarker::startSkipsOffMarkers() {
     Fixture fx;
     fx.makeMarkers();
-    for (auto &m : fx.m) m->line->setPosition(110e6);
+    for (auto &m : fx.v) m->line->setPosition(110e6);
     fx.setType(2, "Off");
     markerToStart(fx.set());
     QCOMPARE(fx.m[0]->frequency(), 100e6);
     QCOMPARE(fx.m[1]->frequency(), 100e6);
     QCOMPARE(fx.m[2]->frequency(), 110e6);
     QCOMPARE(fx.m[3]->frequency(), 100e6);
-    fx.m[2]->line->setPosition(10e6);
+    fx.v[2]->line->setPosition(10e6);
     markerToCentre(fx.set());
     QCOMPARE(fx.m[2]->frequency(), 10e6);
 }
 
 void TestMarker::centreToMarker() {
     Fixture fx;
-    int centred = 0;
-    fx.ctx.centreChanged = [&] { ++centred; };
     fx.makeMarkers();
     fx.setType(0, "Off");  // the type of marker 1 is not consulted
-    fx.m[0]->line->setPosition(433.92e6);
+    fx.v[0]->line->setPosition(433.92e6);
     orvanta::centreToMarker(fx.set());
     QCOMPARE(fx.centre->value(), 433.92);
-    QCOMPARE(centred, 1);
+    QCOMPARE(fx.centred, 1);
 }
 
 void TestMarker::offAndBack() {
@@ -283,30 +289,31 @@ void TestMarker::offAndBack() {
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
-    m1.line->setPosition(105e6);
-    m1.lineClicked();
-    QVERIFY(m1.markerBox->isVisible());
+    MarkerView &v1 = *fx.v[0];
+    v1.line->setPosition(105e6);
+    m1.toggleDelta();
+    QVERIFY(v1.markerBox->isVisible());
 
     fx.setType(0, "Off");
-    QVERIFY(!m1.line->isVisible());
-    QVERIFY(!m1.deltaline->isVisible());
-    QCOMPARE(m1.deltaline->position(), 0.0);
-    QCOMPARE(m1.deltaF, 0.0);
-    m1.updateMarker();  // the box follows at the next refresh
-    QVERIFY(!m1.markerBox->isVisible());
+    QVERIFY(!v1.line->isVisible());
+    QVERIFY(!v1.deltaline->isVisible());
+    QCOMPARE(v1.deltaline->position(), 0.0);
+    QCOMPARE(m1.deltaF(), 0.0);
+    m1.refresh();  // the box follows at the next refresh
+    QVERIFY(!v1.markerBox->isVisible());
 
     fx.setType(0, "Normal");
-    QVERIFY(m1.line->isVisible());
-    QVERIFY(!m1.deltaline->isVisible());
-    m1.updateMarker();
-    QVERIFY(m1.markerBox->isVisible());
+    QVERIFY(v1.line->isVisible());
+    QVERIFY(!v1.deltaline->isVisible());
+    m1.refresh();
+    QVERIFY(v1.markerBox->isVisible());
     QCOMPARE(m1.frequency(), 105e6);
 
     // An empty type list hides the marker like "Off".
     fx.type[0]->clear();
-    m1.mType();
+    m1.setType(fx.type[0]->currentText());
     QVERIFY(m1.isOff());
-    QVERIFY(!m1.line->isVisible());
+    QVERIFY(!v1.line->isVisible());
 }
 
 void TestMarker::traceLink() {
@@ -316,14 +323,15 @@ void TestMarker::traceLink() {
     fx.l[1].fill(-60);
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
-    m1.line->setPosition(105e6);
+    MarkerView &v1 = *fx.v[0];
+    v1.line->setPosition(105e6);
     QCOMPARE(m1.dBm, -100.0);
     const int submits = fx.submits;
     fx.trace[0]->setValue(2);  // wired through connectControls
     QCOMPARE(m1.linked, 2);
     QCOMPARE(fx.trace[0]->styleSheet(), QStringLiteral("background-color: 'cyan';"));
     QCOMPARE(fx.submits, submits + 1);
-    m1.updateMarker();
+    m1.refresh();
     QCOMPARE(m1.dBm, -60.0);
 }
 
@@ -337,25 +345,26 @@ void TestMarker::maxFollowsCarrier() {
     fx.window_.threshold = -90;
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
-    m1.line->setPosition(110e6);
-    m1.lineClicked();  // delta 500 kHz above moves with the marker
+    MarkerView &v1 = *fx.v[0];
+    v1.line->setPosition(110e6);
+    m1.toggleDelta();  // delta 500 kHz above moves with the marker
     fx.type[0]->setCurrentText("Max");
     emit fx.type[0]->activated(1);
 
-    m1.updateMarker();
+    m1.refresh();
     QCOMPARE(m1.frequency(), 104e6);
     QCOMPARE(m1.dBm, -30.0);
-    QCOMPARE(m1.deltaline->position(), 104.5e6);
-    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 104.0000MHz -30.0dBm"));
+    QCOMPARE(v1.deltaline->position(), 104.5e6);
+    QCOMPARE(v1.markerBox->text(), QStringLiteral("M1 104.0000MHz -30.0dBm"));
 
     // The carrier drifts; the next refresh follows it.
     fx.l[0][indexOf(104e6)] = -100;
     fx.l[0][indexOf(107.33e6)] = -28.04;
-    m1.updateMarker();
+    m1.refresh();
     QCOMPARE(m1.frequency(), 107.33e6);
-    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 107.3300MHz -28.0dBm"));
-    QCOMPARE(m1.deltaline->position(), 107.83e6);
-    QCOMPARE(m1.deltaF, 500000.0);
+    QCOMPARE(v1.markerBox->text(), QStringLiteral("M1 107.3300MHz -28.0dBm"));
+    QCOMPARE(v1.deltaline->position(), 107.83e6);
+    QCOMPARE(m1.deltaF(), 500000.0);
 }
 
 void TestMarker::ranksFindDistinctCarriers() {
@@ -384,7 +393,7 @@ void TestMarker::ranksFindDistinctCarriers() {
     // Rank beyond the distinct signals: the first point of the data.
     fx.window_.threshold = -90;
     fx.track[1]->setValue(5);
-    fx.m[1]->updateMarker();
+    fx.m[1]->refresh();
     QCOMPARE(fx.m[1]->frequency(), 100e6);
 }
 
@@ -400,7 +409,7 @@ void TestMarker::minStaysAboveThreshold() {
     fx.window_.threshold = -95;
     fx.makeMarkers();
     fx.setType(0, "Min");
-    fx.m[0]->updateMarker();
+    fx.m[0]->refresh();
     QCOMPARE(fx.m[0]->frequency(), 109e6);
 }
 
@@ -410,71 +419,80 @@ void TestMarker::refreshSettles() {
     fx.l[0][indexOf(112e6)] = -20;
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
-    m1.line->setPosition(101e6);
-    m1.lineClicked();
+    MarkerView &v1 = *fx.v[0];
+    v1.line->setPosition(101e6);
+    m1.toggleDelta();
     fx.setType(0, "Max");
-    m1.updateMarker();
+    m1.refresh();
     QCOMPARE(m1.frequency(), 112e6);
-    QCOMPARE(m1.deltaline->position(), 112.5e6);
+    QCOMPARE(v1.deltaline->position(), 112.5e6);
 
     // Once settled, a refresh moves nothing.
-    QSignalSpy markerMoves(m1.line, &InfiniteLine::positionChanged);
-    QSignalSpy deltaMoves(m1.deltaline, &InfiniteLine::positionChanged);
+    QSignalSpy markerMoves(v1.line, &InfiniteLine::positionChanged);
+    QSignalSpy deltaMoves(v1.deltaline, &InfiniteLine::positionChanged);
     fx.fetches[0] = 0;
-    m1.updateMarker();
+    m1.refresh();
     QCOMPARE(markerMoves.count(), 0);
     QCOMPARE(deltaMoves.count(), 0);
     QCOMPARE(fx.fetches[0], 1);
 }
 
-void TestMarker::refreshBoundedWhenDataKeepsChanging() {
+// A refresh reads the trace once: the view moving its lines to the marker's
+// new place (the delta line too) does not start another refresh, even when
+// the data would move the marker again at every read.
+void TestMarker::refreshReadsOnceWhenDataKeepsChanging() {
     Fixture fx;
     flatSweep(fx.f[0], fx.l[0]);
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
-    m1.lineClicked();
+    MarkerView &v1 = *fx.v[0];
+    m1.toggleDelta();
     fx.setType(0, "Max");
-    // A trace whose peak jumps on every read: each pass moves the marker,
-    // which re-enters the refresh through its position notification.
     int reads = 0;
-    fx.ctx.traces[0].fetch = [&](QVector<double> &f, QVector<double> &l) {
+    fx.ctx.traceData = [&](int) {
         ++reads;
-        flatSweep(f, l);
-        l[reads % 2 ? indexOf(103e6) : indexOf(117e6)] = -10;
-        return true;
+        TraceData d;
+        flatSweep(d.keys, d.levels);
+        d.levels[reads % 2 ? indexOf(103e6) : indexOf(117e6)] = -10;
+        return d;
     };
-    m1.updateMarker();
-    QVERIFY(reads >= 2);
-    QVERIFY2(reads <= 8, qPrintable(QString::number(reads)));
-    QVERIFY(m1.frequency() == 103e6 || m1.frequency() == 117e6);
+    m1.refresh();
+    QCOMPARE(reads, 1);
+    QCOMPARE(m1.frequency(), 103e6);
+    QCOMPARE(v1.line->position(), 103e6);
+    QCOMPARE(v1.deltaline->position(), 103.5e6);
+    m1.refresh();
+    QCOMPARE(reads, 2);
+    QCOMPARE(m1.frequency(), 117e6);
 }
 
 void TestMarker::presetLines() {
     Fixture fx;
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
+    MarkerView &v1 = *fx.v[0];
     const int items = fx.graph->itemCount();
-    m1.addFreqMarker(433.92e6, "orange", "ISM", false, true);
-    m1.addFreqMarker(446e6, "green", "PMR", true, false);
-    QCOMPARE(m1.fifo.size(), 2);
-    QCOMPARE(m1.marker->position(), 446e6);
-    QVERIFY(!m1.marker->isMovable());
-    QCOMPARE(m1.fifo.head()->labelText(), QStringLiteral("ISM"));
-    QCOMPARE(m1.fifo.head()->labelPlace(), 0.04);
-    QCOMPARE(m1.fifo.head()->pen().style(), Qt::DashLine);
+    v1.addFreqMarker(433.92e6, "orange", "ISM", false, true);
+    v1.addFreqMarker(446e6, "green", "PMR", true, false);
+    QCOMPARE(v1.fifo.size(), 2);
+    QCOMPARE(v1.lastPreset->position(), 446e6);
+    QVERIFY(!v1.lastPreset->isMovable());
+    QCOMPARE(v1.fifo.head()->labelText(), QStringLiteral("ISM"));
+    QCOMPARE(v1.fifo.head()->labelPlace(), 0.04);
+    QCOMPARE(v1.fifo.head()->pen().style(), Qt::DashLine);
     // The name stays readable over the traces.
-    QCOMPARE(m1.fifo.head()->labelItem()->brush().color(), QColor(Qt::black));
+    QCOMPARE(v1.fifo.head()->labelItem()->brush().color(), QColor(Qt::black));
     QVERIFY(fx.graph->itemCount() > items);
-    m1.delFreqMarkers();
-    QVERIFY(m1.fifo.isEmpty());
-    QCOMPARE(m1.marker, nullptr);
+    v1.delFreqMarkers();
+    QVERIFY(v1.fifo.isEmpty());
+    QCOMPARE(v1.lastPreset, nullptr);
     QCOMPARE(fx.graph->itemCount(), items);
 }
 
 void TestMarker::storesFrequencies() {
     Fixture fx;
     fx.makeMarkers();
-    for (int i = 0; i < 4; ++i) fx.m[size_t(i)]->line->setPosition(100e6 + i * 1e6);
+    for (int i = 0; i < 4; ++i) fx.v[size_t(i)]->line->setPosition(100e6 + i * 1e6);
     QStringList columns;
     QList<double> values;
     storeMarkerFrequencies(fx.set(), [&](const QString &c, double hz) {
@@ -497,9 +515,9 @@ void TestMarker::readoutOfASweepFromZeroHz() {
     fx.setSweep(0, 350);
     fx.saved["m1f"] = 145.5e6;  // nearest reading: 187, at 145444299 Hz
     fx.makeMarkers();
-    fx.m[0]->updateMarker();
+    fx.m[0]->refresh();
     QCOMPARE(fx.m[0]->frequency(), double(step * 187));
-    QCOMPARE(fx.m[0]->markerBox->text(), QStringLiteral("M1 145.44MHz -70.0dBm"));
+    QCOMPARE(fx.v[0]->markerBox->text(), QStringLiteral("M1 145.44MHz -70.0dBm"));
 }
 
 // In zero span the graph's x axis holds the point numbers: the markers sit
@@ -515,11 +533,13 @@ void TestMarker::zeroSpanKeepsFrequencies() {
     fx.makeMarkers();
     fx.setType(1, "Max");
     Marker &m1 = *fx.m[0];
+    MarkerView &v1 = *fx.v[0];
     Marker &m2 = *fx.m[1];
-    m1.updateMarker();
-    m1.lineClicked();  // delta line 0.5 MHz above (span 20 MHz)
-    m1.updateMarker();
-    QCOMPARE(m1.deltaline->position(), 105.5e6);
+    MarkerView &v2 = *fx.v[1];
+    m1.refresh();
+    m1.toggleDelta();  // delta line 0.5 MHz above (span 20 MHz)
+    m1.refresh();
+    QCOMPARE(v1.deltaline->position(), 105.5e6);
 
     // A zero-span sweep of 450 points at 433.92 MHz, strongest at point 200.
     zeroSpanHz = 433.92e6;
@@ -532,12 +552,12 @@ void TestMarker::zeroSpanKeepsFrequencies() {
     refreshMarkers(fx.set());
     QCOMPARE(m1.frequency(), 105e6);
     QVERIFY(m1.inZeroSpan());
-    QVERIFY(m1.line->position() >= 1 && m1.line->position() <= 450);
-    QVERIFY(!m1.deltaline->isVisible());
-    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 433.920000MHz #%1 -60.0dBm").arg(m1.line->position()));
-    QCOMPARE(m2.markerBox->text(), QStringLiteral("M2 433.920000MHz #200 -40.0dBm"));
-    m1.lineClicked();  // no delta line on a time axis
-    QVERIFY(!m1.deltaline->isVisible());
+    QVERIFY(v1.line->position() >= 1 && v1.line->position() <= 450);
+    QVERIFY(!v1.deltaline->isVisible());
+    QCOMPARE(v1.markerBox->text(), QStringLiteral("M1 433.920000MHz #%1 -60.0dBm").arg(v1.line->position()));
+    QCOMPARE(v2.markerBox->text(), QStringLiteral("M2 433.920000MHz #200 -40.0dBm"));
+    m1.toggleDelta();  // no delta line on a time axis
+    QVERIFY(!v1.deltaline->isVisible());
     QList<double> stored;
     storeMarkerFrequencies(fx.set(), [&](const QString &, double hz) { stored << hz; });
     QCOMPARE(stored.mid(0, 2), (QList<double>{105e6, 108e6}));
@@ -547,64 +567,57 @@ void TestMarker::zeroSpanKeepsFrequencies() {
     flatSweep(fx.f[0], fx.l[0]);
     refreshMarkers(fx.set());
     QVERIFY(!m1.inZeroSpan());
-    QCOMPARE(m1.line->position(), 105e6);
-    QVERIFY(m1.deltaline->isVisible());
-    QCOMPARE(m1.deltaline->position(), 105.5e6);
-    QCOMPARE(m1.markerBox->text(), QStringLiteral("M1 105.0000MHz -100.0dBm"));
+    QCOMPARE(v1.line->position(), 105e6);
+    QVERIFY(v1.deltaline->isVisible());
+    QCOMPARE(v1.deltaline->position(), 105.5e6);
+    QCOMPARE(v1.markerBox->text(), QStringLiteral("M1 105.0000MHz -100.0dBm"));
 }
 
-void TestMarker::timePlotsShareTheirAxis() {
+// The marker as the window wires it: it reads its trace from the trace
+// model, fed with a sweep laid out as the firmware sends it, and its search
+// window from the limit lines.
+void TestMarker::readsTheTraceModelAndTheLimits() {
     Fixture fx;
-    QCustomPlot monitor;
-    monitor.plotLayout()->clear();
-    for (int i = 0; i < 4; ++i) monitor.plotLayout()->addElement(i, 0, new QCPAxisRect(&monitor));
-    fx.ctx.created = [&monitor](Marker &m) { m.tplot = monitor.axisRect(m.number() - 1); };
-    fx.makeMarkers();
-    fx.m[3]->tplot = nullptr;  // a marker without a plot is left alone
-    setupMarkers(fx.set(), "yellow");
-    auto x = [&](int i) { return monitor.axisRect(i)->axis(QCPAxis::atBottom); };
-    x(3)->setRange(0, 1);
-    QCOMPARE(x(0)->range(), QCPRange(0, 5));  // QCustomPlot's initial range
-
-    x(0)->setRange(1000, 2000);
-    for (int i = 1; i < 3; ++i) QCOMPARE(x(i)->range(), QCPRange(1000, 2000));
-    x(2)->setRange(1500, 1600);
-    QCOMPARE(x(0)->range(), QCPRange(1500, 1600));
-    QCOMPARE(x(1)->range(), QCPRange(1500, 1600));
-    QCOMPARE(x(3)->range(), QCPRange(0, 1));
-}
-
-void TestMarker::readsDisplayTracesAndLimits() {
-    Fixture fx;
-    Trace t1("1", fx.graph, nullptr, nullptr, nullptr);
-    t1.setup("cyan");
+    TraceModel model;
+    fx.ctx.traceData = [&model](int n) { return model.trace(n - 1); };
     // Sweep 100 .. 120 MHz: lowF and highF sit one twentieth of the span inside.
     LimitLines limits(fx.graph, -90, 100, 120, 20);
-    fx.ctx.traces[0] = markerTraceOf(&t1);
-    fx.ctx.searchWindow = searchWindowOf(&limits);
+    fx.ctx.searchWindow = [&limits] {
+        return PeakWindow{limits.lowF.line->position(), limits.highF.line->position(),
+                          limits.threshold.line->position()};
+    };
     fx.makeMarkers();
     Marker &m1 = *fx.m[0];
-    QCOMPARE(fx.trace[0]->styleSheet(), QStringLiteral("background-color: 'cyan';"));
+    QCOMPARE(fx.trace[0]->styleSheet(), QStringLiteral("background-color: 'yellow';"));
     fx.setType(0, "Max");
 
-    m1.line->setPosition(105e6);
-    m1.updateMarker();  // no data yet: the marker stays
+    fx.v[0]->line->setPosition(105e6);
+    m1.refresh();  // no data yet: the marker stays
     QCOMPARE(m1.frequency(), 105e6);
 
-    QVector<double> f, l;
-    flatSweep(f, l);
-    l[indexOf(100.5e6)] = -10;  // below lowF
-    l[indexOf(110e6)] = -40;
-    l[indexOf(112e6)] = -95;  // under the threshold line
-    t1.update(f, l);
-    m1.updateMarker();
+    // scanraw 100000000 120010000 2001: the firmware's points lie 10 kHz apart.
+    QVector<qint64> hz;
+    for (int i = 0; i <= 2000; ++i) hz.append(100'000'000 + qint64(i) * 10'000);
+    SweepBuffers buffers(hz, 3);
+    auto raw = [](double dBm) { return sweepmath::level(unsigned(std::lround((dBm + 174) * 32)), 174); };
+    double *row = buffers.row0();
+    for (int i = 0; i < hz.size(); ++i) row[i] = raw(-100);
+    row[indexOf(100.5e6)] = raw(-10);  // below lowF
+    row[indexOf(110e6)] = raw(-40);
+    row[indexOf(112e6)] = raw(-95);  // under the threshold line
+    SweepFrame frame = buffers.frame(0);
+    frame.newSweeps.append(FinishedSweep{buffers.completeSweep(), 1, 0});
+    frame.current = frame.newSweeps.first().levels;
+    model.takeFrame(frame);
+    m1.refresh();
     QCOMPARE(m1.frequency(), 110e6);
+    QCOMPARE(m1.dBm, -40.0);
 
     limits.lowF.line->setPosition(100e6);
-    m1.updateMarker();
+    m1.refresh();
     QCOMPARE(m1.frequency(), 100.5e6);
     fx.setType(0, "Min");
-    m1.updateMarker();
+    m1.refresh();
     QVERIFY(m1.dBm > -90);
 }
 

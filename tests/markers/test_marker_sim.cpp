@@ -59,13 +59,13 @@ void TestMarkerSim::simulatedCarriers() {
     // The sweep moves: the carrier lands on other points, the marker follows.
     fx.setSweep(90, 110);
     simulatedSweep(scene, 90e6, 110e6, 290, 1, fx.f[0], fx.l[0]);
-    fx.m[0]->updateMarker();
+    fx.m[0]->refresh();
     QVERIFY(std::abs(fx.m[0]->frequency() - 100.7e6) <= 20e6 / 289 / 2);
 
     // A window below 100 MHz: the strongest carrier inside it is 92.4 MHz.
     fx.window_.lowF = 88e6;
     fx.window_.highF = 100e6;
-    fx.m[0]->updateMarker();
+    fx.m[0]->refresh();
     QVERIFY(std::abs(fx.m[0]->frequency() - 92.4e6) <= 20e6 / 289 / 2);
 
     // The intermittent 433.92 MHz transmitter: on it while it sends.
@@ -76,10 +76,10 @@ void TestMarkerSim::simulatedCarriers() {
     while (scene.transmitterOn(off)) ++off;
     fx.setSweep(430, 440);
     simulatedSweep(scene, 430e6, 440e6, 450, on, fx.f[0], fx.l[0]);
-    fx.m[0]->updateMarker();
+    fx.m[0]->refresh();
     QVERIFY(std::abs(fx.m[0]->frequency() - 433.92e6) <= 10e6 / 449 / 2);
     simulatedSweep(scene, 430e6, 440e6, 450, off, fx.f[0], fx.l[0]);
-    fx.m[0]->updateMarker();
+    fx.m[0]->refresh();
     QVERIFY(std::abs(fx.m[0]->frequency() - 433.92e6) > 100e3);
 }
 

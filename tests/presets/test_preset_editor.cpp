@@ -23,6 +23,7 @@
 #include "configview/ConfigModels.h"
 #include "config/ModelView.h"
 #include "display/InfiniteLine.h"
+#include "display/MarkerView.h"
 #include "markers/Marker.h"
 #include "presets/BandSelection.h"
 #include "configview/ConfigTableDelegate.h"
@@ -257,7 +258,7 @@ private slots:
         test::RunningApp r;
         Editor e(r);
         const int listed = control<QSpinBox>(e.d, "psCount")->value();
-        Marker *m1 = r.app->markers[0];
+        MarkerView *m1 = r.app->markerViews[0];
         const int lines = m1->fifo.size();
         test::OnModal<QInputDialog> answer([](QInputDialog *d) {
             d->setTextValue(QStringLiteral("Test site"));

@@ -233,7 +233,8 @@ private slots:
         FakeInstrument *dev = f.attach(build);
         f.a.fifoTimer->start(200);
         int sweepEnds = 0;
-        connect(&f.sc->workerSignals(), &WorkerSignals::sweepEnds, [&] { ++sweepEnds; });
+        connect(&f.sc->workerSignals(), &WorkerSignals::result,
+                [&](const SweepFrame &frame) { sweepEnds += frame.newSweeps.size(); });
         f.form.scanButton->click();
         QCOMPARE(f.form.scanButton->text(), QStringLiteral("Stop"));
         QCOMPARE(f.form.run3D->text(), QStringLiteral("Stop"));
@@ -410,34 +411,20 @@ private slots:
         QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
     }
 
-    void sweepCompleteSteps_data() {
-        QTest::addColumn<QVector<qint64>>("freqs");
-        QTest::addColumn<bool>("monitorShown");
-        QTest::addColumn<int>("markerUpdates");
-        QTest::addColumn<int>("samples");
-        QTest::addColumn<int>("phaseNoise");
-        QTest::newRow("span, monitor shown") << QVector<qint64>{1, 2} << true << 1 << 1 << 1;
-        QTest::newRow("span, monitor hidden") << QVector<qint64>{1, 2} << false << 1 << 0 << 1;
-        QTest::newRow("zero span: phase noise only") << QVector<qint64>{5, 5} << true << 0 << 0 << 1;
-    }
-    void sweepCompleteSteps() {
-        QFETCH(QVector<qint64>, freqs);
-        QFETCH(bool, monitorShown);
-        QFETCH(int, markerUpdates);
-        QFETCH(int, samples);
-        QFETCH(int, phaseNoise);
+    // A run start hands the views and the trace model the new, empty buffers.
+    void runStartsWithEmptyBuffers() {
         Fixture f;
-        int markers = 0, taken = 0, noise = 0;
-        f.sc->hooks.updateMarkers = [&] { ++markers; };
-        f.sc->hooks.levelMonitorShown = [&] { return monitorShown; };
-        f.sc->hooks.updateMarkerTimePlot = [&](double) { ++taken; };
-        f.sc->hooks.phaseNoiseShown = [] { return true; };
-        f.sc->hooks.phaseNoise = [&] { ++noise; };
-        f.sc->sweepComplete(freqs);
-        QCOMPARE(markers, markerUpdates);
-        QCOMPARE(taken, samples);
-        QCOMPARE(f.sc->timeMarkVals().timeIndex(), samples);
-        QCOMPARE(noise, phaseNoise);
+        f.attach(240);
+        QList<SweepFrame> starts;
+        f.sc->hooks.runStarts = [&](const SweepFrame &frame) { starts << frame; };
+        f.form.scanButton->click();
+        QCOMPARE(starts.size(), 1);
+        QCOMPARE(starts.first().completed, qint64(0));
+        QVERIFY(starts.first().points() > 1);
+        QVERIFY(std::all_of(starts.first().current.begin(), starts.first().current.end(),
+                            [](double v) { return std::isnan(v); }));
+        f.form.scanButton->click();
+        QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
     }
 };
 

@@ -13,7 +13,6 @@
 
 #include "SweepForm.h"
 #include "TestSupport.h"
-#include "display/SpectrumMath.h"
 #include "export/SweepCsv.h"
 #include "export/SweepRecorder.h"
 #include "link/Analyser.h"
@@ -23,6 +22,7 @@
 #include "sim/lib/Scene.h"
 #include "sweep/SweepControls.h"
 #include "sweep/SweepSettings.h"
+#include "sweep/TraceModel.h"
 
 using namespace orvanta;
 using orvanta::test::SweepForm;
@@ -42,9 +42,10 @@ sim::Options options(int build, const QString &fault = QString(), sim::Model mod
 }
 
 // A level the instrument can show: its raw range, never random bytes read as levels.
-bool plausible(double v, double scale) { return std::isnan(v) || v == -200 || (v >= -scale && v <= 30); }
+bool plausible(double v, double scale) { return std::isnan(v) || (v >= -scale && v <= 30); }
 
-// The application's sweep engine on a simulated instrument.
+// The application's sweep engine on a simulated instrument, feeding a trace
+// model as the window does.
 struct Live {
     test::TempHome home;
     test::PopUpRecorder popups;
@@ -54,13 +55,14 @@ struct Live {
     SweepSettings settings;
     QThreadPool pool;
     std::unique_ptr<SweepControls> sc;
+    TraceModel model;
 
-    int ends = 0;
+    int ends = 0;  // finished sweeps handed over
     int resets = 0;
     int lastResetPoints = 0;
     int results = 0;
-    bool allPlausible = true;  // every level of every display update
-    SweepFrame lastHistory;
+    bool allPlausible = true;       // every level of every display update
+    QVector<SweepRow> lastHistory;  // the model's rows after the last display update
     QVector<qint64> lastFreqs;
     QVector<double> lastMax, lastMin;
     QList<RunEnd> runEnds;
@@ -73,21 +75,25 @@ struct Live {
         sc->connectPassive();
         sc->connectActive();
         WorkerSignals &s = sc->workerSignals();
-        QObject::connect(&s, &WorkerSignals::sweepEnds, [this] { ++ends; });
+        sc->hooks.runStarts = [this](const SweepFrame &f) { model.restart(f); };
         QObject::connect(&s, &WorkerSignals::resetGUI, [this](const SweepFrame &f) {
             ++resets;
             lastResetPoints = f.points();
+            model.restart(f);
         });
         QObject::connect(&s, &WorkerSignals::result, [this](const SweepFrame &f) {
             ++results;
+            for (double v : f.current) allPlausible = allPlausible && plausible(v, a.scale);
+            for (const FinishedSweep &fs : f.newSweeps)
+                for (double v : fs.levels) allPlausible = allPlausible && plausible(v, a.scale);
+            model.setMixerLO(sc->mixerLO());
+            model.takeFrame(f);
             lastFreqs = f.frequencies;
-            lastHistory = f;
-            lastMax = f.maxima;
-            lastMin = f.minima;
-            for (int r = 0; r < f.rows; ++r)
-                for (int p = 0; p < f.points(); ++p) allPlausible = allPlausible && plausible(f.at(r, p), a.scale);
-            for (double v : f.maxima) allPlausible = allPlausible && plausible(v, a.scale);
+            lastHistory = model.historyRows();
+            lastMax = model.history().maxima();
+            lastMin = model.history().minima();
         });
+        QObject::connect(&model, &TraceModel::sweepFinished, [this] { ++ends; });
         QObject::connect(sc.get(), &SweepControls::runEnded, [this](RunEnd why) { runEnds << why; });
     }
     bool connectInstrument() {
@@ -125,17 +131,21 @@ qint64 firmwarePoint(const QString &command, int i) {
     return start + i * ((stop - start) / w.value(3).toLongLong());
 }
 
-// Records with the application's recorder into `dir`.
+// Records with the application's recorder into `dir`, fed by the trace
+// model as the window feeds it.
 struct Recording {
-    QCheckBox saveSweep;
-    QLineEdit folder;
     SweepRecorder recorder;
     Recording(Live &live, const QString &dir)
-        : recorder(&live.pool, &saveSweep, live.form.rbw, [&live] { return live.sc->mixerLO(); }) {
-        saveSweep.setChecked(true);
-        folder.setText(dir);
-        recorder.setFolderControls(&folder, nullptr);
-        QObject::connect(&live.sc->workerSignals(), &WorkerSignals::saveResults, &recorder, &SweepRecorder::saveFile);
+        : recorder(
+              &live.pool, [&live] { return live.form.rbw->currentText(); }, [&live] { return live.sc->mixerLO(); }) {
+        recorder.setRecording(true);
+        recorder.setFolder(dir);
+        QObject::connect(&live.model, &TraceModel::sweepFinished, &recorder, [this, &live](const FinishedSweep &s) {
+            recorder.takeSweep(live.model.frequencies(), live.model.depth(), s);
+        });
+        QObject::connect(&live.model, &TraceModel::restarted, &recorder, &SweepRecorder::endBatch);
+        QObject::connect(live.sc.get(), &SweepControls::runStarting, &recorder, &SweepRecorder::runStarted);
+        QObject::connect(live.sc.get(), &SweepControls::runEnded, &recorder, &SweepRecorder::runEnded);
     }
     // Every recorded sweep, file after file (file names sort by time), as CSV fields per point.
     // The recordings in the order they were made: by time stamp, then "_n" suffix.
@@ -206,15 +216,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
 
         // The newest finished sweep as the display shows it, and the peak search of a Max marker.
-        const SweepFrame h = live.lastHistory;
-        QCOMPARE(h.points(), 615);
-        const QVector<double> levels(h.row(1), h.row(1) + h.points());
-        QVector<double> freqs;
-        for (qint64 f : live.lastFreqs) freqs << double(f);
-        // The display pairs its (mirrored) axis with the levels in scan order.
-        const DisplayAxis axis = displayAxis(freqs, loHz);
-        QCOMPARE(axis.mirrored, loHz > startMHz * 1e6);
-        const double marker = maxMin(axis.x, levels, PeakWindow{}, 0).maxima[0];
+        const QVector<SweepRow> h = live.lastHistory;
+        QCOMPARE(h.value(1).size(), 615);
+        const QVector<double> levels = h[1];
+        // The model pairs its (mirrored) keys with the levels in scan order.
+        QCOMPARE(live.model.mirrored(), loHz > startMHz * 1e6);
+        const double marker = maxMin(live.model.keys(), levels, PeakWindow{}, 0).maxima[0];
 
         // What the instrument measured: scan point k of the command it received.
         const QString command = live.scans().first();
@@ -241,11 +248,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(live.ends >= 3 && live.results >= 2, 15000);
 
         // Levels are dBm from the instrument's raw values; holds enclose the newest sweep.
-        const SweepFrame h = live.lastHistory;
-        QCOMPARE(h.points(), 450);
-        QCOMPARE(h.rows, 50);
-        for (int p = 0; p < h.points(); ++p) {
-            const double v = h.at(1, p);
+        const QVector<SweepRow> h = live.lastHistory;
+        QCOMPARE(h.value(1).size(), 450);
+        QCOMPARE(h.size(), 50);
+        for (int p = 0; p < 450; ++p) {
+            const double v = h[1][p];
             QVERIFY2(std::isfinite(v) && v > -174 && v < 30, qPrintable(QString::number(v)));
             QVERIFY(live.lastMin.at(p) <= v && v <= live.lastMax.at(p));
         }
@@ -303,7 +310,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
         QVERIFY(live.allPlausible);
         QCOMPARE(live.runEnds, QList<RunEnd>{RunEnd::Stopped});
-        QCOMPARE(live.lastHistory.points(), 200);
+        QCOMPARE(live.lastHistory.value(0).size(), 200);
         const QStringList t = live.host.transcript();
         QVERIFY(!t.contains(QStringLiteral("abort?")));
         QCOMPARE(t.contains(QStringLiteral("abort")), build >= 166);
@@ -385,8 +392,8 @@ private slots:
                 QVERIFY2(std::abs(live.lastMax.at(p) - most) <= 0.005 + 1e-9,
                          qPrintable(QString("%1 vs %2").arg(live.lastMax.at(p)).arg(most)));
             }
-            const SweepFrame h = live.lastHistory;
-            for (int p = 0; p < h.points(); ++p) QCOMPARE(h.at(0, p), h.at(1, p));  // no partial sweep in row 0
+            const QVector<SweepRow> h = live.lastHistory;
+            QCOMPARE(h.value(0), h.value(1));  // no partial sweep in row 0
         } else {
             QVERIFY(cols.isEmpty());
         }

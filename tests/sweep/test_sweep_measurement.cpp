@@ -1,10 +1,11 @@
 // The sweep job against a scripted instrument laid out as the firmware lays
 // out its stream: the frequency of every level, both firmware behaviours, the
-// restart, the recording batches, every way a run ends, the mixer offset
-// error; and the notification rules of WorkerSignals.
+// restart, every finished sweep handed over once, every way a run ends, the
+// mixer offset error; and the notification rules of WorkerSignals.
 #include <QtTest>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "link/Analyser.h"
 #include "sweep/Measurement.h"
 #include "sweep/SweepSettings.h"
+#include "sweep/TraceModel.h"
 #include "sweep/Worker.h"
 #include "sweep/WorkerSignals.h"
 
@@ -25,7 +27,7 @@ Q_DECLARE_METATYPE(orvanta::test::FakeInstrument::Fault)
 
 namespace {
 
-double expectedLevel(int sweep, int point) { return ((100 + sweep) * 32 + point) / 32.0 - 174; }
+double expectedLevel(int sweep, int point, double scale = 174) { return ((100 + sweep) * 32 + point) / 32.0 - scale; }
 
 // One job with its analyser, settings and notifications, run on a thread of
 // its own while the test thread handles the notifications.
@@ -36,8 +38,8 @@ struct Rig {
     WorkerSignals sig;
     Measurement m{a, settings, sig};
 
-    QList<QVector<qint64>> ends;
-    QList<QVector<QVector<double>>> saves;
+    QList<QVector<qint64>> ends;  // the frequencies of each finished sweep's configuration
+    QList<FinishedSweep> sweeps;  // every finished sweep handed over, in the order given
     QList<SweepFrame> resets;
     QStringList offsetErrors;
     QList<SweepFrame> results;
@@ -71,12 +73,15 @@ struct Rig {
             s.scanMemory = memory;
             s.intervalMs = 0;
         });
-        QObject::connect(&sig, &WorkerSignals::sweepEnds, [this](const QVector<qint64> &f) { ends << f; });
-        QObject::connect(&sig, &WorkerSignals::saveResults,
-                         [this](const QVector<qint64> &, const QVector<QVector<double>> &s) { saves << s; });
         QObject::connect(&sig, &WorkerSignals::resetGUI, [this](const SweepFrame &f) { resets << f; });
         QObject::connect(&sig, &WorkerSignals::offsetError, [this](const QString &t) { offsetErrors << t; });
-        QObject::connect(&sig, &WorkerSignals::result, [this](const SweepFrame &f) { results << f; });
+        QObject::connect(&sig, &WorkerSignals::result, [this](const SweepFrame &f) {
+            results << f;
+            for (const FinishedSweep &s : f.newSweeps) {
+                sweeps << s;
+                ends << f.frequencies;
+            }
+        });
         QObject::connect(&sig, &WorkerSignals::finished, [this](RunEnd why) { finished << why; });
     }
 
@@ -96,23 +101,26 @@ struct Rig {
         for (const QString &c : dev->commands()) n += c.startsWith(prefix);
         return n;
     }
-    // Every recorded sweep, batch after batch.
+    // The levels of every finished sweep handed over, in order.
     QVector<QVector<double>> recorded() const {
         QVector<QVector<double>> all;
-        for (const auto &b : saves) all += b;
+        for (const FinishedSweep &s : sweeps) all << s.levels;
         return all;
     }
 };
 
-QVector<double> row(const SweepFrame &h, int r) { return QVector<double>(h.row(r), h.row(r) + h.points()); }
-QVector<double> sweepLevels(int sweep, int n) {
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+QVector<double> sweepLevels(int sweep, int n, double scale = 174) {
     QVector<double> v;
-    for (int p = 0; p < n; ++p) v << expectedLevel(sweep, p);
+    for (int p = 0; p < n; ++p) v << expectedLevel(sweep, p, scale);
     return v;
 }
-QVector<QVector<double>> sweepsUpTo(int count, int n) {
+// The first `count` sweeps of the fake instrument, in dBm of a model with
+// this scale (174 the Ultra, 128 the basic tinySA).
+QVector<QVector<double>> sweepsUpTo(int count, int n, double scale = 174) {
     QVector<QVector<double>> v;
-    for (int s = 0; s < count; ++s) v << sweepLevels(s, n);
+    for (int s = 0; s < count; ++s) v << sweepLevels(s, n, scale);
     return v;
 }
 bool allNaN(const QVector<double> &v) {
@@ -203,17 +211,16 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<int>("scanCommands");
         QTest::addColumn<bool>("aborts");
-        QTest::addColumn<bool>("records");
-        QTest::newRow("v1.4-177 streams from one command") << "tinySA4_v1.4-177-gabcdef0" << 1 << true << true;
-        QTest::newRow("v1.4-166: a command per sweep, abort") << "tinySA4_v1.4-166-gabcdef0" << 4 << true << false;
-        QTest::newRow("v1.4-143: a command per sweep") << "tinySA4_v1.4-143-g864bb27" << 4 << false << false;
-        QTest::newRow("basic v1.3-317: a command per sweep") << "tinySA_v1.3-317-g9d82970" << 4 << false << false;
+        QTest::newRow("v1.4-177 streams from one command") << "tinySA4_v1.4-177-gabcdef0" << 1 << true;
+        QTest::newRow("v1.4-166: a command per sweep, abort") << "tinySA4_v1.4-166-gabcdef0" << 4 << true;
+        QTest::newRow("v1.4-143: a command per sweep") << "tinySA4_v1.4-143-g864bb27" << 4 << false;
+        QTest::newRow("basic v1.3-317: a command per sweep") << "tinySA_v1.3-317-g9d82970" << 4 << false;
     }
     void streamsSweeps() {
         QFETCH(QString, version);
         QFETCH(int, scanCommands);
         QFETCH(bool, aborts);
-        QFETCH(bool, records);
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
         test::LogCapture log;
         Rig rig(version, 5, 3);
         rig.dev->onPoint = [&](int, int sweep, int point) {
@@ -227,12 +234,22 @@ private slots:
         // Without abort the sweep in flight ends first: all of the fourth sweep is read.
         QCOMPARE(rig.dev->pointsProduced(), aborts ? 3 * 5 + 3 : 4 * 5);
         QCOMPARE(rig.ends.last().first(), qint64(100000000));
-        QCOMPARE(rig.recorded(), records ? sweepsUpTo(3, 5) : QVector<QVector<double>>{});
-        // The stop goes through the restart: the RBW command, fresh buffers.
+        // Every finished sweep, once, numbered and stamped when it finished.
+        const int finished = aborts ? 3 : 4;
+        QCOMPARE(rig.recorded(), sweepsUpTo(finished, 5, rig.a.scale));
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        for (int i = 0; i < rig.sweeps.size(); ++i) {
+            QCOMPARE(rig.sweeps[i].number, qint64(i + 1));
+            QVERIFY(rig.sweeps[i].completedUtcMs >= (i ? rig.sweeps[i - 1].completedUtcMs : before));
+            QVERIFY(rig.sweeps[i].completedUtcMs <= after);
+        }
+        // The stop goes through the restart: the RBW command, fresh buffers,
+        // marked as the restart that ends the run.
         QCOMPARE(rig.dev->commands().last(), QStringLiteral("rbw 100"));
         QCOMPARE(rig.resets.size(), 1);
-        QCOMPARE(row(rig.resets.first(), 0), QVector<double>(5, -200));
-        QVERIFY(allNaN(row(rig.resets.first(), 1)));
+        QVERIFY(allNaN(rig.resets.first().current));
+        QCOMPARE(rig.resets.first().completed, qint64(0));
+        QVERIFY(rig.resets.first().runEnding);
         QVERIFY(!rig.a.threadRunning);
         QVERIFY(!rig.a.sweeping);
         QVERIFY(!log.contains(QStringLiteral("data error")));
@@ -276,14 +293,15 @@ private slots:
         QCOMPARE(h.frequencies.size(), 8);
         QCOMPARE(h.points(), 8);
         QCOMPARE(h.rows, 4);
-        QCOMPARE(row(h, 0), QVector<double>(8, -200));
-        for (int r = 1; r < 4; ++r) QVERIFY(allNaN(row(h, r)));
+        QVERIFY(allNaN(h.current));
+        QCOMPARE(h.completed, qint64(0));
+        QVERIFY(!h.runEnding);
         QVERIFY(rig.a.fifo.isEmpty());
     }
 
     // Whatever ends the run, a bad sweep leaves no trace: the last display
-    // update shows the holds and history of the last good sweep, and the
-    // recording holds exactly the good sweeps.
+    // update shows the last good sweep, the trace model fed with the updates
+    // holds exactly the good sweeps, and so does what was handed over.
     void failures_data() {
         QTest::addColumn<int>("build");
         QTest::addColumn<FakeInstrument::Fault>("fault");
@@ -324,17 +342,19 @@ private slots:
         QVERIFY(!rig.a.threadRunning);
         QVERIFY(!rig.a.sweeping);
         QCOMPARE(!rig.ends.isEmpty(), goodSweeps > 0);
-        // The display's last update: the bad sweep is gone from row 0 and the holds.
+        // The display's last update: the bad sweep is gone from the sweep in
+        // progress and from the holds.
         QVERIFY(!rig.results.isEmpty());
         const SweepFrame last = rig.results.last();
-        const QVector<double> good = goodSweeps ? sweepLevels(goodSweeps - 1, 5) : QVector<double>(5, -200);
-        QCOMPARE(row(last, 0), good);
-        QCOMPARE(last.maxima, goodSweeps ? good : QVector<double>(5, -200));
+        const QVector<double> good = goodSweeps ? sweepLevels(goodSweeps - 1, 5) : QVector<double>(5, NaN);
+        QVERIFY(goodSweeps ? last.current == good : allNaN(last.current));
         QCOMPARE(last.completed, qint64(goodSweeps));
-        for (int r = 0; r < last.rows; ++r)
-            for (int p = 0; p < last.points(); ++p) QVERIFY(std::isnan(last.at(r, p)) || last.at(r, p) < 0);
-        // Recording: on streaming firmware exactly the good sweeps.
-        QCOMPARE(rig.recorded(), build >= 177 ? sweepsUpTo(goodSweeps, 5) : QVector<QVector<double>>{});
+        TraceModel model;
+        model.setType(0, TraceType::Max);
+        for (const SweepFrame &f : rig.results) model.takeFrame(f);
+        QVERIFY(goodSweeps ? model.trace(0).levels == good : allNaN(model.trace(0).levels));
+        QCOMPARE(model.history().completed(), qint64(goodSweeps));
+        QCOMPARE(rig.recorded(), sweepsUpTo(goodSweeps, 5));
         // An instrument that may still be streaming is stopped; a touch ends the stream itself.
         const bool aborted = build >= 166 && (why == RunEnd::Silent || why == RunEnd::Garbled);
         QCOMPARE(rig.count("abort"), aborted ? 1 : 0);
@@ -378,23 +398,24 @@ private slots:
         QCOMPARE(rig.finished.first(), RunEnd::Stopped);
     }
 
-    // Every finished sweep in exactly one batch, in order, whatever the depth,
-    // a change of depth during the run, and where the run is stopped.
-    void recordingKeepsEverySweepOnce_data() {
+    // Every finished sweep handed over exactly once, in order, whatever the
+    // depth, a change of depth during the run, and where the run is stopped;
+    // the sweeps of a configuration before its restart.
+    void everySweepHandedOverOnce_data() {
         QTest::addColumn<int>("memory");
         QTest::addColumn<int>("newDepth");  // 0: unchanged
         QTest::addColumn<int>("stopAt");    // point index (over the run) of the Stop
-        QTest::addColumn<QList<int>>("batchSizes");
-        QTest::newRow("depth 1: every sweep") << 1 << 0 << 3 * 4 << QList<int>{1, 1, 1};
-        QTest::newRow("depth 3, stopped mid-batch") << 3 << 0 << 7 * 4 + 1 << QList<int>{3, 3, 1};
-        QTest::newRow("depth 2") << 2 << 0 << 2 * 4 << QList<int>{2};
-        QTest::newRow("depth 5 lowered to 2 after 3 sweeps") << 5 << 2 << 0 << QList<int>{3, 2, 2, 1};
+        QTest::addColumn<int>("count");
+        QTest::newRow("depth 1") << 1 << 0 << 3 * 4 << 3;
+        QTest::newRow("depth 3, stopped mid-sweep") << 3 << 0 << 7 * 4 + 1 << 7;
+        QTest::newRow("depth 2") << 2 << 0 << 2 * 4 << 2;
+        QTest::newRow("depth 5 lowered to 2 after 3 sweeps") << 5 << 2 << 0 << 8;
     }
-    void recordingKeepsEverySweepOnce() {
+    void everySweepHandedOverOnce() {
         QFETCH(int, memory);
         QFETCH(int, newDepth);
         QFETCH(int, stopAt);
-        QFETCH(QList<int>, batchSizes);
+        QFETCH(int, count);
         Rig rig(240, 4, memory);
         rig.dev->onPoint = [&](int index, int, int) {
             if (newDepth && index == 3 * 4) {  // three sweeps done
@@ -405,9 +426,13 @@ private slots:
             if (!newDepth && index == stopAt) rig.a.sweeping = false;
         };
         QVERIFY(rig.run());
-        QList<int> sizes;
-        for (const auto &b : rig.saves) sizes << b.size();
-        QCOMPARE(sizes, batchSizes);
+        QCOMPARE(rig.sweeps.size(), count);
+        // A configuration's sweeps all come before its restart.
+        if (newDepth) {
+            QCOMPARE(rig.resets.first().rows, newDepth);
+            QCOMPARE(rig.sweeps[2].number, qint64(3));
+            QCOMPARE(rig.sweeps[3].number, qint64(1));  // the first of the new configuration
+        }
         // The sweeps the job finished, in order, each once (the fake numbers its
         // sweeps over the run; an aborted one is not among them).
         QVector<QVector<double>> want;
@@ -416,6 +441,8 @@ private slots:
         QCOMPARE(rig.recorded(), want);
     }
 
+    // Display updates at most once per intervalBox: the sweeps finished
+    // meanwhile wait in the job and are handed over before the run's restart.
     void resultsAreThrottled() {
         Rig rig(240, 50, 2);
         rig.settings.update([](SweepSnapshot &s) { s.intervalMs = 100000; });
@@ -423,7 +450,9 @@ private slots:
             if (index == 500) rig.a.sweeping = false;
         };
         QVERIFY(rig.run());
-        QCOMPARE(rig.results.size(), 0);
+        QCOMPARE(rig.results.size(), 1);
+        QCOMPARE(rig.results.first().newSweeps.size(), 10);
+        QCOMPARE(rig.recorded(), sweepsUpTo(10, 50));
     }
 
     void portTimeoutRestoredAfterTheRun() {
@@ -452,41 +481,26 @@ private slots:
 
     // ---- WorkerSignals ----
 
-    void sweepEndsReplacesUnhandled() {
-        WorkerSignals sig;
-        QList<qint64> got;
-        connect(&sig, &WorkerSignals::sweepEnds, [&](const QVector<qint64> &f) { got << f.first(); });
-        for (qint64 i = 1; i <= 5; ++i) sig.giveSweepEnds({i});
-        QCoreApplication::processEvents();
-        QCOMPARE(got, QList<qint64>{5});
-        sig.giveSweepEnds({6});
-        QCoreApplication::processEvents();
-        QCOMPARE(got, (QList<qint64>{5, 6}));
-    }
-
-    void orderIsKeptAndNothingElseDropped() {
+    void orderIsKeptAndNothingDropped() {
         WorkerSignals sig;
         QStringList got;
-        connect(&sig, &WorkerSignals::sweepEnds,
-                [&](const QVector<qint64> &f) { got << QString("ends%1").arg(f.first()); });
-        connect(&sig, &WorkerSignals::saveResults, [&](const QVector<qint64> &f, const QVector<QVector<double>> &) {
-            got << QString("save%1").arg(f.first());
-        });
+        connect(&sig, &WorkerSignals::result,
+                [&](const SweepFrame &f) { got << QString("result%1").arg(f.frequencies.first()); });
         connect(&sig, &WorkerSignals::resetGUI,
                 [&](const SweepFrame &f) { got << QString("reset%1").arg(f.frequencies.first()); });
         connect(&sig, &WorkerSignals::finished, [&](RunEnd why) { got << QString("finished%1").arg(int(why)); });
-        sig.giveSweepEnds({1});
-        sig.giveSweepEnds({2});
-        sig.giveSaveResults({3}, {});
-        sig.giveSaveResults({4}, {});
-        SweepFrame reset;
-        reset.frequencies = {5};
-        sig.giveResetGUI(reset);
-        sig.giveSweepEnds({6});
-        sig.giveSweepEnds({7});
+        auto frame = [](qint64 f) {
+            SweepFrame s;
+            s.frequencies = {f};
+            return s;
+        };
+        sig.giveResult(frame(1));
+        sig.giveResult(frame(2));  // given although one is pending: a flush before a restart
+        sig.giveResetGUI(frame(3));
+        sig.giveResult(frame(4));
         sig.giveFinished(RunEnd::Lost);
         QCoreApplication::processEvents();
-        QCOMPARE(got, (QStringList{"ends2", "save3", "save4", "reset5", "ends7",
+        QCOMPARE(got, (QStringList{"result1", "result2", "reset3", "result4",
                                    QString("finished%1").arg(int(RunEnd::Lost))}));
     }
 
@@ -502,24 +516,47 @@ private slots:
         QCOMPARE(got, 1);
     }
 
-    void floodFromAnotherThreadStaysBounded() {
+    // The job's side of the coalescing, as the job does it: sweeps finish far
+    // faster than the GUI thread takes frames; a frame is given only while
+    // none is pending and carries every sweep finished since the last one.
+    // The GUI thread sees every sweep exactly once, in order, with at most
+    // one frame waiting at any time.
+    void floodOfSweepsArrivesWholeAndInOrder() {
         WorkerSignals sig;
-        int delivered = 0;
-        qint64 last = -1;
-        connect(&sig, &WorkerSignals::sweepEnds, [&](const QVector<qint64> &f) {
-            ++delivered;
-            last = f.first();
+        constexpr qint64 kSweeps = 20000;
+        qint64 next = 1;
+        int frames = 0;
+        bool inOrder = true;
+        connect(&sig, &WorkerSignals::result, [&](const SweepFrame &f) {
+            ++frames;
+            for (const FinishedSweep &s : f.newSweeps) inOrder = inOrder && s.number == next++;
         });
         std::atomic<bool> done{false};
-        std::thread producer([&] {
-            for (qint64 i = 0; i < 20000; ++i) sig.giveSweepEnds({i});
+        std::atomic<int> pendingWhenGiven{0};
+        std::thread job([&] {
+            QVector<FinishedSweep> waiting;
+            const SweepRow levels(3, -80.0);
+            for (qint64 i = 1; i <= kSweeps; ++i) {
+                waiting.append(FinishedSweep{levels, i, i});
+                if (!sig.resultPending()) {
+                    SweepFrame f;
+                    f.newSweeps.swap(waiting);
+                    sig.giveResult(f);
+                } else {
+                    ++pendingWhenGiven;
+                }
+            }
+            SweepFrame last;  // the flush at the end of the run
+            last.newSweeps.swap(waiting);
+            if (!last.newSweeps.isEmpty()) sig.giveResult(last);
             done = true;
         });
         while (!done) QCoreApplication::processEvents();
-        producer.join();
+        job.join();
         QCoreApplication::processEvents();
-        QCOMPARE(last, qint64(19999));
-        QVERIFY(delivered <= 20000);
+        QVERIFY(inOrder);
+        QCOMPARE(next, kSweeps + 1);
+        QVERIFY(frames <= kSweeps);
     }
 
     // Whatever the reading throws besides a port error (out of memory, a throw

@@ -23,11 +23,15 @@ public:
     // rotate up by one (row 0 moves to the last place) and the last row is
     // written again.
     void advance();
+    // The row of the i-th oldest sample (0 <= i < rows()): once the rows have
+    // rotated, the last row holds the oldest until it is written again.
+    int ordered(int i) const { return wrapped_ ? (i + rows_ - 1) % rows_ : i; }
     const QVector<double> &values() const { return values_; }
 
 private:
     int rows_ = 1;
     int timeIndex_ = 0;
+    bool wrapped_ = false;
     QVector<double> values_;
 };
 

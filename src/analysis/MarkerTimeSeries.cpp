@@ -1,4 +1,4 @@
-#include "sweep/MarkerTimeSeries.h"
+#include "analysis/MarkerTimeSeries.h"
 
 #include <algorithm>
 #include <limits>
@@ -8,6 +8,7 @@ namespace orvanta {
 void MarkerTimeSeries::reset(int rows) {
     rows_ = std::max(rows, 1);
     timeIndex_ = 0;
+    wrapped_ = false;
     values_ = QVector<double>(rows_ * kColumns, std::numeric_limits<double>::quiet_NaN());
 }
 
@@ -17,6 +18,7 @@ void MarkerTimeSeries::advance() {
         return;
     }
     std::rotate(values_.begin(), values_.begin() + kColumns, values_.end());
+    wrapped_ = true;
 }
 
 }  // namespace orvanta
