@@ -50,9 +50,9 @@
 
 #include "app/Application.h"
 #include "base/Windows.h"
-#include "link/Analyser.h"
+#include "link/InstrumentLink.h"
 #include "sim/lib/PtyHost.h"
-#include "sweep/SweepControls.h"
+#include "sweep/RunController.h"
 #include "sweep/WorkerSignals.h"
 
 using namespace orvanta;
@@ -131,8 +131,8 @@ struct Session {
     }
     bool start() {
         app.start();
-        turnUntil([this] { return app.tinySA->tinySA4 == ModelFlag::Ultra; }, 20000);
-        return app.tinySA->tinySA4 == ModelFlag::Ultra;
+        turnUntil([this] { return app.link->model == Model::Ultra; }, 20000);
+        return app.link->model == Model::Ultra;
     }
     void narrowSettings() {
         auto *start = find<QDoubleSpinBox>("start_freq");
@@ -179,7 +179,7 @@ void stopCase(int reps) {
         std::fflush(stdout);
         if (stopMs >= kGiveUpMs) break;
     }
-    s.app.exit_handler();
+    s.app.shutDown();
 }
 
 void quitCase(int reps) {
@@ -197,7 +197,7 @@ void quitCase(int reps) {
         QApplication::closeAllWindows();
         QElapsedTimer t;
         t.start();
-        s.app.exit_handler();
+        s.app.shutDown();
         std::printf("quit    RBW 3 kHz, 10000 points: shutdown took %lld ms\n", t.elapsed());
         std::fflush(stdout);
     }
@@ -226,7 +226,7 @@ void garbageCase(int reps) {
         std::printf("garbage 615 points, RBW 100 kHz: run over after %s ms, GUI stall at most %lld ms\n",
                     qPrintable(ms(endMs)), stall.worstMs());
         std::fflush(stdout);
-        s.app.exit_handler();
+        s.app.shutDown();
     }
 }
 
@@ -263,7 +263,7 @@ void startCase(int reps) {
             qint64 firstUpdate = -1, firstSweep = -1;
             // Connected after the display's own handler: runs once the update is applied.
             const QMetaObject::Connection c =
-                QObject::connect(&s.app.sweep->workerSignals(), &WorkerSignals::result, [&](const SweepFrame &f) {
+                QObject::connect(&s.app.runs->workerSignals(), &WorkerSignals::result, [&](const SweepFrame &f) {
                     if (firstUpdate < 0) firstUpdate = t.elapsed();
                     if (firstSweep < 0 && f.completed > 0) firstSweep = t.elapsed();
                 });
@@ -284,7 +284,7 @@ void startCase(int reps) {
                 "%lld ms; RSS idle %.0f MiB, streaming %.0f MiB (history %.0f MiB)\n",
                 depth, firstUpdate, firstSweep, stallMs, idle, streaming, historyMiB);
             std::fflush(stdout);
-            s.app.exit_handler();
+            s.app.shutDown();
         }
     }
 }
@@ -372,7 +372,7 @@ void menuCase(int reps) {
     measure("streaming");
     s.runButton()->click();
     turnUntil([&] { return s.stopped(); }, 10000);
-    s.app.exit_handler();
+    s.app.shutDown();
 }
 
 }  // namespace

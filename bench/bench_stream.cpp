@@ -44,7 +44,8 @@
 #include <unistd.h>
 
 #include "StreamGenerator.h"
-#include "link/Analyser.h"
+#include "link/InstrumentLink.h"
+#include "sweep/RunState.h"
 #include "link/PosixSerialPort.h"
 #include "sweep/Measurement.h"
 #include "sweep/SweepBuffers.h"
@@ -171,15 +172,16 @@ Sample workerRun(int n, int m) {
         out.error = QStringLiteral("no pseudo-terminal");
         return out;
     }
-    Analyser a;
+    InstrumentLink a;
+    RunState state;
     auto port = std::make_unique<PosixSerialPort>();
     if (!port->open(path, 576000, &out.error)) return out;
-    a.usb = std::move(port);
+    a.port = std::move(port);
     a.firmware = QStringList{"tinySA4", "v1.4", "240", "gf5d5bed"};
-    a.tinySA4 = ModelFlag::Ultra;
+    a.model = Model::Ultra;
     a.serialWrite(QStringLiteral("abort on\r"));  // as the model set-up does
-    auto *metered = new MeteredStream(std::move(a.usb), a.sweeping, warmupBytes, targetBytes);
-    a.usb.reset(metered);
+    auto *metered = new MeteredStream(std::move(a.port), state.sweeping, warmupBytes, targetBytes);
+    a.port.reset(metered);
 
     SweepSettings settings;
     settings.update([&](SweepSnapshot &s) {
@@ -204,8 +206,8 @@ Sample workerRun(int n, int m) {
     QEventLoop loop;  // blocks between notifications, as the GUI thread does
     QObject::connect(&sig, &WorkerSignals::finished, &loop, &QEventLoop::quit);
 
-    Measurement job(a, settings, sig);
-    a.sweeping = true;
+    Measurement job(a, state, settings, sig);
+    state.sweeping = true;
     std::thread t([&] { job.measurement(settings.set_arrays()); });
     loop.exec();
     t.join();

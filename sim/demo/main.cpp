@@ -14,10 +14,10 @@
 
 #include "app/Application.h"
 #include "app/StatusPanel.h"
-#include "link/Analyser.h"
+#include "app/SweepPanel.h"
+#include "link/InstrumentLink.h"
 #include "sim/demo/DemoArgs.h"
 #include "sim/demo/DemoInstruments.h"
-#include "sweep/SweepControls.h"
 
 namespace {
 
@@ -28,21 +28,21 @@ void printLine(const QString &line) {
 
 // The extras of the demo, wired once start-up is through.
 void wireExtras(orvanta::Application &app, const demo::DemoArgs &args) {
-    using orvanta::Analyser;
+    using orvanta::InstrumentLink;
     if (args.printStatus) {
         printLine(QStringLiteral("connection: ") + app.status->connection());
-        QObject::connect(app.tinySA, &Analyser::connectionChanged, &app,
+        QObject::connect(app.link, &InstrumentLink::connectionChanged, &app,
                          [](const QString &text) { printLine(QStringLiteral("connection: ") + text); });
         QObject::connect(app.status, &orvanta::StatusPanel::reported, &app,
                          [](const QString &text) { printLine(QStringLiteral("report: ") + text); });
     }
     if (args.run) {
         auto pressed = std::make_shared<bool>(false);
-        QObject::connect(app.tinySA, &Analyser::connectionChanged, &app, [&app, pressed] {
-            if (*pressed || app.tinySA->linkStatus().state != orvanta::LinkState::Ready) return;
+        QObject::connect(app.link, &InstrumentLink::connectionChanged, &app, [&app, pressed] {
+            if (*pressed || app.link->linkStatus().state != orvanta::LinkState::Ready) return;
             *pressed = true;
             QTimer::singleShot(0, app.sweep, [&app] {
-                if (!app.tinySA->sweeping) app.sweep->scan();
+                if (!app.runState.sweeping) app.sweep->scan();
             });
         });
     }

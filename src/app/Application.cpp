@@ -51,13 +51,15 @@
 #include "display/Trace.h"
 #include "display/Waterfall.h"
 #include "export/SweepRecorder.h"
-#include "link/Analyser.h"
+#include "app/InstrumentController.h"
+#include "app/SweepPanel.h"
+#include "link/InstrumentLink.h"
 #include "link/PosixSerialPort.h"
 #include "markers/Marker.h"
 #include "markers/MarkerActions.h"
 #include "presets/BandSelection.h"
 #include "presets/PresetEditor.h"
-#include "sweep/SweepControls.h"
+#include "sweep/RunController.h"
 #include "sweep/TraceModel.h"
 #include "sweep/WorkerSignals.h"
 #include "tools/CorrectionTables.h"
@@ -84,15 +86,15 @@ QString requireForm(const char *file) {
 }  // namespace
 
 Application::Application(AppOptions options) : options_(std::move(options)) {
-    // Before the application object exists: the thread pool (a member), then
-    // the one Analyser. The exporters are registered with the plots they serve, once
-    // the plots exist (connectDisplayPassive).
-    tinySA = new Analyser(this);
-    tinySA->pool = &threadpool;
+    // The thread pool (a member), then the instrument link. The exporters are
+    // registered with the plots they serve, once the plots exist
+    // (connectDisplayPassive).
+    link = new InstrumentLink(this);
+    link->pool = &threadpool;
     if (options_.extraPorts) {
         PortEnumerator extra = options_.extraPorts;
         const bool replace = options_.replaceSystemPorts;
-        tinySA->enumerate = [extra, replace] {
+        link->enumerate = [extra, replace] {
             QList<PortInfo> all = replace ? QList<PortInfo>{} : systemPorts();
             all += extra();
             return all;
@@ -125,22 +127,24 @@ void Application::start() {
 
     QMainWindow *main = windows.main;
     status = new StatusPanel(main);
-    LinkControls &lc = tinySA->controls;
-    lc.mainWindow = main;
-    lc.deviceBox = control<QComboBox>(windows.settings, "deviceBox");
-    lc.maxFreqBox = control<QSpinBox>(windows.settings, "maxFreqBox");
-    lc.syncTime = control<QCheckBox>(windows.settings, "syncTime");
-    lc.battery = control<QLabel>(main, "battery");
-    lc.version = control<QLabel>(main, "version");
-    lc.spur_box = control<QComboBox>(main, "spur_box");
-    lc.lna_box = control<QAbstractButton>(main, "lna_box");
-    lc.atten_box = control<QSpinBox>(main, "atten_box");
-    lc.atten_auto = control<QCheckBox>(main, "atten_auto");
-    lc.sampleRepeat = control<QSpinBox>(main, "sampleRepeat");
-    connect(tinySA, &Analyser::modelIdentified, this, &Application::onModelIdentified);
-    status->setConnection(tinySA->connectionText());
-    connect(tinySA, &Analyser::connectionChanged, status, &StatusPanel::setConnection);
-    connect(tinySA, &Analyser::notice, status, &StatusPanel::report);
+    InstrumentWidgets iw;
+    iw.mainWindow = main;
+    iw.deviceBox = control<QComboBox>(windows.settings, "deviceBox");
+    iw.maxFreqBox = control<QSpinBox>(windows.settings, "maxFreqBox");
+    iw.syncTime = control<QCheckBox>(windows.settings, "syncTime");
+    iw.battery = control<QLabel>(main, "battery");
+    iw.version = control<QLabel>(main, "version");
+    iw.spur_box = control<QComboBox>(main, "spur_box");
+    iw.lna_box = control<QAbstractButton>(main, "lna_box");
+    iw.atten_box = control<QSpinBox>(main, "atten_box");
+    iw.atten_auto = control<QCheckBox>(main, "atten_auto");
+    iw.sampleRepeat = control<QSpinBox>(main, "sampleRepeat");
+    // The RBW list of the model first, then the model's controls and its clock.
+    connect(link, &InstrumentLink::modelIdentified, this, &Application::onModelIdentified);
+    instrument = new InstrumentController(iw, *link, runState, this);
+    status->setConnection(link->connectionText());
+    connect(link, &InstrumentLink::connectionChanged, status, &StatusPanel::setConnection);
+    connect(link, &InstrumentLink::notice, status, &StatusPanel::report);
     // A handler that failed ends with its words there; the window goes on.
     if (auto *guard = qobject_cast<GuardedApplication *>(QCoreApplication::instance()))
         connect(guard, &GuardedApplication::failed, status, &StatusPanel::report);
@@ -179,9 +183,9 @@ void Application::start() {
 
     // Looks for the instrument every kPollMs until one is found.
     usbCheck = new QTimer(this);
-    connect(usbCheck, &QTimer::timeout, tinySA, &Analyser::isConnected);
-    connect(tinySA, &Analyser::stopPolling, usbCheck, &QTimer::stop);
-    connect(tinySA, &Analyser::startPolling, usbCheck, [this] { usbCheck->start(kPollMs); });
+    connect(usbCheck, &QTimer::timeout, link, &InstrumentLink::isConnected);
+    connect(link, &InstrumentLink::stopPolling, usbCheck, &QTimer::stop);
+    connect(link, &InstrumentLink::startPolling, usbCheck, [this] { usbCheck->start(kPollMs); });
     usbCheck->start(kPollMs);
     started_ = true;
 }
@@ -195,13 +199,12 @@ bool Application::eventFilter(QObject *watched, QEvent *event) {
 void Application::wireReconnect() {
     // A run that ended because the instrument went away resumes when it is
     // back; the sweep engine has handled the end of the run by then.
-    connect(sweep, &SweepControls::runEnded, tinySA, [this](RunEnd why) { tinySA->runEnded(why == RunEnd::Lost); });
-    connect(tinySA, &Analyser::runRequested, this, [this](bool afterLoss) {
-        if (tinySA->sweeping || sweep->runOpen() || tinySA->threadRunning) return;
+    connect(runs, &RunController::runEnded, link, [this](RunEnd why) { link->runEnded(why == RunEnd::Lost); });
+    connect(link, &InstrumentLink::runRequested, this, [this](bool afterLoss) {
+        if (!runs->canStart()) return;
         sweep->scan();
-        if (afterLoss && tinySA->sweeping)
-            status->report(
-                QStringLiteral("The tinySA is back on %1: the run goes on").arg(tinySA->linkStatus().device));
+        if (afterLoss && runState.sweeping)
+            status->report(QStringLiteral("The tinySA is back on %1: the run goes on").arg(link->linkStatus().device));
     });
 }
 
@@ -298,9 +301,10 @@ void Application::createSweepEngine() {
     w.timePoints = control<QSpinBox>(windows.settings, "timePoints");
     w.intervalBox = control<QSpinBox>(windows.settings, "intervalBox");
     w.updates = control<QLabel>(main, "updates");
-    sweep = new SweepControls(w, *tinySA, sweepSettings, &threadpool, this);
+    runs = new RunController(*link, runState, sweepSettings, &threadpool, this);
+    sweep = new SweepPanel(w, sweepSettings, *runs, *instrument, runState, this);
     wireReconnect();
-    SweepHooks &h = sweep->hooks;
+    SweepHooks &h = runs->hooks;
     h.report = [this](const QString &text) {
         if (text.isEmpty()) status->clearReport();
         else status->report(text);
@@ -323,11 +327,12 @@ void Application::openConfiguration() {
     models = ConfigModels::create(config, windows, [this] { fillSpurBox(); });
     // The stored spur setting, into the box filled after the mapper's
     // restore, before anything can store the start-up entry over it.
-    tinySA->controls.spur_box->setCurrentText(models->storedSpur());
+    instrument->widgets().spur_box->setCurrentText(models->storedSpur());
     createPresets();
     wireDisplay();
-    sdBrowser = new SdCardBrowser(*tinySA, SdBrowserWidgets::find(windows.main, windows.filebrowse), &threadpool, this);
-    corrections = new CorrectionTables(*tinySA, CorrectionWidgets::find(windows.offset), *models->correction,
+    sdBrowser =
+        new SdCardBrowser(*link, runState, SdBrowserWidgets::find(windows.main, windows.filebrowse), &threadpool, this);
+    corrections = new CorrectionTables(*link, runState, CorrectionWidgets::find(windows.offset), *models->correction,
                                        *models->correctiontext, &threadpool, this);
     sdBrowser->report = [this](const QString &text) { status->report(text); };
     corrections->report = [this](const QString &text) { status->report(text); };
@@ -354,7 +359,9 @@ void Application::createPresets() {
     p.neg25Line = control<QCheckBox>(windows.settings, "neg25Line");
     p.zeroLine = control<QCheckBox>(windows.settings, "zeroLine");
     p.plus6Line = control<QCheckBox>(windows.settings, "plus6Line");
-    presets = new BandSelection(p, *models, *tinySA, *sweep, markerViews, this);
+    presets = new BandSelection(p, *models, *link, markerViews, this);
+    presets->setMixer = [this](double loHz, double maxF) { sweep->isMixerMode(loHz, maxF); };
+    presets->frequencyChanged = [this](bool centre) { sweep->freq_changed(centre); };
     presetEditor = new PresetEditor(PresetEditorWidgets::find(windows.presetFreqs), *models, this);
 }
 
@@ -379,7 +386,7 @@ void Application::onModelIdentified(bool ultra) {
     // The frequency fields keep to the model's range.
     const SweepWidgets &w = sweep->widgets();
     const double start = w.start_freq->value(), stop = w.stop_freq->value();
-    sweep->isMixerMode(sweep->mixerLO(), tinySA->maxF);
+    sweep->isMixerMode(sweep->mixerLO(), link->maxF);
     if (w.start_freq->value() != start || w.stop_freq->value() != stop) sweep->freq_changed(false);
 }
 
@@ -403,7 +410,7 @@ QString nearestEntry(const QStringList &entries, const QString &wanted) {
 }
 
 void Application::fillSpurBox() {
-    QComboBox *box = tinySA->controls.spur_box;
+    QComboBox *box = instrument->widgets().spur_box;
     box->clear();
     box->addItems({QStringLiteral("off"), QStringLiteral("on"), QStringLiteral("auto")});
     box->setCurrentIndex(2);
@@ -420,9 +427,9 @@ void Application::setGUI() {
     waterfall->setSize();
     connectActive();  // only now: applying the settings above queued no instrument command
     // Sends the queued commands and watches the line.
-    tinySA->fifoTimer = new QTimer(tinySA);
-    connect(tinySA->fifoTimer, &QTimer::timeout, this, &Application::timerTasks);
-    tinySA->fifoTimer->start(200);
+    link->queueTimer = new QTimer(link);
+    connect(link->queueTimer, &QTimer::timeout, this, &Application::timerTasks);
+    link->queueTimer->start(200);
 }
 
 void Application::connectPassive() {
@@ -444,7 +451,7 @@ void Application::connectPassive() {
     connect(action("actionPattern"), &QAction::triggered, this, showing(windows.pattern));
     connect(action("actionBrowse_TinySA"), &QAction::triggered, sdBrowser, &SdCardBrowser::dialogBrowse);
     connect(action("actionAbout_Orvanta"), &QAction::triggered, this, &Application::about);
-    connect(tinySA->controls.deviceBox, QOverload<int>::of(&QComboBox::activated), tinySA, &Analyser::testComPort);
+    instrument->connectPassive();
     // A new look shows at once and is stored at once, like a trace switch.
     connect(control<QComboBox>(windows.settings, "lookBox"), &QComboBox::currentTextChanged, this,
             [this](const QString &text) {
@@ -471,12 +478,7 @@ void Application::connectPassive() {
 }
 
 void Application::connectActive() {
-    LinkControls &lc = tinySA->controls;
-    connect(lc.atten_box, QOverload<int>::of(&QSpinBox::valueChanged), tinySA, &Analyser::attenuator);
-    connect(lc.atten_auto, &QCheckBox::clicked, tinySA, &Analyser::attenuator);
-    connect(lc.spur_box, QOverload<int>::of(&QComboBox::currentIndexChanged), tinySA, &Analyser::spur);
-    connect(lc.lna_box, &QAbstractButton::clicked, tinySA, &Analyser::lna);
-    connect(lc.sampleRepeat, QOverload<int>::of(&QSpinBox::valueChanged), tinySA, &Analyser::sampleRep);
+    instrument->connectActive();
     sweep->connectActive();
     presets->connectActive();
     connectDisplayActive();
@@ -486,15 +488,18 @@ void Application::connectActive() {
 }
 
 void Application::timerTasks() {
-    tinySA->checkLine();
-    if (tinySA->isOpen()) {
-        try {
-            tinySA->usbSend();
-        } catch (const SerialError &) {
-            // The port is closed and the instrument looked for afresh: a
-            // device that failed this way is identified again before use.
-            logLine(text::serialPortExceptionLog());
-            tinySA->instrumentLost(false);
+    // A job holds the port: neither its line nor its queue is ours now.
+    if (!runState.threadRunning) {
+        link->checkLine();
+        if (link->isOpen()) {
+            try {
+                link->sendQueued();
+            } catch (const SerialError &) {
+                // The port is closed and the instrument looked for afresh: a
+                // device that failed this way is identified again before use.
+                logLine(text::serialPortExceptionLog());
+                link->instrumentLost(false);
+            }
         }
     }
     refreshMarkers(markers);
@@ -517,41 +522,41 @@ void Application::quit() {
     QCoreApplication::quit();
 }
 
-void Application::exit_handler() {
+void Application::shutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     if (usbCheck) usbCheck->stop();
-    if (tinySA->fifoTimer) tinySA->fifoTimer->stop();
+    if (link->queueTimer) link->queueTimer->stop();
     // A port under test gets nothing more; its test ends without waiting out
     // its read time-out (no measurement runs while a port is tested).
     PosixSerialPort::interruptWaits(true);
-    tinySA->cancelTest();
+    link->cancelTest();
     PosixSerialPort::interruptWaits(false);
-    if (!tinySA->ports.isEmpty() || tinySA->foundOnce) {
+    if (!link->ports.isEmpty() || link->foundOnce) {
         if (models) {
             std::array<double, 4> hz{};
             for (size_t i = 0; i < 4; ++i) hz[i] = markers[i]->frequency();
             models->storeMarkerFrequencies(hz);
         }
-        if (tinySA->sweeping) tinySA->sweeping = false;
+        runState.sweeping = false;
         // The worker ends at its next point. One blocked on a silent
         // instrument is released after a while instead of after its whole
         // sweep time-out.
         QElapsedTimer waited;
         waited.start();
-        while (tinySA->threadRunning) {
+        while (runState.threadRunning) {
             if (waited.elapsed() > kWorkerGraceMs) PosixSerialPort::interruptWaits(true);
             QThread::msleep(50);
         }
         // "resume" waits for its prompt as usual, signal or not.
         PosixSerialPort::interruptWaits(false);
         PosixSerialPort::interruptGuiWaits(false);
-        tinySA->resume();
-        if (tinySA->isOpen()) {
+        link->resume();
+        if (link->isOpen()) {
             try {
-                tinySA->usbSend();
+                link->sendQueued();
             } catch (const SerialError &) { logLine(text::serialPortExceptionLog()); }
-            tinySA->closePort();
+            link->closePort();
         }
     }
     // Jobs still on the pool (recording, tool transfers) end without waiting
@@ -611,7 +616,7 @@ int runApplication(int argc, char **argv, AppOptions options) {
             status = 1;
         }
     }
-    shell.exit_handler();
+    shell.shutDown();
     return status;
 }
 

@@ -13,17 +13,20 @@
 #include "config/ConfigPaths.h"
 #include "link/PortInfo.h"
 #include "markers/MarkerContext.h"
+#include "sweep/RunState.h"
 #include "sweep/SweepSettings.h"
 
 class QApplication;
 
 namespace orvanta {
 
-class Analyser;
+class InstrumentController;
+class InstrumentLink;
+class RunController;
 class StatusPanel;
 class Marker;
 class MarkerView;
-class SweepControls;
+class SweepPanel;
 class BandSelection;
 class PresetEditor;
 class AntennaPattern;
@@ -66,8 +69,8 @@ public:
     // of usbCheck). Throws FormError / MissingControl on a packaging fault and
     // DatabaseError when no configuration database can be had.
     void start();
-    // The shutdown (exit_handler); runs once.
-    void exit_handler();
+    // The shutdown; runs once.
+    void shutDown();
 
     // Operations of the shell.
     void setGUI();
@@ -82,7 +85,9 @@ public:
 
     // Long-lived objects, in creation order.
     QThreadPool threadpool;
-    Analyser *tinySA = nullptr;
+    InstrumentLink *link = nullptr;              // the instrument: port, discovery, command queue
+    RunState runState;                           // who holds the port for a run
+    InstrumentController *instrument = nullptr;  // the instrument's controls and pop-ups
     Windows windows;
     StatusPanel *status = nullptr;     // the main window's status bar fields
     TraceModel *traceModel = nullptr;  // T1..T4 as data, fed by the sweep engine
@@ -98,7 +103,8 @@ public:
     QSqlDatabase config;  // connection "settings"
     std::unique_ptr<ConfigModels> models;
     SweepSettings sweepSettings;
-    SweepControls *sweep = nullptr;
+    RunController *runs = nullptr;  // the run lifecycle
+    SweepPanel *sweep = nullptr;    // the sweep settings and Run buttons
     BandSelection *presets = nullptr;
     PresetEditor *presetEditor = nullptr;
     SdCardBrowser *sdBrowser = nullptr;

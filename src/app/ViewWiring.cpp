@@ -40,11 +40,12 @@
 #include "export/ScanExporters.h"
 #include "export/SweepRecorder.h"
 #include "export/TraceCsvExporter.h"
-#include "link/Analyser.h"
 #include "markers/Marker.h"
 #include "markers/MarkerActions.h"
 #include "presets/BandSelection.h"
-#include "sweep/SweepControls.h"
+#include "app/SweepPanel.h"
+#include "sweep/RunController.h"
+#include "sweep/RunState.h"
 #include "sweep/TraceModel.h"
 #include "sweep/WorkerSignals.h"
 
@@ -163,7 +164,7 @@ void Application::setUpPlots() {
     sw.scan_button = control<QAbstractButton>(main, "scan_button");
     sw.run3D = control<QAbstractButton>(main, "run3D");
     SpectrumInputs in;
-    in.sweeping = [this] { return tinySA->sweeping.load(); };
+    in.sweeping = [this] { return runState.sweeping.load(); };
     auto *startFreq = control<QDoubleSpinBox>(main, "start_freq");
     auto *stopFreq = control<QDoubleSpinBox>(main, "stop_freq");
     in.sweepRange = [startFreq, stopFreq] { return std::make_pair(startFreq->value() * 1e6, stopFreq->value() * 1e6); };
@@ -184,7 +185,7 @@ void Application::setUpPlots() {
 
 void Application::wireDisplay() {
     auto *graph = control<QCustomPlot>(windows.main, "graphWidget");
-    SweepHooks &h = sweep->hooks;
+    SweepHooks &h = runs->hooks;
     h.setGraphRange = [graph](double a, double b) {
         graph->xAxis->setRange(a, b);
         graph->replot(QCustomPlot::rpQueuedReplot);
@@ -201,7 +202,7 @@ void Application::wireDisplay() {
     };
 
     // What the job measures goes into the trace model; everything else reads it.
-    WorkerSignals &ws = sweep->workerSignals();
+    WorkerSignals &ws = runs->workerSignals();
     connect(&ws, &WorkerSignals::result, traceModel, [this](const SweepFrame &f) {
         traceModel->setMixerLO(sweep->mixerLO());
         traceModel->takeFrame(f);
@@ -243,8 +244,8 @@ void Application::wireDisplay() {
     bindRecordingControls(*recorder, control<QAbstractButton>(windows.settings, "saveSweep"),
                           control<QLineEdit>(windows.settings, "recordFolder"),
                           control<QAbstractButton>(windows.settings, "recordFolderChoose"));
-    connect(sweep, &SweepControls::runStarting, recorder, &SweepRecorder::runStarted);
-    connect(sweep, &SweepControls::runEnded, recorder, &SweepRecorder::runEnded);
+    connect(runs, &RunController::runStarting, recorder, &SweepRecorder::runStarted);
+    connect(runs, &RunController::runEnded, recorder, &SweepRecorder::runEnded);
 
     for (Trace *t : traces) t->submitCheckboxes = [this] { models->checkboxes->submitMapper(); };
     presets->moveThreshold = [this](double dBm) { limits->threshold.line->setPosition(dBm); };

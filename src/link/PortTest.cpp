@@ -18,26 +18,26 @@ constexpr double kStreamEndQuietS = 0.15;
 // Longest wait for an aborted stream to end, seconds (on the worker pool).
 constexpr double kStreamEndBudgetS = 1.0;
 
-bool isCancelled(const std::atomic<bool> *cancel) { return cancel && cancel->load(); }
+bool isCancelled(const shell::StopFlag *cancel) { return cancel && cancel->load() > 0; }
 
 // Waits ms, or less when the test is cancelled.
-void pause(int ms, const std::atomic<bool> *cancel) {
+void pause(int ms, const shell::StopFlag *cancel) {
     QElapsedTimer clock;
     clock.start();
     while (!isCancelled(cancel) && clock.elapsed() < ms) QThread::msleep(qMin<qint64>(20, ms - clock.elapsed()));
 }
 
-QString ask(SerialStream &port, const char *command) {
-    try {
-        return commands::decode(shell::query(port, QByteArray(command)));
-    } catch (const shell::ReplyTooLong &) {
-        return {};  // an endless reply is no answer
-    }
+// The reply to a question, within the port's read time-out; an endless
+// reply is no answer.
+QString ask(SerialStream &port, const char *command, const shell::StopFlag *cancel) {
+    const shell::Reply r =
+        shell::exchange(port, QByteArray(command), shell::Bounds{shell::kMaxReply, port.timeout()}, cancel);
+    return r.end == shell::Reply::End::TooLong ? QString() : commands::decode(r.text);
 }
 }  // namespace
 
 PortTestResult runPortTest(const PortInfo &port, const PortFactory &newPort, int retryMs,
-                           const std::atomic<bool> *cancel) {
+                           const shell::StopFlag *cancel) {
     PortTestResult r;
     r.port = port;
     if (isCancelled(cancel)) {
@@ -60,7 +60,7 @@ PortTestResult runPortTest(const PortInfo &port, const PortFactory &newPort, int
         const qint64 stale = shell::dropStale(*stream);
         for (int attempt = 0; attempt < 4; ++attempt) {
             if (isCancelled(cancel)) break;
-            r.versionText = ask(*stream, "version\r");
+            r.versionText = ask(*stream, "version\r", cancel);
             if (r.versionText.startsWith(QLatin1String("tinySA"))) {
                 r.attempt = attempt;
                 logLine(QStringLiteral("%1 test %2 : %3")
@@ -79,7 +79,7 @@ PortTestResult runPortTest(const PortInfo &port, const PortFactory &newPort, int
             // (Firmware without "abort" has no "abort on" either: its shell
             // answers only once a scan is over.)
             if ((stale > 0 || stream->bytesWaiting() > 0) && firmware::hasAbort(firmware::parse(r.versionText))) {
-                shell::write(*stream, "abort\r");
+                shell::send(*stream, "abort\r", shell::kCommandSeconds, cancel);
                 shell::drainUntilQuiet(*stream, kStreamEndQuietS, kStreamEndBudgetS,
                                        [&] { return isCancelled(cancel); });
             }
@@ -87,7 +87,7 @@ PortTestResult runPortTest(const PortInfo &port, const PortFactory &newPort, int
             // looked for (a slow sweep, or one whose port was closed by the
             // earlier session) ends when vbat stops it, and its last points and
             // "}" come between the echo and the battery's own line.
-            r.batteryText = ask(*stream, "vbat\r");
+            r.batteryText = ask(*stream, "vbat\r", cancel);
             const int streamEnd = r.batteryText.lastIndexOf(QLatin1Char('}'));
             if (streamEnd >= 0) r.batteryText = r.batteryText.mid(streamEnd + 1).trimmed();
         }

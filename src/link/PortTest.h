@@ -6,6 +6,7 @@
 
 #include "link/PortInfo.h"
 #include "link/SerialStream.h"
+#include "link/ShellExchange.h"
 
 namespace orvanta {
 
@@ -32,10 +33,10 @@ using PortFactory = std::function<std::unique_ptr<SerialStream>()>;
 // it fails), drops stale input, asks for the version up to four times,
 // retryMs apart (also after the fourth answer), and when the answer is a
 // tinySA version the program can use, asks for the battery voltage.
-// cancel (may be null) is looked at between exchanges and during the waits;
-// a cancelled test closes the port and returns at once. Blocks for up to
+// cancel (may be null) ends the exchange in progress and the waits; a
+// cancelled test closes the port and returns at once. Blocks for up to
 // four read time-outs plus four retry waits (a silent device).
 PortTestResult runPortTest(const PortInfo &port, const PortFactory &newPort, int retryMs,
-                           const std::atomic<bool> *cancel);
+                           const shell::StopFlag *cancel);
 
 }  // namespace orvanta

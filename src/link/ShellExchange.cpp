@@ -19,13 +19,9 @@ qint64 dropWaiting(SerialStream &port) {
     return port.read(int(qMin<qint64>(waiting, 1 << 20))).size();
 }
 
-// Reads through the prompt, bounded by maxBytes; throws when it passes them.
-QByteArray readToPrompt(SerialStream &port, int maxBytes) {
-    const QByteArray reply = port.readUntilAtMost(kPrompt, maxBytes);
-    if (reply.size() >= maxBytes && !reply.endsWith(kPrompt))
-        throw ReplyTooLong("reply longer than " + std::to_string(maxBytes) + " bytes");
-    return reply;
-}
+constexpr double kReadSlice = 0.05;  // longest single wait, so that a stop request is seen soon
+// A line that is discarded after a cut reply has ended once it is this long silent, s.
+constexpr double kTidyQuietSeconds = 0.2;
 }  // namespace
 
 qint64 dropStale(SerialStream &port, int budgetMs) {
@@ -70,26 +66,70 @@ bool drainUntilQuiet(SerialStream &port, double quietSeconds, double maxSeconds,
     return true;
 }
 
-void write(SerialStream &port, const QByteArray &command) {
-    dropStale(port);
-    port.write(command);
-    readToPrompt(port, kMaxDiscarded);
-}
-
-QByteArray query(SerialStream &port, const QByteArray &command, int maxBytes) {
-    dropStale(port);
-    port.write(command);
+QByteArray readBounded(SerialStream &port, const QByteArray &terminator, int maxBytes, double seconds,
+                       const StopFlag *stop, Reply::End *end) {
     TimeoutGuard guard(port);
-    const double timeout = guard.saved();
     QElapsedTimer clock;
     clock.start();
+    QByteArray text;
+    int from = 0;  // text before this offset holds no terminator
+    bool looked = false;
+    for (;;) {
+        const int at = text.indexOf(terminator, from);
+        if (at >= 0) {
+            text.truncate(at + terminator.size());
+            *end = Reply::End::Prompt;
+            return text;
+        }
+        if (text.size() >= maxBytes) {
+            *end = Reply::End::TooLong;
+            return text;
+        }
+        if (stop && stop->load() > 0) {
+            *end = Reply::End::Stopped;
+            return text;
+        }
+        // At least one look, without waiting when no time is left.
+        const double left = seconds - secondsSince(clock);
+        if (left <= 0 && looked) {
+            *end = Reply::End::TimedOut;
+            return text;
+        }
+        looked = true;
+        port.setTimeout(std::clamp(left, 0.0, kReadSlice));
+        from = std::max(0, text.size() - int(terminator.size()) + 1);
+        // Up to the terminator, never past it (what follows belongs to the
+        // next read), and never past the bound: a terminator counts only when
+        // it ends within it.
+        text += port.readUntilAtMost(terminator, maxBytes - text.size());
+    }
+}
+
+Reply exchange(SerialStream &port, const QByteArray &command, const Bounds &bounds, const StopFlag *stop) {
+    dropStale(port);
+    port.write(command);
+    QElapsedTimer clock;
+    clock.start();
+    Reply reply;
     // The echo: the command's text, then CR LF (the command ends in CR).
     const QByteArray echo = command + '\n';
-    const QByteArray skipped = port.readUntilAtMost(echo, maxBytes);
-    if (skipped.size() >= maxBytes && !skipped.endsWith(echo))
-        throw ReplyTooLong("no echo within " + std::to_string(maxBytes) + " bytes");
-    if (timeout >= 0) port.setTimeout(qMax(0.0, timeout - double(clock.elapsed()) / 1000.0));
-    return withoutPrompt(readToPrompt(port, maxBytes));
+    readBounded(port, echo, bounds.maxBytes, bounds.seconds, stop, &reply.end);
+    if (reply.end == Reply::End::Prompt) {
+        const double left = std::max(0.0, bounds.seconds - secondsSince(clock));
+        const QByteArray text = readBounded(port, kPrompt, bounds.maxBytes, left, stop, &reply.end);
+        reply.text = reply.end == Reply::End::Prompt ? withoutPrompt(text) : text;
+    }
+    if (reply.end == Reply::End::TooLong && bounds.tidySeconds > 0)
+        reply.lineBusy = !drainUntilQuiet(port, kTidyQuietSeconds, bounds.tidySeconds, abandoned(stop));
+    return reply;
+}
+
+Reply send(SerialStream &port, const QByteArray &command, double seconds, const StopFlag *stop) {
+    dropStale(port);
+    port.write(command);
+    Reply reply;
+    readBounded(port, kPrompt, kMaxDiscarded, seconds, stop, &reply.end);
+    return reply;
 }
 
 QByteArray withoutPrompt(const QByteArray &reply) {

@@ -20,18 +20,17 @@
 #include "config/CustomTableModel.h"
 #include "config/ModelView.h"
 #include "display/InfiniteLine.h"
-#include "link/Analyser.h"
 #include "display/MarkerView.h"
+#include "link/InstrumentLink.h"
 #include "markers/Marker.h"
 #include "presets/PresetLabelLook.h"
 #include "presets/PresetMath.h"
-#include "sweep/SweepControls.h"
 
 namespace orvanta {
 
-BandSelection::BandSelection(const PresetWidgets &widgets, ConfigModels &models, Analyser &analyser,
-                             SweepControls &sweep, std::array<MarkerView *, 4> markers, QObject *parent)
-    : QObject(parent), w_(widgets), models_(models), a_(analyser), sweep_(sweep), m_(markers) {
+BandSelection::BandSelection(const PresetWidgets &widgets, ConfigModels &models, InstrumentLink &link,
+                             std::array<MarkerView *, 4> markers, QObject *parent)
+    : QObject(parent), w_(widgets), models_(models), link_(link), m_(markers) {
     askName = [](const QString &title, const QString &label) -> std::optional<QString> {
         QInputDialog dialog;
         dialog.setWindowTitle(title);
@@ -76,7 +75,7 @@ void BandSelection::connectActive() {
 
 void BandSelection::mainFilter(const QString &typeName) {
     MainFilterSteps steps;
-    if (a_.tinySA4 != ModelFlag::Undetermined) steps.tinySA4 = a_.tinySA4 == ModelFlag::Ultra;
+    if (link_.model != Model::Unknown) steps.tinySA4 = link_.model == Model::Ultra;
     steps.applyType = [this](const QString &name) {
         // The type is looked up in the main screen's own list, the one the
         // user chose from; the editor's table may hold unsaved rows.
@@ -84,7 +83,7 @@ void BandSelection::mainFilter(const QString &typeName) {
         if (!types.selectPresetType(name)) return;
         models_.bandstype->ID = types.ID;
         models_.bandstype->freq = types.freq;
-        sweep_.isMixerMode(models_.bandstype->freq, a_.maxF);
+        if (setMixer) setMixer(models_.bandstype->freq, link_.maxF);
     };
     steps.activateBandBox = [this] {
         // As if the user had chosen the current entry; before the active
@@ -171,11 +170,11 @@ void BandSelection::band_changed() {
     if (t.band) {
         w_.start_freq->setValue(t.startMHz);
         w_.stop_freq->setValue(t.stopMHz);
-        sweep_.freq_changed(false);
+        if (frequencyChanged) frequencyChanged(false);
     } else {
         w_.centre_freq->setValue(t.centreMHz);
         w_.span_freq->setValue(t.spanMHz);
-        sweep_.freq_changed(true);
+        if (frequencyChanged) frequencyChanged(true);
     }
     models_.numbers->submitMapper();
     freqMarkers();

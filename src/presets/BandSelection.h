@@ -13,9 +13,8 @@ class QWidget;
 
 namespace orvanta {
 
-class Analyser;
+class InstrumentLink;
 class MarkerView;
-class SweepControls;
 struct ConfigModels;
 
 // Controls of the main screen's presets and of the preferences they apply.
@@ -39,8 +38,15 @@ struct PresetWidgets {
 class BandSelection : public QObject {
     Q_OBJECT
 public:
-    BandSelection(const PresetWidgets &widgets, ConfigModels &models, Analyser &analyser, SweepControls &sweep,
+    BandSelection(const PresetWidgets &widgets, ConfigModels &models, InstrumentLink &link,
                   std::array<MarkerView *, 4> markers, QObject *parent = nullptr);
+
+    // The sweep's side of a chosen preset (set by the application): the
+    // external mixer's LO (Hz, 0 = none) with the highest frequency of the
+    // fields (MHz), and the frequency fields changed in the start/stop form
+    // (centre false) or the centre/span form.
+    std::function<void(double loHz, double maxF)> setMixer;
+    std::function<void(bool centre)> frequencyChanged;
 
     // Limit lines the preferences move and show (set by the display).
     std::function<void(double dBm)> moveThreshold;
@@ -76,8 +82,7 @@ private:
     PresetWidgets w_;
     bool presetsDirty_ = false, typesDirty_ = false;
     ConfigModels &models_;
-    Analyser &a_;
-    SweepControls &sweep_;
+    InstrumentLink &link_;
     std::array<MarkerView *, 4> m_;  // M1..M4 as drawn: the preset lines live on M1 and M2
 };
 

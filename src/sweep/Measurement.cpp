@@ -9,9 +9,10 @@
 #include "base/Guard.h"
 #include "base/Log.h"
 #include "base/UserTexts.h"
-#include "link/Analyser.h"
+#include "link/InstrumentLink.h"
 #include "link/Firmware.h"
 #include "link/ShellExchange.h"
+#include "sweep/RunState.h"
 #include "sweep/StreamParser.h"
 #include "sweep/SweepMath.h"
 #include "sweep/SweepSettings.h"
@@ -63,13 +64,18 @@ private:
 // One run of the job: its buffers, parser and clocks.
 class Run {
 public:
-    Run(Analyser &a, SweepSettings &settings, WorkerSignals &notify, const std::atomic<bool> &abandon,
-        SweepBuffers buffers)
-        : a_(a), settings_(settings), signals_(notify), abandon_(abandon), buffers_(std::move(buffers)) {
-        const firmware::Version fw = firmware::fromFields(a_.firmware);
+    Run(InstrumentLink &link, RunState &state, SweepSettings &settings, WorkerSignals &notify,
+        const std::atomic<bool> &abandon, SweepBuffers buffers)
+        : link_(link),
+          state_(state),
+          settings_(settings),
+          signals_(notify),
+          abandon_(abandon),
+          buffers_(std::move(buffers)) {
+        const firmware::Version fw = link_.firmwareVersion();
         continuous_ = firmware::streamsContinuously(fw);
         canAbort_ = firmware::hasAbort(fw);
-        scale_ = a_.scale;  // set at model set-up, before any run
+        scale_ = link_.scale;  // set at model set-up, before any run
     }
 
     RunEnd run();
@@ -81,8 +87,8 @@ public:
 
 private:
     SerialStream &port() {
-        if (!a_.usb) throw SerialError("no instrument port");
-        return *a_.usb;
+        if (!link_.port) throw SerialError("no instrument port");
+        return *link_.port;
     }
     void startScan();
     // Reads what has arrived, waiting at most one slice for the first byte.
@@ -101,7 +107,8 @@ private:
     void giveResult(qint64 elapsedNs, int written);
     int written() const { return parser_.inSweep() ? parser_.point() : 0; }
 
-    Analyser &a_;
+    InstrumentLink &link_;
+    RunState &state_;
     SweepSettings &settings_;
     WorkerSignals &signals_;
     const std::atomic<bool> &abandon_;
@@ -120,15 +127,15 @@ private:
 };
 
 int Run::fetch() {
-    SerialStream &usb = port();
-    qint64 waiting = usb.bytesWaiting();
+    SerialStream &line = port();
+    qint64 waiting = line.bytesWaiting();
     QByteArray got;
     if (waiting > 0) {
-        got = usb.read(int(std::min<qint64>(waiting, kMaxBlock)));
+        got = line.read(int(std::min<qint64>(waiting, kMaxBlock)));
     } else {
-        got = usb.read(1);  // waits at most the slice
-        if (!got.isEmpty() && (waiting = usb.bytesWaiting()) > 0)
-            got += usb.read(int(std::min<qint64>(waiting, kMaxBlock)));
+        got = line.read(1);  // waits at most the slice
+        if (!got.isEmpty() && (waiting = line.bytesWaiting()) > 0)
+            got += line.read(int(std::min<qint64>(waiting, kMaxBlock)));
     }
     in_.append(got);
     return got.size();
@@ -142,11 +149,11 @@ void Run::drain() {
 
 void Run::abortScan() {
     if (abandon_) return;
-    SerialStream &usb = port();
-    usb.setTimeout(Measurement::kExchangeSeconds);
-    a_.serialWrite(QStringLiteral("abort\r"));
+    SerialStream &line = port();
+    line.setTimeout(Measurement::kExchangeSeconds);
+    link_.serialWrite(QStringLiteral("abort\r"));
     drain();
-    usb.setTimeout(Measurement::kSliceSeconds);
+    line.setTimeout(Measurement::kSliceSeconds);
 }
 
 void Run::flushSweeps() {
@@ -160,16 +167,16 @@ void Run::restart(bool abortFirst, bool ending) {
     in_.clear();
     parser_.reset();
     flushSweeps();
-    a_.fifo.put(settings_.rbwCommand());
+    link_.commandQueue.put(settings_.rbwCommand());
     buffers_ = settings_.set_arrays();
     SweepFrame fresh = buffers_.frame(0);
     fresh.runEnding = ending;
     signals_.giveResetGUI(fresh);
     if (!abandon_) {
-        SerialStream &usb = port();
-        usb.setTimeout(Measurement::kExchangeSeconds);
-        a_.usbSend();
-        usb.setTimeout(Measurement::kSliceSeconds);
+        SerialStream &line = port();
+        line.setTimeout(Measurement::kExchangeSeconds);
+        link_.sendQueued();
+        line.setTimeout(Measurement::kSliceSeconds);
     }
     needCommand_ = true;
     updateTimer_.restart();
@@ -181,15 +188,15 @@ void Run::startScan() {
     intervalNs_ = qint64(snap.intervalMs) * 1000000;
     const sweepmath::ScanRange r = sweepmath::scanRequest(freqs, snap.loHz);
     if (r.error) {
-        a_.sweeping = false;  // the run ends at the next look at the requests
+        state_.sweeping = false;  // the run ends at the next look at the requests
         logLine(Measurement::kOffsetError);
         signals_.giveOffsetError(Measurement::kOffsetError);
     }
     const QByteArray command = sweepmath::scanCommand(r.start, r.stop, buffers_.points());
     sweepTimeoutS_ = SweepSettings::sweepTimeout(snap, freqs);
-    SerialStream &usb = port();
-    usb.setTimeout(Measurement::kSliceSeconds);
-    usb.write(command);
+    SerialStream &line = port();
+    line.setTimeout(Measurement::kSliceSeconds);
+    line.write(command);
     parser_.expectEcho(command, buffers_.points(), continuous_);
     needCommand_ = false;
     silence_.restart();
@@ -219,7 +226,7 @@ void Run::dropPartialSweep() {
 
 RunEnd Run::failed(RunEnd why, const QString &line, bool abortFirst) {
     logLine(line);
-    a_.sweeping = false;
+    state_.sweeping = false;
     giveResult(updateTimer_.nsecsElapsed(), 0);
     // The instrument may still be streaming: stop it before the port changes hands.
     if (abortFirst && canAbort_) abortScan();
@@ -232,11 +239,11 @@ RunEnd Run::run() {
     for (;;) {
         if (needCommand_) {
             if (abandon_) return RunEnd::Stopped;
-            if (!a_.sweeping) {
+            if (!state_.sweeping) {
                 restart(false, true);  // between sweeps: nothing to abort
                 return RunEnd::Stopped;
             }
-            if (!a_.fifo.isEmpty()) restart(false, false);
+            if (!link_.commandQueue.isEmpty()) restart(false, false);
             startScan();
         }
 
@@ -280,8 +287,8 @@ RunEnd Run::run() {
 
         // The requests, once per block.
         if (abandon_) return RunEnd::Stopped;
-        const bool stop = !a_.sweeping;
-        if ((stop || !a_.fifo.isEmpty()) && canAbort_) {
+        const bool stop = !state_.sweeping;
+        if ((stop || !link_.commandQueue.isEmpty()) && canAbort_) {
             restart(true, stop);
             if (stop) return RunEnd::Stopped;
             continue;
@@ -306,38 +313,38 @@ RunEnd Run::run() {
 
 }  // namespace
 
-Measurement::Measurement(Analyser &analyser, SweepSettings &settings, WorkerSignals &notify)
-    : a_(analyser), settings_(settings), signals_(notify) {}
+Measurement::Measurement(InstrumentLink &link, RunState &state, SweepSettings &settings, WorkerSignals &notify)
+    : link_(link), state_(state), settings_(settings), signals_(notify) {}
 
 void Measurement::measurement(SweepBuffers buffers) {
-    a_.threadRunning = true;
-    const double timeoutBefore = a_.usb ? a_.usb->timeout() : 0;
+    state_.threadRunning = true;
+    const double timeoutBefore = link_.port ? link_.port->timeout() : 0;
     RunEnd end = RunEnd::Failed;
     // Anything else than a port error (out of memory for a huge configuration,
     // while setting up, sweeping or handing over the last sweeps) ends the run
     // the same clean way instead of leaving the buttons at "Stopping".
     const auto failed = [&] {
-        a_.sweeping = false;
+        state_.sweeping = false;
         end = RunEnd::Failed;
         try {
             logLine(QStringLiteral("measurement ended: ") + caughtErrorText());
         } catch (...) {}
     };
     try {
-        Run run(a_, settings_, signals_, abandon_, std::move(buffers));
+        Run run(link_, state_, settings_, signals_, abandon_, std::move(buffers));
         try {
             end = run.run();
         } catch (const SerialError &) {
             logLine(kSerialException);
-            a_.sweeping = false;
+            state_.sweeping = false;
             end = RunEnd::Lost;
             run.dropPartialSweep();
         } catch (...) { failed(); }
         run.flushSweeps();  // the sweeps finished since the last display update, whatever ended the run
     } catch (...) { failed(); }
     // The GUI thread uses the port next: with its own time-out, not the job's.
-    if (a_.usb) a_.usb->setTimeout(timeoutBefore);
-    a_.threadRunning = false;
+    if (link_.port) link_.port->setTimeout(timeoutBefore);
+    state_.threadRunning = false;
     signals_.giveFinished(end);
 }
 

@@ -7,12 +7,13 @@
 
 namespace orvanta {
 
-class Analyser;
+class InstrumentLink;
+struct RunState;
 class SweepSettings;
 class WorkerSignals;
 
 // The sweep job: streams sweeps from the instrument into the sweep buffers
-// until the run request `sweeping` falls or the stream fails. Runs on a pool
+// until the run request `sweeping` (RunState) falls or the stream fails. Runs on a pool
 // thread and owns the serial port for the whole run; reads controls only
 // through the settings snapshot and reports only through WorkerSignals.
 //
@@ -55,7 +56,7 @@ public:
     // Time-out of one exchange of the job with the shell (s).
     static constexpr double kExchangeSeconds = 1.0;
 
-    Measurement(Analyser &analyser, SweepSettings &settings, WorkerSignals &notify);
+    Measurement(InstrumentLink &link, RunState &state, SweepSettings &settings, WorkerSignals &notify);
 
     // The job. Sets `threadRunning` for its duration; whatever ends the run it
     // restores the port's time-out, clears `threadRunning` and gives
@@ -69,7 +70,8 @@ public:
     void abandon(bool on = true) { abandon_ = on; }
 
 private:
-    Analyser &a_;
+    InstrumentLink &link_;
+    RunState &state_;
     SweepSettings &settings_;
     WorkerSignals &signals_;
     std::atomic<bool> abandon_{false};

@@ -24,7 +24,7 @@ struct SweepSnapshot {
     int maxPoints = 30000;                      // maxPoints
     int timePoints = 500;                       // timePoints
     QString spurMode = QStringLiteral("auto");  // spur_box text
-    int scanMemory = 50;                        // Analyser::scanMemory
+    int scanMemory = 50;                        // memBox: sweeps kept in the readings history
     double loHz = 0;                            // mixer LO frequency, 0 = no external mixer
     int intervalMs = 50;                        // intervalBox
 };
@@ -38,6 +38,10 @@ public:
     void set(const SweepSnapshot &s);
     // Changes some fields under the lock: settings.update([](SweepSnapshot &s) { s.scanMemory = 5; });
     void update(const std::function<void(SweepSnapshot &)> &change);
+
+    // The history depth (sweeps kept in the readings history). The snapshot
+    // is the one place it is kept; the GUI thread writes it from memBox.
+    int historyDepth() const { return get().scanMemory; }
 
     // Worker-side operations, reading the snapshot.
     QString rbwCommand() const;       // "rbw {value}\r"

@@ -22,7 +22,8 @@
 #include "base/UserTexts.h"
 #include "config/ModelView.h"
 #include "configview/TableTransfer.h"
-#include "link/Analyser.h"
+#include "link/InstrumentLink.h"
+#include "sweep/RunState.h"
 #include "tools/CorrectionText.h"
 
 namespace orvanta {
@@ -32,7 +33,7 @@ namespace {
 // What the job brings back from one table.
 struct TableReply {
     QString mode;
-    ShellReply reply;
+    shell::Reply reply;
 };
 
 // What the job brings back from one uploaded row.
@@ -49,7 +50,7 @@ QString firstLine(const QByteArray &text) {
     return QString::fromUtf8(line);
 }
 
-bool answered(const ShellReply &r) { return r.end != ShellReply::End::TimedOut || !r.text.isEmpty(); }
+bool answered(const shell::Reply &r) { return r.end != shell::Reply::End::TimedOut || !r.text.isEmpty(); }
 
 }  // namespace
 
@@ -70,17 +71,18 @@ CorrectionWidgets CorrectionWidgets::find(QWidget *offset) {
     return w;
 }
 
-CorrectionTables::CorrectionTables(Analyser &tinySA, const CorrectionWidgets &widgets, ModelView &correction,
-                                   ModelView &correctiontext, QThreadPool *pool, QObject *parent)
+CorrectionTables::CorrectionTables(InstrumentLink &link, RunState &state, const CorrectionWidgets &widgets,
+                                   ModelView &correction, ModelView &correctiontext, QThreadPool *pool, QObject *parent)
     : QObject(parent),
-      tinySA_(tinySA),
+      link_(link),
+      state_(state),
       w_(widgets),
       correction_(correction),
       correctiontext_(correctiontext),
-      job_(tinySA, pool, QStringLiteral("a correction table transfer")) {
+      job_(link, state, pool, QStringLiteral("a correction table transfer")) {
     connect(&job_, &PortJob::busyChanged, this, &CorrectionTables::setBusy);
     // The combo follows the model of the instrument found.
-    connect(&tinySA_, &Analyser::modelIdentified, this, [this] { showModes(); });
+    connect(&link_, &InstrumentLink::modelIdentified, this, [this] { showModes(); });
     showModes();
 }
 
@@ -133,7 +135,7 @@ void CorrectionTables::correction_window() {
 }
 
 QStringList CorrectionTables::modes() const {
-    if (tinySA_.tinySA4 == ModelFlag::Undetermined) {
+    if (link_.model == Model::Unknown) {
         // No instrument yet: the configuration's list (the Ultra's tables).
         QStringList out;
         correctiontext_.unlimited();
@@ -141,13 +143,13 @@ QStringList CorrectionTables::modes() const {
             out << correctiontext_.tm->record(i).value(QStringLiteral("value")).toString();
         return out.isEmpty() ? correctionModes(true) : out;
     }
-    return correctionModes(tinySA_.tinySA4 == ModelFlag::Ultra, tinySA_.firmwareBuild());
+    return correctionModes(link_.model == Model::Ultra, link_.firmwareBuild());
 }
 
-int CorrectionTables::entriesPerTable() const { return correctionEntriesPerTable(tinySA_.tinySA4 != ModelFlag::Basic); }
+int CorrectionTables::entriesPerTable() const { return correctionEntriesPerTable(link_.model != Model::Basic); }
 
 void CorrectionTables::showModes() {
-    if (tinySA_.tinySA4 == ModelFlag::Undetermined) return;
+    if (link_.model == Model::Unknown) return;
     QComboBox *box = w_.correction_mode;
     const QString current = box->currentText();
     const QSignalBlocker block(box);
@@ -177,11 +179,11 @@ bool CorrectionTables::portUsable(const QString &scanRunningText) {
               PopUpButtons::Ok, PopUpIcon::Info);
         return false;
     }
-    if (!tinySA_.isOpen()) {
+    if (!link_.isOpen()) {
         popUp(w_.dialog, text::tinySaNotFound(), PopUpButtons::Ok, PopUpIcon::Critical);
         return false;
     }
-    if (tinySA_.threadRunning) {
+    if (state_.threadRunning) {
         popUp(w_.dialog, scanRunningText, PopUpButtons::Ok, PopUpIcon::Info);
         return false;
     }
@@ -193,7 +195,7 @@ bool CorrectionTables::portUsable(const QString &scanRunningText) {
 void CorrectionTables::read_tables() {
     guarded("reading", [this] {
         if (job_.busy()) return;
-        if (!tinySA_.isOpen()) {
+        if (!link_.isOpen()) {
             popUp(w_.dialog, text::tinySaNotFound(), PopUpButtons::Ok, PopUpIcon::Critical);
             return;
         }
@@ -223,7 +225,7 @@ void CorrectionTables::read_tables() {
         w_.progress->setValue(0);
 
         auto replies = std::make_shared<QList<TableReply>>();
-        const ReplyBounds bounds{kMaxReplyBytes, replySeconds};
+        const shell::Bounds bounds{kMaxReplyBytes, replySeconds};
         const int n = modes.size();
         if (w_.correctionInfo) w_.correctionInfo->setText(QStringLiteral("Reading %1 tables…").arg(n));
         job_.start(
@@ -231,7 +233,7 @@ void CorrectionTables::read_tables() {
                 int silent = 0;
                 for (int i = 0; i < n && !job.stopped() && silent < kMaxSilentExchanges; ++i) {
                     const QByteArray command = "correction " + modes[i].toLatin1() + '\r';
-                    TableReply r{modes[i], shellExchange(job.port(), command, bounds, &job.stop())};
+                    TableReply r{modes[i], shell::exchange(job.port(), command, bounds, &job.stop())};
                     silent = answered(r.reply) ? 0 : silent + 1;
                     replies->append(r);
                     job.post([this, i, n] { w_.progress->setValue(100 * (i + 1) / n); });
@@ -260,10 +262,10 @@ void CorrectionTables::read_tables() {
                             ++got;
                         }
                         if (got > 0) ++tablesRead;
-                        if (r.reply.end == ShellReply::End::TooLong)
+                        if (r.reply.end == shell::Reply::End::TooLong)
                             problems
                                 << QStringLiteral("%1: the reply was cut at %2 bytes").arg(r.mode).arg(kMaxReplyBytes);
-                        else if (r.reply.end != ShellReply::End::Prompt)
+                        else if (r.reply.end != shell::Reply::End::Prompt)
                             problems << QStringLiteral("%1: %2").arg(
                                 r.mode, got ? QStringLiteral("the reply ended early") : QStringLiteral("no answer"));
                         else if (got == 0 && firstLine(r.reply.text).startsWith(QLatin1String("usage:")))
@@ -327,7 +329,7 @@ void CorrectionTables::read_tables() {
 void CorrectionTables::upload_correction() {
     guarded("upload", [this] {
         if (job_.busy()) return;
-        if (tinySA_.threadRunning && !PortJob::active()) {
+        if (state_.threadRunning && !PortJob::active()) {
             popUp(w_.dialog, text::updateWhilstScanRunning(), PopUpButtons::Ok, PopUpIcon::Info);
             return;
         }
@@ -375,7 +377,7 @@ void CorrectionTables::upload_correction() {
         if (popUp(w_.dialog, question, PopUpButtons::OkCancel, PopUpIcon::Question) != PopUpAnswer::Ok) return;
 
         auto answers = std::make_shared<QList<RowAnswer>>();
-        const ReplyBounds bounds{1024, replySeconds};
+        const shell::Bounds bounds{1024, replySeconds};
         const int n = uploads.size();
         if (w_.correctionInfo) w_.correctionInfo->setText(QStringLiteral("Uploading %1 entries…").arg(n));
         job_.start(
@@ -386,10 +388,10 @@ void CorrectionTables::upload_correction() {
                     RowAnswer a;
                     a.command = correctionCommand(u);
                     a.label = QStringLiteral("%1 %2").arg(u.mode).arg(u.entry);
-                    const ShellReply reply = shellExchange(job.port(), a.command.toLatin1(), bounds, &job.stop());
+                    const shell::Reply reply = shell::exchange(job.port(), a.command.toLatin1(), bounds, &job.stop());
                     a.answered = answered(reply);
-                    a.confirmed = reply.complete() && correctionConfirmed(firstLine(reply.text), u) &&
-                                  reply.text.count('\n') == 1;
+                    a.confirmed =
+                        reply.complete() && correctionConfirmed(firstLine(reply.text), u) && !reply.text.contains('\n');
                     if (reply.lineBusy) silent = kMaxSilentExchanges;  // it does not stop talking
                     else silent = a.answered ? 0 : silent + 1;
                     answers->append(a);

@@ -20,7 +20,7 @@
 #include <functional>
 
 #include "tools/PortJob.h"
-#include "tools/ShellExchange.h"
+#include "link/ShellExchange.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,7 +34,8 @@ class QWidget;
 
 namespace orvanta {
 
-class Analyser;
+class InstrumentLink;
+struct RunState;
 class ModelView;
 struct CorrectionEntry;
 
@@ -68,7 +69,7 @@ public:
     // correction: the stored table; correctiontext: the mode names of the
     // configuration (the list before a model is identified). Neither is
     // owned. pool: where the exchanges run (null: the global pool).
-    CorrectionTables(Analyser &tinySA, const CorrectionWidgets &widgets, ModelView &correction,
+    CorrectionTables(InstrumentLink &link, RunState &state, const CorrectionWidgets &widgets, ModelView &correction,
                      ModelView &correctiontext, QThreadPool *pool = nullptr, QObject *parent = nullptr);
 
     // What the user should see in the status bar. Unset: log only.
@@ -116,7 +117,8 @@ private:
     void reportSerialError();
     void guarded(const char *what, const std::function<void()> &body);
 
-    Analyser &tinySA_;
+    InstrumentLink &link_;
+    RunState &state_;
     CorrectionWidgets w_;
     ModelView &correction_;
     ModelView &correctiontext_;

@@ -7,7 +7,8 @@
 #include <exception>
 #include <new>
 
-#include "link/Analyser.h"
+#include "link/InstrumentLink.h"
+#include "sweep/RunState.h"
 #include "sweep/ThreadHandOff.h"
 
 namespace orvanta {
@@ -36,14 +37,19 @@ private:
 
 }  // namespace
 
-PortJob::PortJob(Analyser &tinySA, QThreadPool *pool, QString what, QObject *parent)
-    : QObject(parent), tinySA_(tinySA), pool_(pool ? pool : QThreadPool::globalInstance()), what_(std::move(what)) {
+PortJob::PortJob(InstrumentLink &link, RunState &state, QThreadPool *pool, QString what, QObject *parent)
+    : QObject(parent),
+      link_(link),
+      state_(state),
+      pool_(pool ? pool : QThreadPool::globalInstance()),
+      what_(std::move(what)) {
     if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { stop_ = kAbandon; });
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { stop_ = shell::kAbandon; });
 }
 
 PortJob::~PortJob() {
-    stop_ = kAbandon;
+    stop_ = shell::kAbandon;
     std::unique_lock<std::mutex> lock(mutex_);
     ended_.wait(lock, [this] { return !working_; });
     if (g_active == this) g_active = nullptr;
@@ -52,12 +58,12 @@ PortJob::~PortJob() {
 PortJob *PortJob::active() { return g_active; }
 
 SerialStream &PortJob::port() {
-    if (!tinySA_.usb) throw SerialError("no instrument port");
-    return *tinySA_.usb;
+    if (!link_.port) throw SerialError("no instrument port");
+    return *link_.port;
 }
 
 void PortJob::cancel() {
-    if (busy_ && stop_.load() < kCancel) stop_ = kCancel;
+    if (busy_ && stop_.load() < shell::kCancel) stop_ = shell::kCancel;
 }
 
 void PortJob::post(std::function<void()> call) {
@@ -65,14 +71,14 @@ void PortJob::post(std::function<void()> call) {
 }
 
 bool PortJob::start(Work work, Done done) {
-    if (busy_ || g_active || !tinySA_.isOpen() || tinySA_.threadRunning) return false;
+    if (busy_ || g_active || !link_.isOpen() || state_.threadRunning) return false;
     busy_ = true;
     g_active = this;
     stop_ = 0;
-    timerWasActive_ = tinySA_.fifoTimer && tinySA_.fifoTimer->isActive();
-    if (tinySA_.fifoTimer) tinySA_.fifoTimer->stop();
+    timerWasActive_ = link_.queueTimer && link_.queueTimer->isActive();
+    if (link_.queueTimer) link_.queueTimer->stop();
     // From here the port belongs to the job, even while it waits for a thread.
-    tinySA_.threadRunning = true;
+    state_.threadRunning = true;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         working_ = true;
@@ -89,7 +95,7 @@ bool PortJob::start(Work work, Done done) {
         } catch (...) { error = QStringLiteral("unexpected failure"); }
         // The port is free before the GUI thread hears of it: a shutdown
         // that waits for threadRunning must not depend on the event loop.
-        tinySA_.threadRunning = false;
+        state_.threadRunning = false;
         post([this, error, done] { finish(error, done); });
         std::lock_guard<std::mutex> lock(mutex_);
         working_ = false;
@@ -102,7 +108,7 @@ void PortJob::finish(const QString &error, const Done &done) {
     busy_ = false;
     if (g_active == this) g_active = nullptr;
     // A run started since the work ended owns the port and the timer now.
-    if (timerWasActive_ && tinySA_.fifoTimer && !tinySA_.threadRunning) tinySA_.fifoTimer->start(kFifoPeriodAfterJobMs);
+    if (timerWasActive_ && link_.queueTimer && !state_.threadRunning) link_.queueTimer->start(kFifoPeriodAfterJobMs);
     emit busyChanged(false);
     try {
         if (done) done(error);

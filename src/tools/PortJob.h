@@ -5,9 +5,9 @@
 // takes.
 //
 // Holding the port: like the measurement worker, the job sets
-// tinySA.threadRunning for its whole life and stops fifoTimer (restarted at
-// 500 ms afterwards unless a run has taken the port meanwhile), so a Run, the
-// command queue and the other tools leave the port alone.
+// RunState::threadRunning for its whole life and stops the link's queue timer
+// (restarted at 500 ms afterwards unless a run has taken the port meanwhile),
+// so a Run, the command queue and the other tools leave the port alone.
 //
 // Threads: start(), cancel() and the callbacks on the GUI thread; the work on a
 // pool thread, where it uses port(), stop() and post(). Any exception the work
@@ -22,14 +22,15 @@
 #include <functional>
 #include <mutex>
 
-#include "tools/ShellExchange.h"
+#include "link/ShellExchange.h"
 
 class QThreadPool;
 
 namespace orvanta {
 
-class Analyser;
+class InstrumentLink;
 class SerialStream;
+struct RunState;
 
 class PortJob : public QObject {
     Q_OBJECT
@@ -40,7 +41,7 @@ public:
 
     // pool: where the work runs (null: the global pool). what: the job for
     // the user, e.g. "an SD card transfer".
-    PortJob(Analyser &tinySA, QThreadPool *pool, QString what, QObject *parent = nullptr);
+    PortJob(InstrumentLink &link, RunState &state, QThreadPool *pool, QString what, QObject *parent = nullptr);
     // Abandons a running job and waits for its work to end.
     ~PortJob() override;
 
@@ -58,7 +59,7 @@ public:
 
     // ---- for the work (pool thread) ----
     SerialStream &port();
-    const StopFlag &stop() const { return stop_; }
+    const shell::StopFlag &stop() const { return stop_; }
     bool stopped() const { return stop_.load() > 0; }
     // Runs `call` on the GUI thread, in order; dropped if the job object is gone.
     void post(std::function<void()> call);
@@ -69,12 +70,13 @@ signals:
 private:
     void finish(const QString &error, const Done &done);
 
-    Analyser &tinySA_;
+    InstrumentLink &link_;
+    RunState &state_;
     QThreadPool *pool_;
     QString what_;
     bool busy_ = false;  // GUI thread: from start() until `done` has run
     bool timerWasActive_ = false;
-    StopFlag stop_{0};
+    shell::StopFlag stop_{0};
     std::mutex mutex_;
     std::condition_variable ended_;
     bool working_ = false;  // guarded by mutex_: the work has not returned yet

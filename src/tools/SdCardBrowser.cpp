@@ -24,7 +24,8 @@
 #include "base/PopUp.h"
 #include "base/Windows.h"
 #include "base/UserTexts.h"
-#include "link/Analyser.h"
+#include "link/InstrumentLink.h"
+#include "sweep/RunState.h"
 
 namespace orvanta {
 
@@ -72,8 +73,13 @@ SdBrowserWidgets SdBrowserWidgets::find(QWidget *mainWindow, QWidget *filebrowse
     return w;
 }
 
-SdCardBrowser::SdCardBrowser(Analyser &tinySA, const SdBrowserWidgets &widgets, QThreadPool *pool, QObject *parent)
-    : QObject(parent), tinySA_(tinySA), w_(widgets), job_(tinySA, pool, QStringLiteral("an SD card transfer")) {
+SdCardBrowser::SdCardBrowser(InstrumentLink &link, RunState &state, const SdBrowserWidgets &widgets, QThreadPool *pool,
+                             QObject *parent)
+    : QObject(parent),
+      link_(link),
+      state_(state),
+      w_(widgets),
+      job_(link, state, pool, QStringLiteral("an SD card transfer")) {
     chooseFolder = [](QWidget *parentWindow, const QString &caption) {
         return QFileDialog::getExistingDirectory(parentWindow, caption);
     };
@@ -128,12 +134,12 @@ bool SdCardBrowser::portUsable() {
               PopUpButtons::Ok, PopUpIcon::Info);
         return false;
     }
-    if (tinySA_.threadRunning) {
+    if (state_.threadRunning) {
         popUp(w_.mainWindow, QStringLiteral("Cannot browse tinySA whilst a scan is running"), PopUpButtons::Ok,
               PopUpIcon::Info);
         return false;
     }
-    if (!tinySA_.isOpen()) {
+    if (!link_.isOpen()) {
         popUp(w_.mainWindow, text::tinySaNotFound(), PopUpButtons::Ok, PopUpIcon::Critical);
         return false;
     }
@@ -152,7 +158,7 @@ void SdCardBrowser::dialogBrowse() {
             }
             return;
         }
-        if (tinySA_.isOpen() && tinySA_.tinySA4 != ModelFlag::Ultra) {
+        if (link_.isOpen() && link_.model != Model::Ultra) {
             popUp(w_.mainWindow, QStringLiteral("TinySA basic does not have file storage"), PopUpButtons::Ok,
                   PopUpIcon::Info);
             return;
@@ -168,12 +174,12 @@ void SdCardBrowser::dialogBrowse() {
 }
 
 void SdCardBrowser::refreshList(std::function<void(bool ok)> then) {
-    auto reply = std::make_shared<ShellReply>();
+    auto reply = std::make_shared<shell::Reply>();
     info(QStringLiteral("Reading the card's list of files…"));
     const bool started = job_.start(
         [reply](PortJob &job) {
-            *reply = shellExchange(job.port(), QByteArrayLiteral("sd_list\r"), ReplyBounds{kMaxListingBytes, 10.0},
-                                   &job.stop());
+            *reply = shell::exchange(job.port(), QByteArrayLiteral("sd_list\r"), shell::Bounds{kMaxListingBytes, 10.0},
+                                     &job.stop());
         },
         [this, reply, then](const QString &error) {
             bool ok = false;
@@ -189,24 +195,24 @@ void SdCardBrowser::refreshList(std::function<void(bool ok)> then) {
                                        "Wait until it has finished, or reconnect it, and try again"));
                     return;
                 }
-                if (reply->end == ShellReply::End::Prompt) stillSending_.clear();
+                if (reply->end == shell::Reply::End::Prompt) stillSending_.clear();
                 const SdListing listing = parseSdListing(reply->text);
                 entries_ = listing.entries;
                 showEntries();
                 switch (reply->end) {
-                case ShellReply::End::Prompt:
+                case shell::Reply::End::Prompt:
                     ok = true;
                     if (!listing.error.isEmpty()) tell(QStringLiteral("SD card: %1").arg(listing.error));
                     else info(QStringLiteral("%1 files on the card").arg(entries_.size()));
                     break;
-                case ShellReply::End::TooLong:
+                case shell::Reply::End::TooLong:
                     tell(QStringLiteral("The SD card listing was cut at %1 bytes: files after that are not shown")
                              .arg(kMaxListingBytes));
                     break;
-                case ShellReply::End::Stopped:
+                case shell::Reply::End::Stopped:
                     info(QStringLiteral("Listing cancelled"));
                     break;
-                case ShellReply::End::TimedOut:
+                case shell::Reply::End::TimedOut:
                     tell(entries_.isEmpty() ? QStringLiteral("The instrument did not answer the SD card listing")
                                             : QStringLiteral("The SD card listing ended early: it may be incomplete"));
                     break;
@@ -247,7 +253,7 @@ void SdCardBrowser::fileShow() {
         const SdEntry *selected = selectedEntry();
         if (!selected || !portUsable()) return;
         const SdEntry entry = *selected;
-        tinySA_.memF.clear();
+        shownFile_.clear();
         w_.picture->clear();
         if (entry.size > previewLimit) {
             w_.picture->setText(QStringLiteral("%1 is too large to show here (%2); save it instead")
@@ -283,7 +289,7 @@ void SdCardBrowser::fileShow() {
             },
             [this, entry, result, content](const QString &error) {
                 guarded("preview", [&] {
-                    if (result->complete() && error.isEmpty()) tinySA_.memF = *content;
+                    if (result->complete() && error.isEmpty()) shownFile_ = *content;
                     showPreview(entry, *result, error);
                 });
             });
@@ -312,9 +318,9 @@ void SdCardBrowser::showPreview(const SdEntry &entry, const SdTransferResult &re
         return;
     }
     w_.saveProgress->setValue(100);
-    info(QStringLiteral("%1: %2").arg(entry.name, sdSizeText(tinySA_.memF.size())));
+    info(QStringLiteral("%1: %2").arg(entry.name, sdSizeText(shownFile_.size())));
     if (hasSuffix(entry.name, "bmp")) {
-        QBuffer buffer(&tinySA_.memF);
+        QBuffer buffer(&shownFile_);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         // The header says how much memory decoding takes: check it first.
@@ -342,8 +348,8 @@ void SdCardBrowser::showPreview(const SdEntry &entry, const SdTransferResult &re
             pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         picture->setPixmap(pixmap);
     } else if (hasSuffix(entry.name, "csv") || hasSuffix(entry.name, "txt")) {
-        QStringList lines = QString::fromUtf8(tinySA_.memF.left(kPreviewTextBytes)).split(QLatin1Char('\n'));
-        const bool cut = lines.size() > kPreviewTextLines || tinySA_.memF.size() > kPreviewTextBytes;
+        QStringList lines = QString::fromUtf8(shownFile_.left(kPreviewTextBytes)).split(QLatin1Char('\n'));
+        const bool cut = lines.size() > kPreviewTextLines || shownFile_.size() > kPreviewTextBytes;
         lines = lines.mid(0, kPreviewTextLines);
         for (QString &l : lines)
             if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
@@ -391,9 +397,9 @@ void SdCardBrowser::saveFile(bool single) {
                 if (!single) tell(QStringLiteral("No files on the SD card to save"));
                 return;
             }
-            if (tinySA_.directory.isEmpty() || w_.askForPath->isChecked())
-                tinySA_.directory = chooseFolder(w_.mainWindow, kFolderCaption);
-            const QString folder = tinySA_.directory;
+            if (downloadFolder_.isEmpty() || w_.askForPath->isChecked())
+                downloadFolder_ = chooseFolder(w_.mainWindow, kFolderCaption);
+            const QString folder = downloadFolder_;
             if (folder.isEmpty()) return;  // cancelled: nothing saved
             QList<SaveItem> items;
             QStringList existing;
@@ -520,7 +526,7 @@ void SdCardBrowser::savingEnded(const QList<SaveOutcome> &outcomes, int total, c
     }
     if (!error.isEmpty()) failures << QStringLiteral("the transfer failed: %1").arg(error);
     if (saved > 0) w_.downloadInfo->setText(folder);
-    if (w_.askForPath->isChecked()) tinySA_.directory.clear();
+    if (w_.askForPath->isChecked()) downloadFolder_.clear();
 
     QString summary = total == 1 && saved == 1
                           ? QStringLiteral("Saved %1 to %2").arg(outcomes[0].name, folder)

@@ -31,7 +31,8 @@ class QWidget;
 
 namespace orvanta {
 
-class Analyser;
+class InstrumentLink;
+struct RunState;
 
 // Controls of the dialog filebrowse (not owned; they live for the whole run).
 struct SdBrowserWidgets {
@@ -61,7 +62,7 @@ public:
     static constexpr int kMaxListingBytes = 1024 * 1024;
 
     // pool: where transfers run (null: the global pool).
-    SdCardBrowser(Analyser &tinySA, const SdBrowserWidgets &widgets, QThreadPool *pool = nullptr,
+    SdCardBrowser(InstrumentLink &link, RunState &state, const SdBrowserWidgets &widgets, QThreadPool *pool = nullptr,
                   QObject *parent = nullptr);
 
     // Asks for the download folder (caption given); an empty answer means
@@ -81,7 +82,7 @@ public:
     void dialogBrowse();
     // Lists the card again (a PortJob); then(ok) follows on the GUI thread.
     void refreshList(std::function<void(bool ok)> then = {});
-    // Reads the selected file (at most previewLimit) into tinySA.memF and
+    // Reads the selected file (at most previewLimit) into shownFile() and
     // shows it: a BMP as a picture when its size is sane, a CSV or text file
     // as text.
     void fileShow();
@@ -95,6 +96,11 @@ public:
 
     // The files of the last listing, in listing order (the list's rows).
     const QList<SdEntry> &entries() const { return entries_; }
+    // The content of the file shown last (empty when none is).
+    const QByteArray &shownFile() const { return shownFile_; }
+    // The folder files are saved into, once chosen; empty until then, and
+    // after each save when the folder is asked for every time.
+    const QString &downloadFolder() const { return downloadFolder_; }
 
     // Active wiring: download, saveAll, cancelTransfer clicks, listWidget item clicks.
     void connectActive();
@@ -130,13 +136,16 @@ private:
     void showPreview(const SdEntry &entry, const SdTransferResult &result, const QString &error);
     void guarded(const char *what, const std::function<void()> &body);
 
-    Analyser &tinySA_;
+    InstrumentLink &link_;
+    RunState &state_;
     SdBrowserWidgets w_;
     PortJob job_;
     QList<SdEntry> entries_;
     // The file a failed transfer left the instrument sending (the discard gave
     // up), until a listing ends at its prompt again; empty when the line is clean.
     QString stillSending_;
+    QByteArray shownFile_;
+    QString downloadFolder_;
 };
 
 }  // namespace orvanta

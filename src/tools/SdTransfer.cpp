@@ -19,12 +19,12 @@ constexpr double kDrainBytesPerSecond = 100e3;  // well below the instrument's 4
 using commands::kPrompt;
 
 // Exactly n bytes unless `seconds` pass or a stop request comes first.
-QByteArray readExact(SerialStream &port, int n, double seconds, const StopFlag &stop) {
+QByteArray readExact(SerialStream &port, int n, double seconds, const shell::StopFlag &stop) {
     QElapsedTimer clock;
     clock.start();
     QByteArray out;
     while (out.size() < n && stop.load() == 0) {
-        const double left = seconds - secondsSince(clock);
+        const double left = seconds - shell::secondsSince(clock);
         if (left <= 0) break;
         port.setTimeout(std::min(left, kSlice));
         out += port.read(n - out.size());
@@ -35,7 +35,7 @@ QByteArray readExact(SerialStream &port, int n, double seconds, const StopFlag &
 }  // namespace
 
 SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, qint64 limit, QIODevice &sink,
-                                const StopFlag &stop, const std::function<void(qint64, qint64)> &progress,
+                                const shell::StopFlag &stop, const std::function<void(qint64, qint64)> &progress,
                                 const SdTransferLimits &limits) {
     using Outcome = SdTransferResult::Outcome;
     TimeoutGuard guard(port);
@@ -46,16 +46,16 @@ SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, q
     auto tidy = [&](qint64 rest = -1) {
         const double seconds = rest < 0 ? limits.unknownRestSeconds : 1.0 + double(rest) / kDrainBytesPerSecond;
         r.lineBusy = !shell::drainUntilQuiet(port, limits.quietSeconds, std::min(limits.drainSeconds, seconds),
-                                             abandoned(&stop)) &&
-                     stop.load() < kAbandon;
+                                             shell::abandoned(&stop)) &&
+                     stop.load() < shell::kAbandon;
     };
     auto stoppedOr = [&](Outcome otherwise) { return stop.load() > 0 ? Outcome::Cancelled : otherwise; };
 
-    shell::dropStale(port, kLeftoverBudgetMs);
+    shell::dropStale(port);
     port.write(command);
-    ShellReply::End end = ShellReply::End::TimedOut;
-    readBounded(port, QByteArrayLiteral("\n"), 256, limits.startSeconds, &stop, &end);
-    if (end != ShellReply::End::Prompt) {
+    shell::Reply::End end = shell::Reply::End::TimedOut;
+    shell::readBounded(port, QByteArrayLiteral("\n"), 256, limits.startSeconds, &stop, &end);
+    if (end != shell::Reply::End::Prompt) {
         r.outcome = stoppedOr(Outcome::NoAnswer);
         tidy();
         return r;
@@ -67,8 +67,9 @@ SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, q
         return r;
     }
     if (isSdRefusal(head)) {
-        const QByteArray rest = readBounded(port, QByteArrayLiteral("\n"), 256, limits.promptSeconds, &stop, &end);
-        readBounded(port, kPrompt, 64, limits.promptSeconds, &stop, &end);
+        const QByteArray rest =
+            shell::readBounded(port, QByteArrayLiteral("\n"), 256, limits.promptSeconds, &stop, &end);
+        shell::readBounded(port, kPrompt, 64, limits.promptSeconds, &stop, &end);
         r.outcome = Outcome::Refused;
         r.detail = QString::fromLatin1(head + rest).trimmed();
         return r;
@@ -93,7 +94,7 @@ SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, q
         const int want = int(std::min<qint64>(limits.chunk, r.announced - r.received));
         const QByteArray part = port.read(want);
         if (part.isEmpty()) {
-            if (secondsSince(quiet) >= limits.stallSeconds) {
+            if (shell::secondsSince(quiet) >= limits.stallSeconds) {
                 r.outcome = Outcome::Short;
                 // The prompt came where content was due: it is not content.
                 if ((tail + part).endsWith(kPrompt)) r.received -= kPrompt.size();
@@ -112,7 +113,7 @@ SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, q
         quiet.restart();
         if (progress) progress(r.received, r.announced);
     }
-    readBounded(port, kPrompt, 64, limits.promptSeconds, &stop, &end);  // the prompt after the content
+    shell::readBounded(port, kPrompt, 64, limits.promptSeconds, &stop, &end);  // the prompt after the content
     r.outcome = Outcome::Complete;
     return r;
 }

@@ -11,7 +11,7 @@
 #include <QString>
 #include <functional>
 
-#include "tools/ShellExchange.h"
+#include "link/ShellExchange.h"
 
 class QIODevice;
 
@@ -54,7 +54,7 @@ struct SdTransferResult {
 // length accepted (the listed size, or a preview's bound). progress(received,
 // announced) is called after every chunk, on this thread.
 SdTransferResult transferSdFile(SerialStream &port, const QByteArray &command, qint64 limit, QIODevice &sink,
-                                const StopFlag &stop, const std::function<void(qint64, qint64)> &progress = {},
+                                const shell::StopFlag &stop, const std::function<void(qint64, qint64)> &progress = {},
                                 const SdTransferLimits &limits = {});
 
 // What went wrong, for the user: "the transfer ended after 1000 of 5000

@@ -96,7 +96,7 @@ public:
         app->start();
     }
     ~RunningApp() {
-        app->exit_handler();
+        app->shutDown();
         // The windows outlive the application object; take them off the
         // screen so that the next case starts with none.
         for (QWidget *w : QApplication::topLevelWidgets()) w->hide();

@@ -16,12 +16,13 @@
 #include "TestSupport.h"
 #include "app/Application.h"
 #include "base/Windows.h"
-#include "link/Analyser.h"
+#include "link/InstrumentLink.h"
 #include "display/InfiniteLine.h"
 #include "display/MarkerView.h"
 #include "markers/Marker.h"
 #include "display/InfiniteLine.h"
-#include "sweep/SweepControls.h"
+#include "app/SweepPanel.h"
+#include "sweep/RunController.h"
 #include "sim/lib/PtyHost.h"
 
 using namespace orvanta;
@@ -58,7 +59,7 @@ private slots:
         sim::PtyHost sim{sim::Options{}};
         Application app(withPorts({simPort(sim.start())}));
         app.start();
-        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 == ModelFlag::Ultra, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.link->model == Model::Ultra, 10000);
         if (toolsOpen) {
             control<QAction>(app.windows.main, "actionFading")->trigger();
             control<QAction>(app.windows.main, "actionSettings")->trigger();
@@ -78,10 +79,10 @@ private slots:
         watchdog.start(10000);
         QApplication::exec();
         QVERIFY(!timedOut);
-        app.exit_handler();
+        app.shutDown();
         QCOMPARE(log.lines().last(), QString("Orvanta Closed"));
         QTRY_COMPARE_WITH_TIMEOUT(sim.transcript().value(sim.transcript().size() - 1), QString("resume"), 5000);
-        QVERIFY(!app.tinySA->isOpen());
+        QVERIFY(!app.link->isOpen());
         sim.stop();
     }
 
@@ -98,10 +99,10 @@ private slots:
         auto *deviceBox = control<QComboBox>(app.windows.settings, "deviceBox");
         QCOMPARE(deviceBox->count(), 3);
         QCOMPARE(deviceBox->itemText(0), QString("Select device"));
-        QVERIFY(!app.tinySA->isOpen());
+        QVERIFY(!app.link->isOpen());
         emit deviceBox->activated(2);  // the user picks the second instrument
-        QTRY_COMPARE_WITH_TIMEOUT(app.tinySA->tinySA4, ModelFlag::Basic, 10000);
-        QCOMPARE(app.tinySA->usb->device(), b);
+        QTRY_COMPARE_WITH_TIMEOUT(app.link->model, Model::Basic, 10000);
+        QCOMPARE(app.link->port->device(), b);
         QVERIFY(control<QWidget>(app.windows.main, "lna_box")->isHidden());
         // The basic model's RBW list lacks 0.2, 1 and 850 kHz.
         auto *rbw = control<QComboBox>(app.windows.main, "rbw_box");
@@ -109,7 +110,7 @@ private slots:
         for (int i = 0; i < rbw->count(); ++i) rbwList << rbw->itemText(i);
         QCOMPARE(rbwList, (QStringList{"3", "10", "30", "100", "300", "600"}));
         QVERIFY(ultra.transcript().isEmpty());
-        app.exit_handler();
+        app.shutDown();
         ultra.stop();
         second.stop();
     }
@@ -122,9 +123,9 @@ private slots:
         QCOMPARE(app.windows.main->windowTitle(), QString("Orvanta v1.2.2"));
         QVERIFY(log.contains("Orvanta v1.2.2"));
         // The set-up changed controls before the active handlers existed.
-        QVERIFY2(app.tinySA->fifo.isEmpty(), qPrintable(app.tinySA->fifo.snapshot().join('|')));
+        QVERIFY2(app.link->commandQueue.isEmpty(), qPrintable(app.link->commandQueue.snapshot().join('|')));
         QTest::qWait(700);  // a few polls: nothing found, nothing sent
-        QVERIFY(app.tinySA->ports.isEmpty());
+        QVERIFY(app.link->ports.isEmpty());
 
         app.about();
         QCOMPARE(pops.requests.size(), 1);
@@ -143,7 +144,7 @@ private slots:
         QVERIFY(!app.windows.filebrowse->isVisible());
 
         log.clear();
-        app.exit_handler();
+        app.shutDown();
         const QStringList out = log.lines();
         QCOMPARE(out.last(), QString("Orvanta Closed"));
         QVERIFY(!out.join('\n').contains("Serial port"));
@@ -163,7 +164,7 @@ private slots:
             control<QDoubleSpinBox>(app.windows.main, "stop_freq")->setValue(123.25);
             control<QSpinBox>(app.windows.main, "avgBox")->setValue(7);
             app.markerViews[2]->line->setPosition(101.5e6);
-            app.exit_handler();
+            app.shutDown();
         }
         QTRY_VERIFY_WITH_TIMEOUT(!sim.transcript().isEmpty() && sim.transcript().last() == "resume", 5000);
         sim.stop();
@@ -173,7 +174,7 @@ private slots:
             QCOMPARE(control<QDoubleSpinBox>(again.windows.main, "stop_freq")->value(), 123.25);
             QCOMPARE(control<QSpinBox>(again.windows.main, "avgBox")->value(), 7);
             QCOMPARE(again.markers[2]->frequency(), 101.5e6);
-            again.exit_handler();
+            again.shutDown();
         }
     }
 
@@ -186,14 +187,14 @@ private slots:
         const QString dev = sim.start();
         Application app(withPorts({simPort(dev)}));
         app.start();
-        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->isOpen() && app.tinySA->tinySA4 == ModelFlag::Ultra, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.link->isOpen() && app.link->model == Model::Ultra, 10000);
         QTest::qWait(300);  // the queue timer sends "abort on"
         app.sweep->scan();
-        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->threadRunning.load(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.runState.threadRunning.load(), 5000);
         QTest::qWait(500);
-        app.exit_handler();
-        QVERIFY(!app.tinySA->threadRunning);
-        QVERIFY(!app.tinySA->isOpen());
+        app.shutDown();
+        QVERIFY(!app.runState.threadRunning);
+        QVERIFY(!app.link->isOpen());
         const QStringList sent = sim.transcript();
         const int scan = sent.indexOf(QRegularExpression("^scanraw \\d+ \\d+ \\d+ 3$"));
         QVERIFY2(scan >= 0, qPrintable(sent.join('|')));
@@ -230,18 +231,18 @@ private slots:
         const QString dev = sim.start();
         Application app(withPorts({simPort(dev)}));
         app.start();
-        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 == ModelFlag::Ultra, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.link->model == Model::Ultra, 10000);
         auto *run = control<QAbstractButton>(app.windows.main, "scan_button");
         run->click();
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(line), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(run->text(), QString("Run"), 10000);
-        QVERIFY(!app.tinySA->threadRunning);
-        QVERIFY(!app.tinySA->sweeping);
+        QVERIFY(!app.runState.threadRunning);
+        QVERIFY(!app.runState.sweeping);
         QVERIFY(run->isEnabled());
         QCOMPARE(control<QAbstractButton>(app.windows.main, "run3D")->text(), QString("Run"));
-        QVERIFY(app.tinySA->fifoTimer->isActive());
-        QCOMPARE(app.tinySA->fifoTimer->interval(), 500);
-        app.exit_handler();
+        QVERIFY(app.link->queueTimer->isActive());
+        QCOMPARE(app.link->queueTimer->interval(), 500);
+        app.shutDown();
         QCOMPARE(log.lines().last(), QString("Orvanta Closed"));
         sim.stop();
     }
@@ -259,8 +260,8 @@ private slots:
         auto *battery = control<QLabel>(app.windows.main, "battery");
         QTRY_VERIFY_WITH_TIMEOUT(battery->text().startsWith("4143"), 10000);
         QVERIFY2(battery->text().contains(QChar(0xFFFD)), qPrintable(battery->text().toUtf8().toHex()));
-        QCOMPARE(app.tinySA->tinySA4, ModelFlag::Ultra);
-        app.exit_handler();
+        QCOMPARE(app.link->model, Model::Ultra);
+        app.shutDown();
         sim.stop();
     }
 
@@ -275,8 +276,8 @@ private slots:
         Application app(withPorts({simPort(slave)}));
         app.start();
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("firmware  for tinySA4 on " + slave + " is not a tinySA"), 20000);
-        QCOMPARE(app.tinySA->tinySA4, ModelFlag::Undetermined);
-        app.exit_handler();
+        QCOMPARE(app.link->model, Model::Unknown);
+        app.shutDown();
         QCOMPARE(log.lines().last(), QString("Orvanta Closed"));
         ::close(master);
     }
@@ -289,12 +290,12 @@ private slots:
             app.start();
             before = app.markers[0]->frequency();
             app.markerViews[0]->line->setPosition(before + 1e6);
-            app.exit_handler();
+            app.shutDown();
         }
         Application again(withPorts({}));
         again.start();
         QCOMPARE(again.markers[0]->frequency(), before);
-        again.exit_handler();
+        again.shutDown();
     }
 };
 

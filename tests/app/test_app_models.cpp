@@ -14,7 +14,8 @@
 #include "TestSupport.h"
 #include "app/Application.h"
 #include "base/Windows.h"
-#include "link/Analyser.h"
+#include "app/InstrumentController.h"
+#include "link/InstrumentLink.h"
 #include "sim/lib/PtyHost.h"
 
 using namespace orvanta;
@@ -48,7 +49,7 @@ void store(const Stored &s) {
     control<QCheckBox>(main, "points_auto")->setChecked(s.pointsAuto);
     control<QAbstractButton>(main, "lna_box")->setChecked(s.lna);
     control<QDoubleSpinBox>(main, "stop_freq")->setValue(s.stopMHz);
-    app.exit_handler();
+    app.shutDown();
 }
 }  // namespace
 
@@ -90,17 +91,17 @@ private slots:
             app.start();
             auto *box = control<QComboBox>(app.windows.main, "spur_box");
             QCOMPARE(box->currentText(), spur);
-            QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 != ModelFlag::Undetermined, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(app.link->model != Model::Unknown, 15000);
             QCOMPARE(box->currentText(), spur);
-            app.tinySA->spur();
-            QCOMPARE(app.tinySA->fifo.snapshot().last(), QString("spur %1\r").arg(spur));
-            app.exit_handler();
+            app.instrument->spur();
+            QCOMPARE(app.link->commandQueue.snapshot().last(), QString("spur %1\r").arg(spur));
+            app.shutDown();
         }
         sim.stop();
         Application again(withPorts({}));
         again.start();
         QCOMPARE(control<QComboBox>(again.windows.main, "spur_box")->currentText(), spur);
-        again.exit_handler();
+        again.shutDown();
     }
 
     // The RBW list follows the model; a stored choice the list holds is kept,
@@ -139,7 +140,7 @@ private slots:
         app.start();
         auto *rbw = control<QComboBox>(app.windows.main, "rbw_box");
         QCOMPARE(rbw->currentText(), stored);
-        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 != ModelFlag::Undetermined, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.link->model != Model::Unknown, 15000);
         QCOMPARE(items(rbw), list);
         QCOMPARE(rbw->currentText(), shown);
         QVERIFY(control<QCheckBox>(app.windows.main, "points_auto")->isChecked());
@@ -150,7 +151,7 @@ private slots:
         const QStringList sent = sim.transcript();
         QVERIFY2((sent.indexOf(QRegularExpression("rbw .*")) >= 0) == (shown != stored), qPrintable(sent.join("|")));
         if (shown != stored) QVERIFY(sent.indexOf(QString("rbw %1").arg(shown)) < sent.indexOf("abort on"));
-        app.exit_handler();
+        app.shutDown();
         sim.stop();
     }
 
@@ -162,13 +163,13 @@ private slots:
         sim::PtyHost sim{o};
         Application app(withPorts({PortInfo{sim.start(), 0x0483, 0x5740, true, "tinySA"}}));
         app.start();
-        QTRY_COMPARE_WITH_TIMEOUT(app.tinySA->tinySA4, ModelFlag::Basic, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.link->model, Model::Basic, 15000);
         auto *rbw = control<QComboBox>(app.windows.main, "rbw_box");
         QCOMPARE(rbw->count(), 6);
-        app.tinySA->setForDevice({"tinySA4", "v1.4", "240", "gf5d5bed"}, "4143 mV");
+        app.link->setForDevice({"tinySA4", "v1.4", "240", "gf5d5bed"}, "4143 mV");
         QCOMPARE(items(rbw), (QStringList{"0.2", "1", "3", "10", "30", "100", "300", "600", "850"}));
         QCOMPARE(rbw->currentText(), QString("100"));
-        app.exit_handler();
+        app.shutDown();
         sim.stop();
     }
 
@@ -190,17 +191,17 @@ private slots:
         sim::PtyHost sim{o};
         Application app(withPorts({PortInfo{sim.start(), 0x0483, 0x5740, true, sim::usbProduct(o)}}));
         app.start();
-        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 != ModelFlag::Undetermined, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.link->model != Model::Unknown, 15000);
         auto *lna = control<QAbstractButton>(app.windows.main, "lna_box");
         auto *attenAuto = control<QCheckBox>(app.windows.main, "atten_auto");
         QCOMPARE(lna->isHidden(), !ultra);
         QVERIFY(lna->isChecked());  // kept for the next Ultra
-        app.tinySA->fifo.clear();
-        app.tinySA->lna();  // as a sweep start does
-        QCOMPARE(app.tinySA->fifo.snapshot().last(), ultra ? QString("lna on\r") : QString("lna off\r"));
+        app.link->commandQueue.clear();
+        app.instrument->lna();  // as a sweep start does
+        QCOMPARE(app.link->commandQueue.snapshot().last(), ultra ? QString("lna on\r") : QString("lna off\r"));
         QCOMPARE(attenAuto->isEnabled(), !ultra);
         QCOMPARE(control<QSpinBox>(app.windows.main, "atten_box")->isEnabled(), false);  // auto or locked at 0
-        app.exit_handler();
+        app.shutDown();
         sim.stop();
     }
 
@@ -226,7 +227,7 @@ private slots:
         sim::PtyHost sim{o};
         Application app(withPorts({PortInfo{sim.start(), 0x0483, 0x5740, true, sim::usbProduct(o)}}));
         app.start();
-        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 != ModelFlag::Undetermined, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.link->model != Model::Unknown, 15000);
         QWidget *settings = app.windows.settings;
         for (const char *name : {"maxFreqBox", "syncTime"})
             QCOMPARE(control<QWidget>(settings, name)->isHidden(), !ultra);
@@ -237,7 +238,7 @@ private slots:
         QCOMPARE(stopField->value(), stop);
         QCOMPARE(control<QDoubleSpinBox>(app.windows.main, "centre_freq")->value(),
                  (control<QDoubleSpinBox>(app.windows.main, "start_freq")->value() + stop) / 2);
-        app.exit_handler();
+        app.shutDown();
         sim.stop();
     }
 };

@@ -24,7 +24,9 @@
 #include "base/Guard.h"
 #include "app/GuardedApplication.h"
 #include "app/StatusPanel.h"
-#include "link/Analyser.h"
+#include "app/InstrumentController.h"
+#include "link/InstrumentLink.h"
+#include "sweep/RunState.h"
 #include "sweep/Worker.h"
 
 using namespace orvanta;
@@ -246,15 +248,17 @@ private slots:
         QCheckBox sync, attenAuto, lna;
         QLabel battery, version;
         QThreadPool pool;
-        Analyser a;
-        a.controls = LinkControls{&window,  &deviceBox, &maxFreq, &sync,      &battery, &version,
-                                  &spurBox, &lna,       &atten,   &attenAuto, &repeat};
+        InstrumentLink a;
+        RunState state;
+        InstrumentController shown(InstrumentWidgets{&window, &deviceBox, &maxFreq, &sync, &battery, &version, &spurBox,
+                                                     &lna, &atten, &attenAuto, &repeat},
+                                   a, state);
         a.osName = QStringLiteral("linux");
         a.pool = &pool;
         a.versionRetryMs = 5;
         a.enumerate = [] { return QList<PortInfo>{PortInfo{"/dev/ttyACM0", 0x0483, 0x5740, true, "tinySA4"}}; };
         a.newPort = []() -> std::unique_ptr<SerialStream> { throw std::bad_alloc(); };
-        QSignalSpy polling(&a, &Analyser::startPolling);
+        QSignalSpy polling(&a, &InstrumentLink::startPolling);
         a.isConnected();
         QTRY_VERIFY_WITH_TIMEOUT(!a.testing(), 20000);
         QVERIFY(log.contains(QStringLiteral("port test failed: out of memory")));

@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(QApplication::palette(), systemPalette);
         QCOMPARE(QApplication::style()->objectName(), systemStyle);
         QCOMPARE(storedLook(app.config.databaseName()), QString("System"));
-        app.exit_handler();
+        app.shutDown();
     }
 
     // The stored look is in place when the main window first shows.
@@ -218,7 +218,7 @@ private slots:
             Application first(noInstrument());
             first.start();
             control<QComboBox>(first.windows.settings, "lookBox")->setCurrentText(QStringLiteral("Dark"));
-            first.exit_handler();
+            first.shutDown();
         }
         applyLook(Look::System);
         QApplication::closeAllWindows();
@@ -240,7 +240,7 @@ private slots:
         qApp->removeEventFilter(&watch);
         QVERIFY(darkWhenShown);
         QCOMPARE(control<QComboBox>(second.windows.settings, "lookBox")->currentText(), QString("Dark"));
-        second.exit_handler();
+        second.shutDown();
     }
 };
 

@@ -26,9 +26,10 @@
 #include "export/ScanExporters.h"
 #include "export/SweepRecorder.h"
 #include "export/TraceCsvExporter.h"
-#include "link/Analyser.h"
+#include "link/InstrumentLink.h"
 #include "sim/lib/PtyHost.h"
-#include "sweep/SweepControls.h"
+#include "app/SweepPanel.h"
+#include "sweep/RunController.h"
 #include "sweep/TraceModel.h"
 #include "sweep/WorkerSignals.h"
 
@@ -81,7 +82,7 @@ private slots:
         sim::PtyHost sim{sim::Options{}};
         Application app(withPorts({simPort(sim.start())}));
         app.start();
-        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 == ModelFlag::Ultra, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.link->model == Model::Ultra, 10000);
         auto *run = control<QAbstractButton>(app.windows.main, "scan_button");
         QCustomPlot *waterfall = control<QCustomPlot>(app.windows.main, "waterfall");
         QTest::mouseClick(run, Qt::LeftButton);
@@ -110,7 +111,7 @@ private slots:
                 }
             QVERIFY2(top - floor > 2, qPrintable(QString("%1..%2").arg(floor).arg(top)));
         }
-        app.exit_handler();
+        app.shutDown();
         sim.stop();
     }
 
@@ -126,7 +127,7 @@ private slots:
         sim::PtyHost sim{fast};
         Application app(withPorts({simPort(sim.start())}));
         app.start();
-        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 == ModelFlag::Ultra, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.link->model == Model::Ultra, 10000);
         control<QSpinBox>(app.windows.main, "memBox")->setValue(7);
         control<QSpinBox>(app.windows.settings, "timePoints")->setValue(100000);
         control<QLineEdit>(app.windows.settings, "recordFolder")->setText(folder.path());
@@ -141,7 +142,7 @@ private slots:
             inOrder = inOrder && s.completedUtcMs >= lastMs;
             lastMs = s.completedUtcMs;
         });
-        connect(&app.sweep->workerSignals(), &WorkerSignals::result, this, [&](const SweepFrame &f) {
+        connect(&app.runs->workerSignals(), &WorkerSignals::result, this, [&](const SweepFrame &f) {
             ++frames;
             mostInAFrame = std::max(mostInAFrame, int(f.newSweeps.size()));
         });
@@ -166,7 +167,7 @@ private slots:
         }
         QCOMPARE(columns, finished);
         QCOMPARE(files.size(), (finished + 6) / 7);
-        app.exit_handler();
+        app.shutDown();
         sim.stop();
     }
 
@@ -179,7 +180,7 @@ private slots:
         sim::PtyHost sim{sim::Options{}};
         Application app(withPorts({simPort(sim.start())}));
         app.start();
-        QTRY_VERIFY_WITH_TIMEOUT(app.tinySA->tinySA4 == ModelFlag::Ultra, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.link->model == Model::Ultra, 10000);
         // 10 000 points at RBW 3 kHz: seconds per sweep.
         control<QCheckBox>(app.windows.main, "rbw_auto")->setChecked(false);
         control<QComboBox>(app.windows.main, "rbw_box")->setCurrentText(QStringLiteral("3"));
@@ -223,7 +224,7 @@ private slots:
             QCOMPARE(fields[3], QByteArray());  // Max: nothing measured
             QCOMPARE(fields[4], QByteArray());  // Min: nothing measured
         }
-        app.exit_handler();
+        app.shutDown();
         sim.stop();
     }
 
@@ -240,7 +241,7 @@ private slots:
         QCOMPARE(exporterNamesFor(control<QCustomPlot>(app.windows.pattern, "plotwidget")),
                  QStringList{PatternCsvExporter::kName});
         QCOMPARE(exporterNamesFor(control<QCustomPlot>(app.windows.phasenoise, "plotWidget")), QStringList{});
-        app.exit_handler();
+        app.shutDown();
     }
 
     // "20" typed into History with Average at 5: Average stays 5 (the "2"
@@ -270,7 +271,7 @@ private slots:
         QTest::keyClick(history, Qt::Key_Enter);
         QCOMPARE(history->value(), 3);
         QCOMPARE(average->value(), 3);
-        app.exit_handler();
+        app.shutDown();
     }
 };
 

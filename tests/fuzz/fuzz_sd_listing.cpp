@@ -161,7 +161,7 @@ void checkTransfer(const QByteArray &bytes) {
 // nothing, as a time-out would); a Cancel is asked after `cancelAfter` reads.
 class Instrument : public SerialStream {
 public:
-    Instrument(QByteArray reply, uint32_t seed, int cancelAfter, StopFlag &stop)
+    Instrument(QByteArray reply, uint32_t seed, int cancelAfter, shell::StopFlag &stop)
         : reply_(std::move(reply)), slicer_(seed), cancelAfter_(cancelAfter), stop_(stop) {}
     QByteArray waiting;
     bool open(const QString &, int, QString *) override { return true; }
@@ -185,7 +185,7 @@ public:
 
 private:
     QByteArray take(int n) {
-        if (cancelAfter_ > 0 && ++reads_ >= cancelAfter_) stop_ = kCancel;
+        if (cancelAfter_ > 0 && ++reads_ >= cancelAfter_) stop_ = shell::kCancel;
         QByteArray out = waiting.left(n);
         waiting.remove(0, out.size());
         return out;
@@ -193,7 +193,7 @@ private:
     QByteArray reply_;
     orvanta::fuzz::Slicer slicer_;
     int cancelAfter_;
-    StopFlag &stop_;
+    shell::StopFlag &stop_;
     int reads_ = 0;
     double timeout_ = 1;
 };
@@ -243,7 +243,7 @@ void checkWholeTransfer(orvanta::fuzz::Head &head) {
     const qint64 limit = limitPick & 1 ? qint64(content.size()) + (limitPick >> 1) % 8 - 4 : qint64(limitPick) << 12;
     const qint64 capacity = capacityPick == 0 ? (qint64(1) << 40) : capacityPick;
 
-    StopFlag stop{0};
+    shell::StopFlag stop{0};
     Instrument line(reply, seed, cancelAfter, stop);
     Sink sink(capacity);
     SdTransferLimits limits;
@@ -283,7 +283,7 @@ void checkWholeTransfer(orvanta::fuzz::Head &head) {
         FUZZ_CHECK(isSdRefusal(head4) && r.received == 0);
         break;
     case Outcome::Cancelled:
-        FUZZ_CHECK(stop.load() == kCancel);
+        FUZZ_CHECK(stop.load() == shell::kCancel);
         break;
     case Outcome::WriteFailed:
         FUZZ_CHECK(r.announced > capacity);

@@ -6,11 +6,11 @@
 //   byte 2: how many of the bytes were waiting before the command was written
 //           (what an earlier exchange left unread), at most the whole input
 // Properties:
-//   - query() drops the stale bytes, then returns what the model finds: the
+//   - exchange() drops the stale bytes, then gives what the model finds: the
 //     text after the first echo of the command up to the first prompt, less
 //     the CR LF before the prompt; all that arrived when no prompt comes; or it
-//     throws ReplyTooLong exactly when the echo or the prompt is not within the
-//     bound. It restores the port's time-out and never returns more than the bound.
+//     ends TooLong exactly when the echo or the prompt is not within the
+//     bound. It restores the port's time-out and never gives more than the bound.
 //   - a version text read as fields (the link's label and build number) and as
 //     a firmware version agree; a version read as known formats back to a text
 //     that reads as the same version; a later build never loses a capability.
@@ -94,11 +94,11 @@ void checkExchange(const QByteArray &command, const QByteArray &input, int split
     line.waiting = line.stale;
     line.reply = input.mid(split);
     const auto want = expected(command, line.reply, bound);
-    QByteArray got;
-    bool tooLong = false;
-    try {
-        got = shell::query(line, command, bound);
-    } catch (const shell::ReplyTooLong &) { tooLong = true; }
+    // No time to wait: the line never makes anyone wait, and what has not
+    // come by the first look does not come.
+    const shell::Reply reply = shell::exchange(line, command, shell::Bounds{bound, 0.0, 0.0});
+    const QByteArray got = reply.text;
+    const bool tooLong = reply.end == shell::Reply::End::TooLong;
     FUZZ_CHECK(line.timeout_ == 0.5, "time-out not restored");
     FUZZ_CHECK(tooLong == !want.has_value(), "failed %d, model fails %d", tooLong, !want.has_value());
     if (!want) return;

@@ -1,7 +1,6 @@
 // The port test through the real serial code: a device that never answers
 // does not hold the window, and a stream left running by an earlier session
 // is not read as the first answers.
-#include <QLabel>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
@@ -11,7 +10,8 @@
 
 #include "FakeStream.h"
 #include "TestSupport.h"
-#include "link/Analyser.h"
+#include "link/Commands.h"
+#include "link/InstrumentLink.h"
 #include "link/PortTest.h"
 #include "link/PosixSerialPort.h"
 #include "sim/lib/PtyHost.h"
@@ -86,7 +86,7 @@ private slots:
         test::LogCapture log;
         SilentDevice silent;
         QThreadPool pool;
-        Analyser a;
+        InstrumentLink a;
         a.pool = &pool;
         a.versionRetryMs = 100;
         a.enumerate = [&] { return QList<PortInfo>{port(silent.path)}; };
@@ -110,7 +110,7 @@ private slots:
     void cancelledTestEndsSoon() {
         SilentDevice silent;
         QThreadPool pool;
-        Analyser a;
+        InstrumentLink a;
         a.pool = &pool;
         a.startTest(port(silent.path));
         QTRY_VERIFY(pool.activeThreadCount() == 1);
@@ -153,17 +153,14 @@ private slots:
         }
         const int earlierCommands = host.transcript().size();
         QThreadPool pool;
-        QLabel battery, vlabel;
-        Analyser a;
-        a.controls.battery = &battery;
-        a.controls.version = &vlabel;
+        InstrumentLink a;
         a.pool = &pool;
         a.startTest(port(path));
         QTRY_VERIFY_WITH_TIMEOUT(!a.testing(), 20000);
         QCOMPARE(a.linkStatus().state, LinkState::Ready);
-        QCOMPARE(vlabel.text(), version);
+        QCOMPARE(commands::versionLabel(a.firmware), version);
         const QStringList session = host.transcript().mid(earlierCommands);
-        QCOMPARE(battery.text(), QString("4143 mV"));
+        QCOMPARE(a.batteryText, QString("4143 mV"));
         // Whether "abort" is needed depends on whether the stream was heard
         // before "vbat" stopped it; firmware without it never gets it.
         if (!abortAllowed) QVERIFY(!session.contains(QStringLiteral("abort")));

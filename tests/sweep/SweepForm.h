@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "sweep/SweepControls.h"
+#include "app/SweepPanel.h"
 
 namespace orvanta::test {
 

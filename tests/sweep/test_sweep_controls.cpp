@@ -1,4 +1,5 @@
-// The sweep settings handlers with real widgets, and the run lifecycle
+// The sweep settings handlers with real widgets (the application's sweep
+// panel), and the run lifecycle
 // (Run/Stop, end of run, end of sweep) against a scripted instrument.
 #include <QtTest>
 #include <QCheckBox>
@@ -17,8 +18,11 @@
 #include "FakeInstrument.h"
 #include "SweepForm.h"
 #include "TestSupport.h"
-#include "link/Analyser.h"
-#include "sweep/SweepControls.h"
+#include "app/InstrumentController.h"
+#include "app/SweepPanel.h"
+#include "link/InstrumentLink.h"
+#include "sweep/RunController.h"
+#include "sweep/RunState.h"
 #include "sweep/SweepSettings.h"
 
 using namespace orvanta;
@@ -33,34 +37,41 @@ struct Fixture {
     test::TempHome home;
     test::PopUpRecorder popups;  // no modal box may ever block a test
     SweepForm form;
-    Analyser a;
+    InstrumentLink a;
+    RunState state;
     SweepSettings settings;
     QThreadPool pool;
-    std::unique_ptr<SweepControls> sc;
+    InstrumentController instrument{InstrumentWidgets{}, a, state};
+    std::unique_ptr<RunController> run;
+    std::unique_ptr<SweepPanel> sc;
     QList<QPair<double, double>> graphRanges, edgeMoves;
 
     Fixture() {
-        a.fifoTimer = new QTimer(&a);
-        sc = std::make_unique<SweepControls>(form.widgets(), a, settings, &pool);
-        sc->hooks.setGraphRange = [this](double s, double e) { graphRanges << qMakePair(s, e); };
-        sc->hooks.moveEdgeLines = [this](double lo, double hi) { edgeMoves << qMakePair(lo, hi); };
+        a.queueTimer = new QTimer(&a);
+        run = std::make_unique<RunController>(a, state, settings, &pool);
+        sc = std::make_unique<SweepPanel>(form.widgets(), settings, *run, instrument, state);
+        run->hooks.setGraphRange = [this](double s, double e) { graphRanges << qMakePair(s, e); };
+        run->hooks.moveEdgeLines = [this](double lo, double hi) { edgeMoves << qMakePair(lo, hi); };
         sc->refreshSnapshot();
         sc->connectPassive();
         sc->connectActive();
     }
-    ~Fixture() { sc.reset(); }
+    ~Fixture() {
+        run.reset();  // waits for a job still running
+        sc.reset();
+    }
     FakeInstrument *attach(int build) {
         auto d = std::make_unique<FakeInstrument>();
         FakeInstrument *dev = d.get();
         dev->streaming = build >= 177;
         dev->hasAbort = build >= 166;
         dev->readsDuringScan = dev->hasAbort;
-        a.usb = std::move(d);
+        a.port = std::move(d);
         a.firmware = QStringList{"tinySA4", "v1.4", QString::number(build), "gabcdef"};
-        a.tinySA4 = ModelFlag::Ultra;
+        a.model = Model::Ultra;
         return dev;
     }
-    int queued(const QString &command) const { return a.fifo.snapshot().count(command); }
+    int queued(const QString &command) const { return a.commandQueue.snapshot().count(command); }
     void typeInto(QDoubleSpinBox *box, double v) {
         box->setValue(v);
         emit box->editingFinished();
@@ -116,7 +127,7 @@ private slots:
 
     void setRangeAdoptsVisibleRange() {
         Fixture f;
-        f.sc->hooks.visibleRange = [] { return std::make_pair(433.0e6, 435.0e6); };
+        f.run->hooks.visibleRange = [] { return std::make_pair(433.0e6, 435.0e6); };
         f.form.setRange->click();
         QCOMPARE(f.form.start->value(), 433.0);
         QCOMPARE(f.form.stop->value(), 435.0);
@@ -136,14 +147,14 @@ private slots:
         QVERIFY(!f.form.pointsAuto->isEnabled());
         QVERIFY(f.form.points->isEnabled());
         QCOMPARE(f.settings.setPoints(), 450);
-        QCOMPARE(f.a.fifo.snapshot().last(), QStringLiteral("rbw auto\r"));
+        QCOMPARE(f.a.commandQueue.snapshot().last(), QStringLiteral("rbw auto\r"));
         f.form.rbwAuto->click();
         QVERIFY(f.form.rbw->isEnabled());
         QVERIFY(f.form.pointsAuto->isEnabled());
         QVERIFY(!f.form.pointsAuto->isChecked());
-        QCOMPARE(f.a.fifo.snapshot().last(), QStringLiteral("rbw 100\r"));
+        QCOMPARE(f.a.commandQueue.snapshot().last(), QStringLiteral("rbw 100\r"));
         f.form.rbw->setCurrentText(QStringLiteral("10"));
-        QCOMPARE(f.a.fifo.snapshot().last(), QStringLiteral("rbw 10\r"));
+        QCOMPARE(f.a.commandQueue.snapshot().last(), QStringLiteral("rbw 10\r"));
         QCOMPARE(f.settings.get().rbwText, QStringLiteral("10"));
     }
 
@@ -160,7 +171,7 @@ private slots:
         f.form.avg->setValue(20);
         f.form.mem->setValue(5);
         QCOMPARE(f.form.avg->value(), 5);
-        QCOMPARE(f.a.scanMemory, 5);
+        QCOMPARE(f.settings.historyDepth(), 5);
         QCOMPARE(f.settings.get().scanMemory, 5);
         QCOMPARE(f.queued("resume\r"), 1);
         f.form.mem->setValue(30);
@@ -198,7 +209,7 @@ private slots:
         QCOMPARE(s.intervalMs, 250);
         QCOMPARE(s.rbwX, 7);
         QCOMPARE(s.spurMode, QStringLiteral("off"));
-        QVERIFY(f.a.fifo.isEmpty());  // these only feed the worker
+        QVERIFY(f.a.commandQueue.isEmpty());  // these only feed the worker
     }
 
     void runWithoutInstrument() {
@@ -206,7 +217,7 @@ private slots:
         f.form.scanButton->click();
         QCOMPARE(f.popups.messages(), QStringList{"TinySA not found"});
         QCOMPARE(f.popups.requests.first().icon, PopUpIcon::Critical);
-        QVERIFY(!f.a.sweeping);
+        QVERIFY(!f.state.sweeping);
     }
 
     void runKeyAndTooltips() {
@@ -231,35 +242,35 @@ private slots:
         QFETCH(bool, abortAtEnd);
         Fixture f;
         FakeInstrument *dev = f.attach(build);
-        f.a.fifoTimer->start(200);
+        f.a.queueTimer->start(200);
         int sweepEnds = 0;
-        connect(&f.sc->workerSignals(), &WorkerSignals::result,
+        connect(&f.run->workerSignals(), &WorkerSignals::result,
                 [&](const SweepFrame &frame) { sweepEnds += frame.newSweeps.size(); });
         f.form.scanButton->click();
         QCOMPARE(f.form.scanButton->text(), QStringLiteral("Stop"));
         QCOMPARE(f.form.run3D->text(), QStringLiteral("Stop"));
-        QVERIFY(!f.a.fifoTimer->isActive());
-        QVERIFY(f.a.sweeping);
+        QVERIFY(!f.a.queueTimer->isActive());
+        QVERIFY(f.state.sweeping);
         // Queued instrument settings go first, the RBW last, before the job's first scan.
         const QStringList head = dev->commands().mid(0, 5);
         QCOMPARE(head, (QStringList{"attenuate 0", "attenuate auto", "lna off", "spur auto", "rbw 100"}));
         QTRY_VERIFY(sweepEnds > 0);
         f.form.run3D->click();  // Stop
-        QVERIFY(!f.a.sweeping);
+        QVERIFY(!f.state.sweeping);
         QVERIFY(!f.form.scanButton->isEnabled());
         f.sc->scan();  // Ctrl+R while the run is ending (the buttons are disabled) starts nothing
-        QVERIFY(!f.a.sweeping);
-        while (f.sc->jobActive()) QThread::msleep(1);  // no event handling: its end stays unhandled
+        QVERIFY(!f.state.sweeping);
+        while (f.run->jobActive()) QThread::msleep(1);  // no event handling: its end stays unhandled
         f.sc->scan();                                  // nor after the job has returned but before its end is handled
-        QVERIFY(!f.a.sweeping);
+        QVERIFY(!f.state.sweeping);
         QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
-        QVERIFY(!f.sc->runOpen());
+        QVERIFY(!f.run->runOpen());
         QVERIFY(f.form.scanButton->isEnabled());
         QVERIFY(f.form.run3D->isEnabled());
-        QVERIFY(!f.sc->jobActive() || !f.a.threadRunning);
-        QVERIFY(f.a.fifoTimer->isActive());
-        QCOMPARE(f.a.fifoTimer->interval(), 500);
-        QVERIFY(!f.a.sweeping);
+        QVERIFY(!f.run->jobActive() || !f.state.threadRunning);
+        QVERIFY(f.a.queueTimer->isActive());
+        QCOMPARE(f.a.queueTimer->interval(), 500);
+        QVERIFY(!f.state.sweeping);
         QCOMPARE(dev->commands().contains(QStringLiteral("abort")), abortAtEnd);
         QCOMPARE(dev->writesDuringScan(), 0);
         const int scans = dev->commands().filter(QStringLiteral("scanraw")).size();
@@ -273,15 +284,15 @@ private slots:
         FakeInstrument *dev = f.attach(177);
         dev->vanish();  // writes now fail
         f.a.ports = {PortInfo{QStringLiteral("/dev/fake"), 0x0483, 0x5740, true, QStringLiteral("tinySA4")}};
-        f.a.fifoTimer->start(200);
+        f.a.queueTimer->start(200);
         f.form.scanButton->click();
         QVERIFY(log.contains(QStringLiteral("serial port exception")));
         QVERIFY(f.a.ports.isEmpty());
-        QVERIFY(!f.a.usb);
-        QVERIFY(!f.a.sweeping);
-        QVERIFY(!f.sc->jobActive());
+        QVERIFY(!f.a.port);
+        QVERIFY(!f.state.sweeping);
+        QVERIFY(!f.run->jobActive());
         QCOMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
-        QVERIFY(f.a.fifoTimer->isActive());
+        QVERIFY(f.a.queueTimer->isActive());
     }
 
     // A run that ends on its own says why in the window and to whoever
@@ -306,8 +317,8 @@ private slots:
         Fixture f;
         QStringList reports;
         QList<RunEnd> ended;
-        f.sc->hooks.report = [&](const QString &t) { reports << t; };
-        connect(f.sc.get(), &SweepControls::runEnded, [&](RunEnd w) {
+        f.run->hooks.report = [&](const QString &t) { reports << t; };
+        connect(f.run.get(), &RunController::runEnded, [&](RunEnd w) {
             ended << w;
             QCOMPARE(f.form.scanButton->text(), QStringLiteral("Run"));  // handled first
         });
@@ -326,14 +337,14 @@ private slots:
         // Cleared at the run's start; the reason after its end.
         QCOMPARE(reports.value(0), QString());
         QCOMPARE(reports.mid(1), words.isEmpty() ? QStringList{} : QStringList{words});
-        QCOMPARE(SweepControls::runEndText(why), words);
+        QCOMPARE(RunController::runEndText(why), words);
     }
 
     void runEndTexts() {
         for (RunEnd why :
              {RunEnd::Touched, RunEnd::Silent, RunEnd::Garbled, RunEnd::Lost, RunEnd::TooOld, RunEnd::Failed})
-            QVERIFY(SweepControls::runEndText(why).startsWith(QStringLiteral("Sweeping stopped: ")));
-        QVERIFY(SweepControls::runEndText(RunEnd::TooOld).contains(QStringLiteral("v1.4-177")));
+            QVERIFY(RunController::runEndText(why).startsWith(QStringLiteral("Sweeping stopped: ")));
+        QVERIFY(RunController::runEndText(RunEnd::TooOld).contains(QStringLiteral("v1.4-177")));
     }
 
     // Focus in and out of a field without a change: no restart, and the graph
@@ -341,13 +352,13 @@ private slots:
     void unchangedFieldsDoNotRestart() {
         Fixture f;
         f.sc->setStartFreq();  // as the set-up does
-        f.a.fifo.clear();
+        f.a.commandQueue.clear();
         f.graphRanges.clear();
         for (QDoubleSpinBox *b : {f.form.start, f.form.stop}) emit b->editingFinished();
         emit f.form.points->editingFinished();
         f.form.points->setValue(450);  // the value it has
         emit f.form.points->editingFinished();
-        QVERIFY(f.a.fifo.isEmpty());
+        QVERIFY(f.a.commandQueue.isEmpty());
         QVERIFY(f.graphRanges.isEmpty());
         // A real change restarts, once.
         f.form.points->setValue(451);
@@ -364,13 +375,16 @@ private slots:
         test::TempHome home;
         SweepForm form;
         form.mem->setValue(5);  // restored from the database before the handlers exist
-        Analyser a;
+        InstrumentLink a;
+        RunState state;
         SweepSettings settings;
         QThreadPool pool;
-        SweepControls sc(form.widgets(), a, settings, &pool);
+        InstrumentController instrument(InstrumentWidgets{}, a, state);
+        RunController run(a, state, settings, &pool);
+        SweepPanel sc(form.widgets(), settings, run, instrument, state);
         sc.refreshSnapshot();
         QCOMPARE(settings.set_arrays().rows(), 5);
-        QCOMPARE(a.scanMemory, 5);
+        QCOMPARE(settings.historyDepth(), 5);
     }
 
     void offsetErrorShowsMessage() {
@@ -390,7 +404,7 @@ private slots:
         FakeInstrument *dev = f.attach(177);
         int resets = 0;
         int lastResetPoints = 0;
-        connect(&f.sc->workerSignals(), &WorkerSignals::resetGUI, [&](const SweepFrame &fr) {
+        connect(&f.run->workerSignals(), &WorkerSignals::resetGUI, [&](const SweepFrame &fr) {
             ++resets;
             lastResetPoints = fr.points();
         });
@@ -416,7 +430,7 @@ private slots:
         Fixture f;
         f.attach(240);
         QList<SweepFrame> starts;
-        f.sc->hooks.runStarts = [&](const SweepFrame &frame) { starts << frame; };
+        f.run->hooks.runStarts = [&](const SweepFrame &frame) { starts << frame; };
         f.form.scanButton->click();
         QCOMPARE(starts.size(), 1);
         QCOMPARE(starts.first().completed, qint64(0));

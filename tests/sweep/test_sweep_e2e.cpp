@@ -15,12 +15,15 @@
 #include "TestSupport.h"
 #include "export/SweepCsv.h"
 #include "export/SweepRecorder.h"
-#include "link/Analyser.h"
+#include "link/InstrumentLink.h"
 #include "markers/PeakSearch.h"
 #include "sim/lib/Engine.h"
 #include "sim/lib/PtyHost.h"
 #include "sim/lib/Scene.h"
-#include "sweep/SweepControls.h"
+#include "app/InstrumentController.h"
+#include "app/SweepPanel.h"
+#include "sweep/RunController.h"
+#include "sweep/RunState.h"
 #include "sweep/SweepSettings.h"
 #include "sweep/TraceModel.h"
 
@@ -51,10 +54,13 @@ struct Live {
     test::PopUpRecorder popups;
     sim::PtyHost host;
     SweepForm form;
-    Analyser a;
+    InstrumentLink a;
+    RunState state;
     SweepSettings settings;
     QThreadPool pool;
-    std::unique_ptr<SweepControls> sc;
+    InstrumentController instrument{InstrumentWidgets{}, a, state};
+    std::unique_ptr<RunController> run;
+    std::unique_ptr<SweepPanel> sc;
     TraceModel model;
 
     int ends = 0;  // finished sweeps handed over
@@ -68,14 +74,15 @@ struct Live {
     QList<RunEnd> runEnds;
 
     explicit Live(const sim::Options &o) : host(o) {
-        a.fifoTimer = new QTimer(&a);
+        a.queueTimer = new QTimer(&a);
         form.interval->setValue(20);
-        sc = std::make_unique<SweepControls>(form.widgets(), a, settings, &pool);
+        run = std::make_unique<RunController>(a, state, settings, &pool);
+        sc = std::make_unique<SweepPanel>(form.widgets(), settings, *run, instrument, state);
         sc->refreshSnapshot();
         sc->connectPassive();
         sc->connectActive();
-        WorkerSignals &s = sc->workerSignals();
-        sc->hooks.runStarts = [this](const SweepFrame &f) { model.restart(f); };
+        WorkerSignals &s = run->workerSignals();
+        run->hooks.runStarts = [this](const SweepFrame &f) { model.restart(f); };
         QObject::connect(&s, &WorkerSignals::resetGUI, [this](const SweepFrame &f) {
             ++resets;
             lastResetPoints = f.points();
@@ -94,18 +101,19 @@ struct Live {
             lastMin = model.history().minima();
         });
         QObject::connect(&model, &TraceModel::sweepFinished, [this] { ++ends; });
-        QObject::connect(sc.get(), &SweepControls::runEnded, [this](RunEnd why) { runEnds << why; });
+        QObject::connect(run.get(), &RunController::runEnded, [this](RunEnd why) { runEnds << why; });
     }
     bool connectInstrument() {
         const QString path = host.start();
         if (path.isEmpty()) return false;
         const bool ultra = host.options().model == sim::Model::Ultra;
         a.testPort(PortInfo{path, 0x0483, 0x5740, true, ultra ? QStringLiteral("tinySA4") : QStringLiteral("tinySA")});
-        return a.isOpen() && a.tinySA4 == (ultra ? ModelFlag::Ultra : ModelFlag::Basic);
+        return a.isOpen() && a.model == (ultra ? Model::Ultra : Model::Basic);
     }
     ~Live() {
-        a.sweeping = false;
-        sc.reset();  // waits for a job still running
+        state.sweeping = false;
+        run.reset();  // waits for a job still running
+        sc.reset();
         pool.waitForDone();
         a.closePort();
         host.stop();
@@ -144,8 +152,8 @@ struct Recording {
             recorder.takeSweep(live.model.frequencies(), live.model.depth(), s);
         });
         QObject::connect(&live.model, &TraceModel::restarted, &recorder, &SweepRecorder::endBatch);
-        QObject::connect(live.sc.get(), &SweepControls::runStarting, &recorder, &SweepRecorder::runStarted);
-        QObject::connect(live.sc.get(), &SweepControls::runEnded, &recorder, &SweepRecorder::runEnded);
+        QObject::connect(live.run.get(), &RunController::runStarting, &recorder, &SweepRecorder::runStarted);
+        QObject::connect(live.run.get(), &RunController::runEnded, &recorder, &SweepRecorder::runEnded);
     }
     // Every recorded sweep, file after file (file names sort by time), as CSV fields per point.
     // The recordings in the order they were made: by time stamp, then "_n" suffix.
@@ -277,8 +285,8 @@ private slots:
         QVERIFY(!live.form.scanButton->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
         QVERIFY(live.form.scanButton->isEnabled());
-        QVERIFY(live.a.fifoTimer->isActive());
-        QCOMPARE(live.a.fifoTimer->interval(), 500);
+        QVERIFY(live.a.queueTimer->isActive());
+        QCOMPARE(live.a.queueTimer->interval(), 500);
         QCOMPARE(live.runEnds, QList<RunEnd>{RunEnd::Stopped});
         QVERIFY(live.allPlausible);
         if (build >= 177) QCOMPARE(live.scans().size(), 2);
@@ -373,9 +381,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
         QCOMPARE(live.runEnds, QList<RunEnd>{why});
         QVERIFY(live.ends >= 1);
-        QVERIFY(!live.a.sweeping);
-        QVERIFY(!live.a.threadRunning);
-        QVERIFY(live.a.fifoTimer->isActive());
+        QVERIFY(!live.state.sweeping);
+        QVERIFY(!live.state.threadRunning);
+        QVERIFY(live.a.queueTimer->isActive());
         QVERIFY(live.allPlausible);  // garbage never became levels
         rec.recorder.waitForDone();
         // Streaming firmware records: the good sweeps, and the max hold is
@@ -406,7 +414,7 @@ private slots:
             const int before = log.lines().count(QStringLiteral("serial port exception"));
             live.form.scanButton->click();
             QCOMPARE(log.lines().count(QStringLiteral("serial port exception")), before + 1);
-            QVERIFY(!live.a.usb);
+            QVERIFY(!live.a.port);
             QVERIFY(live.a.ports.isEmpty());
             QCOMPARE(live.button(), QStringLiteral("Run"));
             live.form.scanButton->click();

@@ -13,7 +13,8 @@
 
 #include "FakeInstrument.h"
 #include "TestSupport.h"
-#include "link/Analyser.h"
+#include "link/InstrumentLink.h"
+#include "sweep/RunState.h"
 #include "sweep/Measurement.h"
 #include "sweep/SweepSettings.h"
 #include "sweep/TraceModel.h"
@@ -29,14 +30,15 @@ namespace {
 
 double expectedLevel(int sweep, int point, double scale = 174) { return ((100 + sweep) * 32 + point) / 32.0 - scale; }
 
-// One job with its analyser, settings and notifications, run on a thread of
+// One job with its instrument link, settings and notifications, run on a thread of
 // its own while the test thread handles the notifications.
 struct Rig {
-    Analyser a;
+    InstrumentLink a;
+    RunState state;
     FakeInstrument *dev = nullptr;
     SweepSettings settings;
     WorkerSignals sig;
-    Measurement m{a, settings, sig};
+    Measurement m{a, state, settings, sig};
 
     QList<QVector<qint64>> ends;  // the frequencies of each finished sweep's configuration
     QList<FinishedSweep> sweeps;  // every finished sweep handed over, in the order given
@@ -51,7 +53,7 @@ struct Rig {
     Rig(const QString &version, int points, int memory) {
         auto d = std::make_unique<FakeInstrument>();
         dev = d.get();
-        a.usb = std::move(d);
+        a.port = std::move(d);
         QString fields = version;
         a.firmware = fields.replace('_', '-').split('-');
         const QStringList f = a.firmware;
@@ -59,8 +61,8 @@ struct Rig {
         dev->streaming = v14 && f.value(2).toInt() >= 177;
         dev->hasAbort = v14 && f.value(2).toInt() >= 166;
         dev->readsDuringScan = dev->hasAbort;  // after "abort on"
-        a.tinySA4 = f.value(0) == QLatin1String("tinySA4") ? ModelFlag::Ultra : ModelFlag::Basic;
-        a.scale = a.tinySA4 == ModelFlag::Ultra ? 174 : 128;
+        a.model = f.value(0) == QLatin1String("tinySA4") ? Model::Ultra : Model::Basic;
+        a.scale = a.model == Model::Ultra ? 174 : 128;
         settings.update([&](SweepSnapshot &s) {
             s.startMHz = 100;
             s.stopMHz = 101;  // a short read time-out: a silent line ends the run within about a second
@@ -87,7 +89,7 @@ struct Rig {
 
     // Runs the job to its end (or fails after 10 s); true when it finished.
     bool run() {
-        a.sweeping = true;
+        state.sweeping = true;
         std::thread job([this] { m.measurement(settings.set_arrays()); });
         QElapsedTimer t;
         t.start();
@@ -178,7 +180,7 @@ private slots:
             return quint16(std::lround((dBm + 174) * 32));
         };
         rig.dev->onPoint = [&](int index, int, int) {
-            if (index == points) rig.a.sweeping = false;  // one sweep
+            if (index == points) rig.state.sweeping = false;  // one sweep
         };
         QVERIFY(rig.run());
         QCOMPARE(rig.ends.size(), 1);
@@ -224,7 +226,7 @@ private slots:
         test::LogCapture log;
         Rig rig(version, 5, 3);
         rig.dev->onPoint = [&](int, int sweep, int point) {
-            if (sweep == 3 && point == 2) rig.a.sweeping = false;  // Stop during the 4th sweep
+            if (sweep == 3 && point == 2) rig.state.sweeping = false;  // Stop during the 4th sweep
         };
         QVERIFY(rig.run());
         QCOMPARE(rig.finished.first(), RunEnd::Stopped);
@@ -250,8 +252,8 @@ private slots:
         QVERIFY(allNaN(rig.resets.first().current));
         QCOMPARE(rig.resets.first().completed, qint64(0));
         QVERIFY(rig.resets.first().runEnding);
-        QVERIFY(!rig.a.threadRunning);
-        QVERIFY(!rig.a.sweeping);
+        QVERIFY(!rig.state.threadRunning);
+        QVERIFY(!rig.state.sweeping);
         QVERIFY(!log.contains(QStringLiteral("data error")));
     }
 
@@ -270,10 +272,10 @@ private slots:
         rig.dev->onPoint = [&](int index, int, int) {
             if (index == 7) {  // 2nd sweep, 3rd point: the user changes the points and the attenuator
                 rig.settings.update([](SweepSnapshot &s) { s.pointsBox = 8; });
-                rig.a.fifo.put(QStringLiteral("attenuate 3\r"));
+                rig.a.commandQueue.put(QStringLiteral("attenuate 3\r"));
             }
             if (restartAt < 0 && rig.dev->commands().contains(QStringLiteral("attenuate 3"))) restartAt = index;
-            if (restartAt >= 0 && index == restartAt + 2 * 8) rig.a.sweeping = false;  // two new sweeps
+            if (restartAt >= 0 && index == restartAt + 2 * 8) rig.state.sweeping = false;  // two new sweeps
         };
         QVERIFY(rig.run());
         QCOMPARE(rig.dev->writesDuringScan(), 0);
@@ -296,7 +298,7 @@ private slots:
         QVERIFY(allNaN(h.current));
         QCOMPARE(h.completed, qint64(0));
         QVERIFY(!h.runEnding);
-        QVERIFY(rig.a.fifo.isEmpty());
+        QVERIFY(rig.a.commandQueue.isEmpty());
     }
 
     // Whatever ends the run, a bad sweep leaves no trace: the last display
@@ -339,8 +341,8 @@ private slots:
         QVERIFY(rig.run());
         QVERIFY2(log.contains(line), qPrintable(log.lines().join('|')));
         QCOMPARE(rig.finished.first(), why);
-        QVERIFY(!rig.a.threadRunning);
-        QVERIFY(!rig.a.sweeping);
+        QVERIFY(!rig.state.threadRunning);
+        QVERIFY(!rig.state.sweeping);
         QCOMPARE(!rig.ends.isEmpty(), goodSweeps > 0);
         // The display's last update: the bad sweep is gone from the sweep in
         // progress and from the holds.
@@ -420,10 +422,10 @@ private slots:
         rig.dev->onPoint = [&](int index, int, int) {
             if (newDepth && index == 3 * 4) {  // three sweeps done
                 rig.settings.update([&](SweepSnapshot &s) { s.scanMemory = newDepth; });
-                rig.a.fifo.put(QStringLiteral("resume\r"));
+                rig.a.commandQueue.put(QStringLiteral("resume\r"));
             }
-            if (newDepth && index == 3 * 4 + 1 + 5 * 4) rig.a.sweeping = false;  // five sweeps after the restart
-            if (!newDepth && index == stopAt) rig.a.sweeping = false;
+            if (newDepth && index == 3 * 4 + 1 + 5 * 4) rig.state.sweeping = false;  // five sweeps after the restart
+            if (!newDepth && index == stopAt) rig.state.sweeping = false;
         };
         QVERIFY(rig.run());
         QCOMPARE(rig.sweeps.size(), count);
@@ -447,7 +449,7 @@ private slots:
         Rig rig(240, 50, 2);
         rig.settings.update([](SweepSnapshot &s) { s.intervalMs = 100000; });
         rig.dev->onPoint = [&](int index, int, int) {
-            if (index == 500) rig.a.sweeping = false;
+            if (index == 500) rig.state.sweeping = false;
         };
         QVERIFY(rig.run());
         QCOMPARE(rig.results.size(), 1);
@@ -457,11 +459,11 @@ private slots:
 
     void portTimeoutRestoredAfterTheRun() {
         Rig rig(240, 5, 3);
-        rig.a.usb->setTimeout(0.75);
+        rig.a.port->setTimeout(0.75);
         rig.dev->fault = FakeInstrument::Fault::Touch;
         rig.dev->faultAtPoint = 12;
         QVERIFY(rig.run());
-        QCOMPARE(rig.a.usb->timeout(), 0.75);
+        QCOMPARE(rig.a.port->timeout(), 0.75);
     }
 
     void abandonEndsAtOnceOnOldFirmware() {
@@ -469,7 +471,7 @@ private slots:
         Rig rig(143, 100000, 2);
         rig.dev->onPoint = [&](int index, int, int) {
             if (index == 50) {
-                rig.a.sweeping = false;
+                rig.state.sweeping = false;
                 rig.m.abandon();
             }
         };
@@ -585,7 +587,7 @@ private slots:
         QVERIFY(rig.run());
         QCOMPARE(rig.finished.first(), RunEnd::Failed);
         QVERIFY2(log.contains(QStringLiteral("measurement ended: ") + words), qPrintable(log.lines().join('|')));
-        QVERIFY(!rig.a.sweeping);
+        QVERIFY(!rig.state.sweeping);
         QCOMPARE(rig.recorded(), sweepsUpTo(4, 5));
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Rigs of the instrument data tools: the simulated instrument behind a
-// pseudo-terminal, opened and identified by a real Analyser, and the tools'
+// pseudo-terminal, opened and identified by a real InstrumentLink, and the tools'
 // dialogs loaded from their forms.
 #include <QFile>
 #include <QUiLoader>
@@ -9,12 +9,18 @@
 #include <memory>
 
 #include "TestSupport.h"
-#include "link/Analyser.h"
+#include "link/InstrumentLink.h"
+#include "sweep/RunState.h"
 #include "sim/lib/PtyHost.h"
 
 namespace orvanta::test {
 
-// An Analyser connected to a fresh simulated instrument.
+// The instrument link with the run state the tools share with it.
+struct Link : InstrumentLink {
+    RunState state;
+};
+
+// A link connected to a fresh simulated instrument.
 struct SimInstrument {
     explicit SimInstrument(sim::Options options = {}) : host(options) {}
     // Starts the simulator and runs the port test on it; true when the port
@@ -23,9 +29,9 @@ struct SimInstrument {
         const QString path = host.start();
         if (path.isEmpty()) return false;
         const bool ultra = host.options().model == sim::Model::Ultra;
-        tinySA.testPort(
+        link.testPort(
             PortInfo{path, 0x0483, 0x5740, true, ultra ? QStringLiteral("tinySA4") : QStringLiteral("tinySA")});
-        return tinySA.isOpen() && tinySA.tinySA4 != ModelFlag::Undetermined;
+        return link.isOpen() && link.model != Model::Unknown;
     }
     // Commands the instrument received since the last call, without CR.
     QStringList newCommands() {
@@ -35,7 +41,7 @@ struct SimInstrument {
         return fresh;
     }
     sim::PtyHost host;
-    Analyser tinySA;
+    Link link;
     int seen = 0;
 };
 

@@ -39,12 +39,12 @@ const QString kOverwrite = QStringLiteral("OK to over-write config database tabl
 
 // The correction dialog on its form over a copy of the seed database.
 struct TablesRig {
-    explicit TablesRig(Analyser &tinySA) : db(QStringLiteral("tools_correction")), dialog(loadForm("offset.ui")) {
+    explicit TablesRig(Link &link) : db(QStringLiteral("tools_correction")), dialog(loadForm("offset.ui")) {
         Windows windows;
         windows.offset = dialog.get();
         models = ConfigModels::create(db.db, windows);
-        tables = std::make_unique<CorrectionTables>(tinySA, CorrectionWidgets::find(dialog.get()), *models->correction,
-                                                    *models->correctiontext);
+        tables = std::make_unique<CorrectionTables>(link, link.state, CorrectionWidgets::find(dialog.get()),
+                                                    *models->correction, *models->correctiontext);
         tables->report = [this](const QString &text) { reports << text; };
         tables->replySeconds = 0.5;
     }
@@ -110,12 +110,12 @@ QList<int> values(const QSignalSpy &spy) {
 }
 
 // An identified Ultra behind a scripted stream.
-FakeStream *scriptedPort(Analyser &tinySA) {
+FakeStream *scriptedPort(Link &link) {
     auto stream = std::make_unique<FakeStream>();
     stream->opened = true;
     FakeStream *port = stream.get();
-    tinySA.usb = std::move(stream);
-    tinySA.tinySA4 = ModelFlag::Ultra;
+    link.port = std::move(stream);
+    link.model = Model::Ultra;
     return port;
 }
 
@@ -150,8 +150,8 @@ private slots:
 };
 
 void TestToolsCorrection::windowResetsProgress() {
-    Analyser tinySA;
-    TablesRig rig(tinySA);
+    Link link;
+    TablesRig rig(link);
     rig.w().progress->setValue(75);
     rig.tables->correction_window();
     QCOMPARE(rig.w().progress->value(), 0);
@@ -183,7 +183,7 @@ void TestToolsCorrection::eachModelsOwnTables() {
     options.build = build;
     SimInstrument sim(options);
     QVERIFY(sim.open());
-    TablesRig rig(sim.tinySA);
+    TablesRig rig(sim.link);
     rig.w().save_box->setChecked(true);
     QSignalSpy progress(rig.w().progress, &QProgressBar::valueChanged);
     sim.newCommands();
@@ -234,7 +234,7 @@ void TestToolsCorrection::readingWithoutSavingLeavesTheDatabase() {
     PopUpRecorder popups;
     SimInstrument sim;
     QVERIFY(sim.open());
-    TablesRig rig(sim.tinySA);
+    TablesRig rig(sim.link);
     rig.store({"low|0|5|1.5"});
     rig.w().save_box->setChecked(false);
 
@@ -267,7 +267,7 @@ void TestToolsCorrection::overwriteQuestion() {
     PopUpRecorder popups{answer};
     SimInstrument sim;
     QVERIFY(sim.open());
-    TablesRig rig(sim.tinySA);
+    TablesRig rig(sim.link);
     rig.store({"low|0|1|0.5", "low|1|2|0.5", "low|2|3|0.5", "lna|0|4|0.5", "lna|1|5|0.5"});
     rig.tables->connectActive();
     rig.w().filter_box->setChecked(!filter);  // the stored state of the box may be either
@@ -292,8 +292,8 @@ void TestToolsCorrection::overwriteQuestion() {
 }
 
 void TestToolsCorrection::modeFilter() {
-    Analyser tinySA;
-    TablesRig rig(tinySA);
+    Link link;
+    TablesRig rig(link);
     rig.store({"low|0|1|0.5", "low|1|2|0.5", "lna|0|4|0.5"});
     rig.tables->connectActive();
     rig.w().filter_box->setChecked(false);  // the stored state of the box may be either
@@ -324,7 +324,7 @@ void TestToolsCorrection::restoredFilterAppliesAtWiring() {
     PopUpRecorder popups;
     SimInstrument sim;
     QVERIFY(sim.open());
-    TablesRig rig(sim.tinySA);
+    TablesRig rig(sim.link);
     rig.store({"low|0|10000|0.5", "lna|0|20000|1.5"});
     rig.w().correction_mode->setCurrentText("lna");
     rig.w().filter_box->setChecked(true);  // as the mapper restores it, before the wiring
@@ -340,7 +340,7 @@ void TestToolsCorrection::buttonsWiring() {
     PopUpRecorder popups;
     SimInstrument sim;
     QVERIFY(sim.open());
-    TablesRig rig(sim.tinySA);
+    TablesRig rig(sim.link);
     rig.store({"low|5|30000000|2.5"});
     rig.w().save_box->setChecked(false);
     rig.tables->connectActive();
@@ -387,7 +387,7 @@ void TestToolsCorrection::upload() {
     LogCapture log;
     SimInstrument sim;
     QVERIFY(sim.open());
-    TablesRig rig(sim.tinySA);
+    TablesRig rig(sim.link);
     rig.store(rows);
     if (!filter.isEmpty()) {
         rig.w().correction_mode->setCurrentText(filter);
@@ -409,7 +409,7 @@ void TestToolsCorrection::upload() {
     QCOMPARE(log.lines().filter("Update failure: ").size(), 0);
     QCOMPARE(rig.reports.last(), QStringLiteral("Updated %1 of %1 correction entries").arg(commands.size()));
     // The instrument holds the uploaded values (with one decimal).
-    const QString listing = sim.tinySA.serialQuery("correction " + commands[0].split(' ')[1] + "\r");
+    const QString listing = sim.link.serialQuery("correction " + commands[0].split(' ')[1] + "\r");
     QVERIFY2(listing.contains(commands[0].left(commands[0].lastIndexOf(' '))), qPrintable(listing));
 }
 
@@ -421,7 +421,7 @@ void TestToolsCorrection::uploadOnTheBasicModel() {
     options.model = sim::Model::Basic;
     SimInstrument sim(options);
     QVERIFY(sim.open());
-    TablesRig rig(sim.tinySA);
+    TablesRig rig(sim.link);
     rig.store({"high|9|960000000|5", "lna|0|1000|1.0", "low|12|1000|1.0", "out|0|30000000|0.3"});
     sim.newCommands();
 
@@ -441,7 +441,7 @@ void TestToolsCorrection::declinedUploadSendsNothing() {
     PopUpRecorder popups{PopUpAnswer::Cancel};
     SimInstrument sim;
     QVERIFY(sim.open());
-    TablesRig rig(sim.tinySA);
+    TablesRig rig(sim.link);
     rig.store({"low|0|10000|0.5"});
     rig.w().progress->setValue(40);
     sim.newCommands();
@@ -459,7 +459,7 @@ void TestToolsCorrection::refusedUpdatesAreReported() {
     options.fault = QStringLiteral("correction");
     SimInstrument sim(options);
     QVERIFY(sim.open());
-    TablesRig rig(sim.tinySA);
+    TablesRig rig(sim.link);
     rig.store({"low|0|10000|0.0", "low|1|30000|0.5"});
 
     QVERIFY(rig.upload());
@@ -494,10 +494,10 @@ void TestToolsCorrection::answerCheck() {
     QFETCH(bool, confirmed);
     PopUpRecorder popups;
     LogCapture log;
-    Analyser tinySA;
-    FakeStream *port = scriptedPort(tinySA);
-    port->responder = shell([answer](const QByteArray &) { return answer; });
-    TablesRig rig(tinySA);
+    Link link;
+    FakeStream *port = scriptedPort(link);
+    port->responder = test::shell([answer](const QByteArray &) { return answer; });
+    TablesRig rig(link);
     rig.store({"ultra|4|30000000|0.25"});
 
     QVERIFY(rig.upload());
@@ -513,9 +513,9 @@ void TestToolsCorrection::answerCheck() {
 void TestToolsCorrection::silentInstrumentEndsTheUpload() {
     PopUpRecorder popups;
     LogCapture log;
-    Analyser tinySA;
-    FakeStream *port = scriptedPort(tinySA);
-    TablesRig rig(tinySA);
+    Link link;
+    FakeStream *port = scriptedPort(link);
+    TablesRig rig(link);
     QStringList rows;
     for (int i = 0; i < 20; ++i) rows << QStringLiteral("low|%1|%2|0.0").arg(i).arg(10000 * (i + 1));
     rig.store(rows);
@@ -530,14 +530,14 @@ void TestToolsCorrection::silentInstrumentEndsTheUpload() {
 
 void TestToolsCorrection::endlessReplyIsCut() {
     PopUpRecorder popups;
-    Analyser tinySA;
+    Link link;
     auto stream = std::make_unique<EndlessStream>();
     stream->opened = true;
     stream->head = "correction low\r\nindex frequency value\r\n";
     stream->pattern = QByteArray("correction low 0 10000 0.0\r\n");
-    tinySA.usb = std::move(stream);
-    tinySA.tinySA4 = ModelFlag::Ultra;
-    TablesRig rig(tinySA);
+    link.port = std::move(stream);
+    link.model = Model::Ultra;
+    TablesRig rig(link);
     rig.w().save_box->setChecked(true);
 
     QVERIFY(rig.read());
@@ -588,16 +588,16 @@ void TestToolsCorrection::refusals() {
     PopUpRecorder popups;
     SimInstrument sim;
     if (state != QLatin1String("noport")) QVERIFY(sim.open());
-    if (state == QLatin1String("running")) sim.tinySA.threadRunning = true;
+    if (state == QLatin1String("running")) sim.link.state.threadRunning = true;
     std::atomic<bool> release{false};
-    PortJob other(sim.tinySA, nullptr, QStringLiteral("an SD card transfer"));
+    PortJob other(sim.link, sim.link.state, nullptr, QStringLiteral("an SD card transfer"));
     if (state == QLatin1String("other"))
         QVERIFY(other.start(
             [&release](PortJob &) {
                 while (!release) QThread::msleep(5);
             },
             {}));
-    TablesRig rig(sim.tinySA);
+    TablesRig rig(sim.link);
     rig.store({"low|0|1|0.5"});
     rig.w().save_box->setChecked(true);
     rig.w().progress->setValue(40);
@@ -617,7 +617,7 @@ void TestToolsCorrection::refusals() {
     QCOMPARE(rig.w().tsa_table->rowCount(), 0);
     release = true;
     QTRY_VERIFY_WITH_TIMEOUT(!other.busy(), kWait);
-    sim.tinySA.threadRunning = false;
+    sim.link.state.threadRunning = false;
 }
 
 // The instrument vanishes after two tables: the answer to the over-write
@@ -625,8 +625,8 @@ void TestToolsCorrection::refusals() {
 void TestToolsCorrection::instrumentLostWhileReading() {
     PopUpRecorder popups;
     LogCapture log;
-    Analyser tinySA;
-    FakeStream *port = scriptedPort(tinySA);
+    Link link;
+    FakeStream *port = scriptedPort(link);
     std::atomic<int> queries{0};
     port->responder = [&](const QByteArray &w, QByteArray &reply) {
         if (++queries > 2) {
@@ -637,7 +637,7 @@ void TestToolsCorrection::instrumentLostWhileReading() {
         for (int i = 0; i < 20; ++i) reply += "correction x " + QByteArray::number(i) + " 1000 0.0\r\n";
         reply += "ch> ";
     };
-    TablesRig rig(tinySA);
+    TablesRig rig(link);
     rig.store({"low|0|1|0.5", "lna|0|4|0.5"});
     rig.w().save_box->setChecked(true);
 

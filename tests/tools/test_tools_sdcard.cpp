@@ -37,8 +37,8 @@ constexpr int kWait = 30000;  // ms: generous, the machine is shared
 
 // The browser on the filebrowse form, with a scripted folder chooser.
 struct BrowserRig {
-    explicit BrowserRig(Analyser &tinySA) : dialog(loadForm(QStringLiteral("filebrowse.ui"))) {
-        browser = std::make_unique<SdCardBrowser>(tinySA, SdBrowserWidgets::find(&mainWindow, dialog.get()));
+    explicit BrowserRig(Link &link) : dialog(loadForm(QStringLiteral("filebrowse.ui"))) {
+        browser = std::make_unique<SdCardBrowser>(link, link.state, SdBrowserWidgets::find(&mainWindow, dialog.get()));
         browser->chooseFolder = [this](QWidget *parent, const QString &caption) {
             asks << caption;
             askedOn = parent;
@@ -105,12 +105,12 @@ QByteArray le32(quint32 v) {
 
 // An identified Ultra behind a scripted stream.
 template <class Stream = FakeStream>
-Stream *scriptedPort(Analyser &tinySA) {
+Stream *scriptedPort(Link &link) {
     auto stream = std::make_unique<Stream>();
     stream->opened = true;
     Stream *port = stream.get();
-    tinySA.usb = std::move(stream);
-    tinySA.tinySA4 = ModelFlag::Ultra;
+    link.port = std::move(stream);
+    link.model = Model::Ultra;
     return port;
 }
 
@@ -162,7 +162,7 @@ void TestToolsSdCard::browseListsEveryFileWithItsSize() {
     PopUpRecorder popups;
     SimInstrument sim;
     QVERIFY(sim.open());
-    BrowserRig rig(sim.tinySA);
+    BrowserRig rig(sim.link);
     rig.w().listWidget->addItem(QStringLiteral("stale entry"));
     sim.newCommands();
 
@@ -206,7 +206,7 @@ void TestToolsSdCard::preview() {
     PopUpRecorder popups;
     SimInstrument sim;
     QVERIFY(sim.open());
-    BrowserRig rig(sim.tinySA);
+    BrowserRig rig(sim.link);
     QVERIFY(rig.browse());
 
     // Something shown before is replaced by the next file.
@@ -222,7 +222,7 @@ void TestToolsSdCard::preview() {
     const sim::SdCard sdCard = expectedCard();
     const sim::SdCard::File *file = sdCard.find(encodeSdName(name));
     QVERIFY(file);
-    QCOMPARE(sim.tinySA.memF, file->content);
+    QCOMPARE(rig.browser->shownFile(), file->content);
     const QPixmap pixmap = rig.w().picture->pixmap(Qt::ReturnByValue);
     if (shows == QLatin1String("picture")) {
         QVERIFY(!pixmap.isNull());
@@ -235,7 +235,7 @@ void TestToolsSdCard::preview() {
     }
     QCOMPARE(rig.w().saveProgress->value(), 100);
     QVERIFY(popups.requests.isEmpty());
-    QCOMPARE(sim.tinySA.usb->timeout(), 1.0);
+    QCOMPARE(sim.link.port->timeout(), 1.0);
 }
 
 void TestToolsSdCard::savingAllFiles_data() {
@@ -249,7 +249,7 @@ void TestToolsSdCard::savingAllFiles() {
     PopUpRecorder popups;
     SimInstrument sim;
     QVERIFY(sim.open());
-    BrowserRig rig(sim.tinySA);
+    BrowserRig rig(sim.link);
     QVERIFY(rig.browse());
     rig.w().askForPath->setChecked(askForPath);
     rig.w().saveProgress->setValue(60);  // left from an earlier save
@@ -293,7 +293,7 @@ void TestToolsSdCard::savingAllFiles() {
                    }())
                        .join(',')));
     QCOMPARE(rig.w().downloadInfo->text(), target.path());
-    QCOMPARE(sim.tinySA.directory, askForPath ? QString() : target.path());
+    QCOMPARE(rig.browser->downloadFolder(), askForPath ? QString() : target.path());
     QCOMPARE(rig.reports.last(), QStringLiteral("Saved %1 of %1 files to %2").arg(files).arg(target.path()));
     QVERIFY(popups.requests.isEmpty());
 }
@@ -302,7 +302,7 @@ void TestToolsSdCard::savingOneFileAndTheReplaceQuestion() {
     PopUpRecorder popups;
     SimInstrument sim;
     QVERIFY(sim.open());
-    BrowserRig rig(sim.tinySA);
+    BrowserRig rig(sim.link);
     QVERIFY(rig.browse());
     QTemporaryDir target;
     rig.answers = QStringList{target.path()};
@@ -357,7 +357,7 @@ void TestToolsSdCard::cancellingTheFolderChooserSavesNothing() {
     PopUpRecorder popups;
     SimInstrument sim;
     QVERIFY(sim.open());
-    BrowserRig rig(sim.tinySA);
+    BrowserRig rig(sim.link);
     QVERIFY(rig.browse());
     rig.w().saveProgress->setValue(40);
     sim.newCommands();
@@ -367,7 +367,7 @@ void TestToolsSdCard::cancellingTheFolderChooserSavesNothing() {
 
     QCOMPARE(rig.w().saveProgress->value(), 0);
     QCOMPARE(sim.newCommands(), QStringList{QStringLiteral("sd_list")});  // no file transferred
-    QVERIFY(sim.tinySA.directory.isEmpty());
+    QVERIFY(rig.browser->downloadFolder().isEmpty());
     QVERIFY(popups.requests.isEmpty());
 }
 
@@ -380,7 +380,7 @@ void TestToolsSdCard::saveAllGoesPastFailingFiles() {
     options.fault = QStringLiteral("sdcard");
     SimInstrument sim(options);
     QVERIFY(sim.open());
-    BrowserRig rig(sim.tinySA);
+    BrowserRig rig(sim.link);
     QVERIFY(rig.browse());
     QTemporaryDir target;
     rig.answers = QStringList{target.path()};
@@ -429,7 +429,7 @@ void TestToolsSdCard::cancelDuringATransfer() {
     PopUpRecorder popups;
     SimInstrument sim;
     QVERIFY(sim.open());
-    BrowserRig rig(sim.tinySA);
+    BrowserRig rig(sim.link);
     rig.browser->connectActive();
     QVERIFY(rig.browse());
     QTemporaryDir target;
@@ -502,16 +502,16 @@ void TestToolsSdCard::refusals() {
     if (state == QLatin1String("basic")) options.model = sim::Model::Basic;
     SimInstrument sim(options);
     QVERIFY(sim.open());
-    BrowserRig rig(sim.tinySA);
+    BrowserRig rig(sim.link);
     if (state != QLatin1String("basic")) {
         QVERIFY(rig.browse());
         QVERIFY(rig.select(QStringLiteral("SA_261215_142233.bmp")));
     }
-    if (state == QLatin1String("noport")) sim.tinySA.usb->close();  // unplugged since the listing
+    if (state == QLatin1String("noport")) sim.link.port->close();  // unplugged since the listing
     // Another job holds the port: it waits on a gate until the test is done.
     std::atomic<bool> release{false};
-    PortJob other(sim.tinySA, nullptr, QStringLiteral("another transfer"));
-    if (state == QLatin1String("running")) sim.tinySA.threadRunning = true;
+    PortJob other(sim.link, sim.link.state, nullptr, QStringLiteral("another transfer"));
+    if (state == QLatin1String("running")) sim.link.state.threadRunning = true;
     if (state == QLatin1String("other"))
         QVERIFY(other.start(
             [&release](PortJob &) {
@@ -543,7 +543,7 @@ void TestToolsSdCard::refusals() {
     QVERIFY(everything(target.path()).isEmpty());
     release = true;
     QTRY_VERIFY_WITH_TIMEOUT(!other.busy(), kWait);
-    if (state == QLatin1String("running")) sim.tinySA.threadRunning = false;
+    if (state == QLatin1String("running")) sim.link.state.threadRunning = false;
 }
 
 // Names come from the instrument: a CR would run a second command, a leading
@@ -551,13 +551,13 @@ void TestToolsSdCard::refusals() {
 // cut by the shell. None of them reaches the shell or the file system as it is.
 void TestToolsSdCard::hostileNames() {
     PopUpRecorder popups;
-    Analyser tinySA;
-    FakeStream *port = scriptedPort(tinySA);
+    Link link;
+    FakeStream *port = scriptedPort(link);
     const QByteArray longName = QByteArray(40, 'n') + ".bin";
     port->responder =
         card("a.bin\rsd_delete *.* 3\r\n:res.bin 3\r\n../evil.bin 3\r\n" + longName + " 3\r\ngood.bin 3\r\n",
              {{":res.bin", "abc"}, {"../evil.bin", "def"}, {"good.bin", "ghi"}});
-    BrowserRig rig(tinySA);
+    BrowserRig rig(link);
     QTemporaryDir parent;
     const QString target = parent.filePath("target");
     QVERIFY(QDir().mkpath(target));
@@ -604,17 +604,17 @@ void TestToolsSdCard::pictureSizeCheckedBeforeDecoding() {
         b.open(QIODevice::ReadOnly);
         QCOMPARE(QImageReader(&b).size(), QSize(2, 50000000));
     }
-    Analyser tinySA;
-    FakeStream *port = scriptedPort(tinySA);
+    Link link;
+    FakeStream *port = scriptedPort(link);
     port->responder = card("tiny.bmp 55\r\n", {{"tiny.bmp", bmp}});
-    BrowserRig rig(tinySA);
+    BrowserRig rig(link);
     QVERIFY(rig.browse());
     QVERIFY(rig.select(QStringLiteral("tiny.bmp")));
 
     rig.browser->fileShow();
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
 
-    QCOMPARE(tinySA.memF, bmp);
+    QCOMPARE(rig.browser->shownFile(), bmp);
     QVERIFY(rig.w().picture->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(rig.w().picture->text(),
              QStringLiteral("tiny.bmp claims a picture of 2 × 50000000 pixels: too large to show"));
@@ -623,11 +623,11 @@ void TestToolsSdCard::pictureSizeCheckedBeforeDecoding() {
 
 void TestToolsSdCard::endlessListingIsCut() {
     PopUpRecorder popups;
-    Analyser tinySA;
-    auto *port = scriptedPort<EndlessStream>(tinySA);
+    Link link;
+    auto *port = scriptedPort<EndlessStream>(link);
     port->head = "sd_list\r\n";
     port->pattern = QByteArray("file.bin 1\r\n");
-    BrowserRig rig(tinySA);
+    BrowserRig rig(link);
 
     QVERIFY(rig.browse());
 
@@ -644,13 +644,13 @@ void TestToolsSdCard::endlessListingIsCut() {
 void TestToolsSdCard::instrumentLostDuringATransfer() {
     PopUpRecorder popups;
     LogCapture log;
-    Analyser tinySA;
-    FakeStream *port = scriptedPort(tinySA);
+    Link link;
+    FakeStream *port = scriptedPort(link);
     port->responder = [port](const QByteArray &w, QByteArray &reply) {
         if (w == "sd_list\r") reply += "sd_list\r\nshot.bmp 5000\r\nch> ";
         else port->vanished = true;  // unplugged as the transfer starts
     };
-    BrowserRig rig(tinySA);
+    BrowserRig rig(link);
     QVERIFY(rig.browse());
     QTemporaryDir target;
     rig.answers = QStringList{target.path()};
@@ -669,7 +669,7 @@ void TestToolsSdCard::activeWiring() {
     PopUpRecorder popups;
     SimInstrument sim;
     QVERIFY(sim.open());
-    BrowserRig rig(sim.tinySA);
+    BrowserRig rig(sim.link);
     rig.browser->connectActive();
     QVERIFY(rig.browse());
     QTemporaryDir target;

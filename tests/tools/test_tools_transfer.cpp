@@ -8,7 +8,7 @@
 #include "ScriptedStreams.h"
 #include "tools/SdListing.h"
 #include "tools/SdTransfer.h"
-#include "tools/ShellExchange.h"
+#include "link/ShellExchange.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -69,11 +69,11 @@ private slots:
 void TestToolsTransfer::exchangeRemovesEchoAndPrompt() {
     FakeStream port;
     port.opened = true;
-    port.responder = shell([](const QByteArray &) { return QByteArray("a.bmp 1\r\nb.csv 2"); });
+    port.responder = test::shell([](const QByteArray &) { return QByteArray("a.bmp 1\r\nb.csv 2"); });
     port.setTimeout(0.7);
-    const ShellReply r = shellExchange(port, "sd_list\r");
+    const shell::Reply r = shell::exchange(port, "sd_list\r");
     QVERIFY(r.complete());
-    QCOMPARE(r.text, QByteArray("a.bmp 1\r\nb.csv 2\r\n"));
+    QCOMPARE(r.text, QByteArray("a.bmp 1\r\nb.csv 2"));
     QCOMPARE(port.timeout(), 0.7);  // the port's time-out is left as it was
 }
 
@@ -81,17 +81,17 @@ void TestToolsTransfer::exchangeDropsLeftovers() {
     FakeStream port;
     port.opened = true;
     port.input = "}ch> stale\r\n";  // what an earlier exchange left
-    port.responder = shell([](const QByteArray &) { return QByteArray("4143 mV"); });
-    const ShellReply r = shellExchange(port, "vbat\r");
-    QCOMPARE(r.text, QByteArray("4143 mV\r\n"));
+    port.responder = test::shell([](const QByteArray &) { return QByteArray("4143 mV"); });
+    const shell::Reply r = shell::exchange(port, "vbat\r");
+    QCOMPARE(r.text, QByteArray("4143 mV"));
 }
 
 void TestToolsTransfer::endlessReplyIsCut() {
     EndlessStream port;
     port.opened = true;
     port.head = "correction low\r\n";
-    const ShellReply r = shellExchange(port, "correction low\r", ReplyBounds{16 * 1024, 30.0});
-    QCOMPARE(r.end, ShellReply::End::TooLong);
+    const shell::Reply r = shell::exchange(port, "correction low\r", shell::Bounds{16 * 1024, 30.0});
+    QCOMPARE(r.end, shell::Reply::End::TooLong);
     // Cut at the bound, whatever the time allowed.
     QVERIFY(r.text.size() <= 16 * 1024);
     QVERIFY(r.text.size() > 15 * 1024);
@@ -100,8 +100,8 @@ void TestToolsTransfer::endlessReplyIsCut() {
 void TestToolsTransfer::silentInstrument() {
     FakeStream port;
     port.opened = true;
-    const ShellReply r = shellExchange(port, "correction low\r", ReplyBounds{1024, 0.2});
-    QCOMPARE(r.end, ShellReply::End::TimedOut);
+    const shell::Reply r = shell::exchange(port, "correction low\r", shell::Bounds{1024, 0.2});
+    QCOMPARE(r.end, shell::Reply::End::TimedOut);
     QVERIFY(r.text.isEmpty());
     QCOMPARE(port.writtenTexts(), QStringList{"correction low\r"});
 }
@@ -151,7 +151,7 @@ void TestToolsTransfer::transfers() {
     QByteArray content;
     QBuffer sink(&content);
     sink.open(QIODevice::WriteOnly);
-    StopFlag stop{0};
+    shell::StopFlag stop{0};
     QList<qint64> progress;
 
     const SdTransferResult r = transferSdFile(
@@ -177,13 +177,13 @@ void TestToolsTransfer::cancelledTransfer() {
     QByteArray content;
     QBuffer sink(&content);
     sink.open(QIODevice::WriteOnly);
-    StopFlag stop{0};
+    shell::StopFlag stop{0};
     SdTransferLimits l = quick();
     l.chunk = 4096;
     const SdTransferResult r = transferSdFile(
         port, "sd_read big.bin\r", 1000000, sink, stop,
         [&](qint64 got, qint64) {
-            if (got >= 3 * 4096) stop = kCancel;
+            if (got >= 3 * 4096) stop = shell::kCancel;
         },
         l);
     QCOMPARE(r.outcome, SdTransferResult::Outcome::Cancelled);
@@ -200,7 +200,7 @@ void TestToolsTransfer::sinkThatCannotBeWritten() {
     };
     FullDisk disk;
     disk.open(QIODevice::WriteOnly);
-    StopFlag stop{0};
+    shell::StopFlag stop{0};
     const SdTransferResult r = transferSdFile(port, "sd_read f\r", 100, disk, stop, {}, quick());
     QCOMPARE(r.outcome, SdTransferResult::Outcome::WriteFailed);
     QCOMPARE(sdTransferProblem(r, 100, QStringLiteral("listed at")),
@@ -219,7 +219,7 @@ void TestToolsTransfer::longTransferGoesThroughSmallPieces() {
     FullDisk disk;
     disk.room = size;
     disk.open(QIODevice::WriteOnly);
-    StopFlag stop{0};
+    shell::StopFlag stop{0};
     SdTransferLimits l = quick();
     const SdTransferResult r = transferSdFile(port, "sd_read big.bin\r", size, disk, stop, {}, l);
     QCOMPARE(r.outcome, SdTransferResult::Outcome::Complete);
@@ -235,7 +235,7 @@ void TestToolsTransfer::announcementAboveTheLimitReadsNoContent() {
     QByteArray content;
     QBuffer sink(&content);
     sink.open(QIODevice::WriteOnly);
-    StopFlag stop{0};
+    shell::StopFlag stop{0};
     SdTransferLimits l = quick();
     l.drainSeconds = 0.2;  // an instrument that never stops: the discard gives up
     const SdTransferResult r = transferSdFile(port, "sd_read huge.bin\r", 1200, sink, stop, {}, l);

@@ -1,7 +1,7 @@
-// The instrument link against scripted instruments: discovery, the port test
-// on the pool, the model set-up, what the status bar says, losing the
-// instrument and finding it again, what Run does without one, the exchanges
-// and the command builders.
+// The instrument link, with the controls that show it, against scripted
+// instruments: discovery, the port test on the pool, the model set-up, what
+// the status bar says, losing the instrument and finding it again, what Run
+// does without one, the exchanges and the command builders.
 #include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +11,10 @@
 
 #include "FakeStream.h"
 #include "TestSupport.h"
-#include "link/Analyser.h"
+#include "app/InstrumentController.h"
+#include "link/InstrumentLink.h"
 #include "link/ShellExchange.h"
+#include "sweep/RunState.h"
 
 using namespace orvanta;
 using orvanta::test::FakeStream;
@@ -22,7 +24,7 @@ PortInfo tinySA(const QString &dev, const QString &product = QStringLiteral("tin
     return PortInfo{dev, 0x0483, 0x5740, true, product};
 }
 
-// The controls the link reads, as plain widgets.
+// The controls that show the link, as plain widgets.
 struct Controls {
     QWidget window;
     QComboBox deviceBox, spur_box;
@@ -38,9 +40,9 @@ struct Controls {
         sampleRepeat.setRange(1, 100);
         atten_auto.setChecked(true);
     }
-    void attach(Analyser &a) {
-        a.controls = LinkControls{&window,   &deviceBox, &maxFreqBox, &syncTime,   &battery,     &version,
-                                  &spur_box, &lna_box,   &atten_box,  &atten_auto, &sampleRepeat};
+    InstrumentWidgets widgets() {
+        return InstrumentWidgets{&window,   &deviceBox, &maxFreqBox, &syncTime,   &battery,     &version,
+                                 &spur_box, &lna_box,   &atten_box,  &atten_auto, &sampleRepeat};
     }
     QStringList entries() const {
         QStringList out;
@@ -49,8 +51,9 @@ struct Controls {
     }
 };
 
-// An Analyser whose ports are the given list and whose ports are FakeStreams
-// answering like an instrument with the version text of their device.
+// An InstrumentLink whose ports are the given list and whose ports are
+// FakeStreams answering like an instrument with the version text of their
+// device, shown by an InstrumentController on the controls.
 struct Rig {
     Controls c;
     QThreadPool pool;
@@ -61,22 +64,23 @@ struct Rig {
     std::atomic<bool> missing{false};  // with failOpen: no such device
     // Kept past the ports' lives (the pool thread writes): ports made, and
     // what each device received until it was closed. Declared before the
-    // Analyser, which closes its ports when it goes.
+    // InstrumentLink, which closes its ports when it goes.
     mutable std::mutex mutex;
     int made = 0;
     QMap<QString, QStringList> closedWith;
     QStringList chooserEntries;
     int chooserAnswer = -1;
-    Analyser a;
+    InstrumentLink a;
+    RunState state;
+    InstrumentController ctl{c.widgets(), a, state};
     FakeStream *stream = nullptr;  // the last port made; owned by a once adopted
 
     Rig() {
-        c.attach(a);
         a.osName = QStringLiteral("linux");
         a.pool = &pool;
         a.versionRetryMs = 5;
         a.enumerate = [this] { return system; };
-        a.chooser = [this](QWidget *, const QStringList &entries) {
+        ctl.chooser = [this](QWidget *, const QStringList &entries) {
             chooserEntries = entries;
             return chooserAnswer;
         };
@@ -126,13 +130,13 @@ struct Rig {
 };
 }  // namespace
 
-class TestLinkAnalyser : public QObject {
+class TestLinkInstrumentLink : public QObject {
     Q_OBJECT
 private slots:
     void discoveryNoInstrument() {
         Rig r;
         r.system = {PortInfo{"/dev/ttyS0", 0, 0, false, ""}, PortInfo{"/dev/ttyUSB0", 0x0483, 0xdf11, true, "DFU"}};
-        QSignalSpy stop(&r.a, &Analyser::stopPolling);
+        QSignalSpy stop(&r.a, &InstrumentLink::stopPolling);
         r.a.isConnected();
         QVERIFY(r.a.ports.isEmpty());
         QCOMPARE(r.c.deviceBox.count(), 0);
@@ -149,8 +153,8 @@ private slots:
         test::PopUpRecorder pops;
         Rig r;
         r.system = {PortInfo{"/dev/ttyS0", 0, 0, false, ""}, tinySA("/dev/ttyACM0")};
-        QSignalSpy stop(&r.a, &Analyser::stopPolling);
-        QSignalSpy texts(&r.a, &Analyser::connectionChanged);
+        QSignalSpy stop(&r.a, &InstrumentLink::stopPolling);
+        QSignalSpy texts(&r.a, &InstrumentLink::connectionChanged);
         r.a.isConnected();
         QCOMPARE(stop.count(), 1);
         QCOMPARE(r.a.linkStatus().state, LinkState::Identifying);  // returned before the test is done
@@ -174,7 +178,7 @@ private slots:
         Rig r;
         r.system = {tinySA("/dev/ttyACM0"), tinySA("/dev/ttyACM1", "tinySA")};
         r.versionOf["/dev/ttyACM1"] = QStringLiteral("tinySA_v1.4-240-gf5d5bed");
-        QSignalSpy stop(&r.a, &Analyser::stopPolling);
+        QSignalSpy stop(&r.a, &InstrumentLink::stopPolling);
         r.a.isConnected();
         QCOMPARE(stop.count(), 1);
         QVERIFY(!r.a.testing());
@@ -185,13 +189,13 @@ private slots:
         QCOMPARE(pops.requests.first().icon, PopUpIcon::Info);
         QCOMPARE(r.a.connectionText(), QString("2 instruments found: choose one (Run, or Settings > Preferences)"));
 
-        r.a.testComPort(0);  // the heading: no port
+        r.ctl.testComPort(0);  // the heading: no port
         QVERIFY(!r.a.testing());
-        r.a.testComPort(2);  // second entry: second port found
+        r.ctl.testComPort(2);  // second entry: second port found
         QVERIFY(r.settle());
         QVERIFY(r.a.isOpen());
-        QCOMPARE(r.a.usb->device(), QString("/dev/ttyACM1"));
-        QCOMPARE(r.a.tinySA4, ModelFlag::Basic);
+        QCOMPARE(r.a.port->device(), QString("/dev/ttyACM1"));
+        QCOMPARE(r.a.model, Model::Basic);
     }
 
     void identityOnOtherSystems() {
@@ -208,7 +212,7 @@ private slots:
         Rig r;
         r.failOpen = true;
         r.system = {tinySA("/dev/ttyACM0")};
-        QSignalSpy poll(&r.a, &Analyser::startPolling);
+        QSignalSpy poll(&r.a, &InstrumentLink::startPolling);
         QVERIFY(r.discover());
         QVERIFY(!r.a.isOpen());
         QVERIFY(log.contains("Serial port /dev/ttyACM0 open: False"));
@@ -226,7 +230,7 @@ private slots:
         QCOMPARE(pops.requests.size(), 1);
         // ...while the user can choose it once the cause is fixed.
         r.failOpen = false;
-        r.a.testComPort(0);
+        r.ctl.testComPort(0);
         QVERIFY(r.settle());
         QVERIFY(r.a.isOpen());
     }
@@ -255,9 +259,9 @@ private slots:
         r.versionText = version;
         r.c.syncTime.setChecked(true);
         r.system = {tinySA("/dev/ttyACM0")};
-        QSignalSpy model(&r.a, &Analyser::modelIdentified);
+        QSignalSpy model(&r.a, &InstrumentLink::modelIdentified);
         QVERIFY(r.discover());
-        QCOMPARE(r.a.tinySA4, ultra ? ModelFlag::Ultra : ModelFlag::Basic);
+        QCOMPARE(r.a.model, ultra ? Model::Ultra : Model::Basic);
         QCOMPARE(r.a.maxF, maxF);
         QCOMPARE(r.a.scale, scale);
         QCOMPARE(model.count(), 1);
@@ -267,7 +271,7 @@ private slots:
         QCOMPARE(r.c.version.text(), label);
         QCOMPARE(r.c.battery.text(), QString("4143 mV"));
         QCOMPARE(r.a.connectionText(), status);
-        const QStringList queued = r.a.fifo.snapshot();
+        const QStringList queued = r.a.commandQueue.snapshot();
         // The clock only for an Ultra with syncTime; then "abort on", which the
         // basic's v1.3 firmware does not know.
         QCOMPARE(queued.size(), ultra ? 2 : 0);
@@ -317,14 +321,14 @@ private slots:
         Rig r;
         r.versionOf["/dev/ttyACM0"] = QStringLiteral("NanoVNA-H 1.2");
         r.system = {tinySA("/dev/ttyACM0")};
-        QSignalSpy poll(&r.a, &Analyser::startPolling);
+        QSignalSpy poll(&r.a, &InstrumentLink::startPolling);
         QVERIFY(r.discover());
         // Four attempts, then the port is released: nothing is sent to it again.
         QCOMPARE(r.closedAfter("/dev/ttyACM0"), (QStringList{"version\r", "version\r", "version\r", "version\r"}));
         QVERIFY(log.contains("firmware NanoVNA-H 1.2 for tinySA4 on /dev/ttyACM0 is not a tinySA"));
-        QCOMPARE(r.a.tinySA4, ModelFlag::Undetermined);
+        QCOMPARE(r.a.model, Model::Unknown);
         QVERIFY(!r.a.isOpen());
-        QVERIFY(r.a.fifo.isEmpty());
+        QVERIFY(r.a.commandQueue.isEmpty());
         QCOMPARE(poll.count(), 1);
         QCOMPARE(r.a.connectionText(),
                  QString("/dev/ttyACM0 is not a tinySA (it answered \u201cNanoVNA-H 1.2\u201d): searching\u2026"));
@@ -336,7 +340,7 @@ private slots:
         r.system << tinySA("/dev/ttyACM1");
         QVERIFY(r.discover());
         QVERIFY(r.a.isOpen());
-        QCOMPARE(r.a.usb->device(), QString("/dev/ttyACM1"));
+        QCOMPARE(r.a.port->device(), QString("/dev/ttyACM1"));
         QCOMPARE(r.c.entries(), (QStringList{"Select device", "tinySA4 on /dev/ttyACM0", "tinySA4 on /dev/ttyACM1"}));
         QCOMPARE(r.c.deviceBox.currentIndex(), 2);
         QVERIFY(pops.requests.isEmpty());  // one candidate only: no "several devices"
@@ -350,7 +354,7 @@ private slots:
         QVERIFY(r.discover());
         QVERIFY(
             log.contains("/dev/ttyACM0 test found unexpected firmware tinySA4_1.4-200-gabc\\r\\nHW Version:V0.4.5.1 "));
-        QCOMPARE(r.a.tinySA4, ModelFlag::Undetermined);
+        QCOMPARE(r.a.model, Model::Unknown);
         QCOMPARE(r.a.scale, 174.0);
         QCOMPARE(r.a.linkStatus().state, LinkState::NotTinySA);
         QVERIFY(r.a.connectionText().startsWith("/dev/ttyACM0: tinySA firmware not understood"));
@@ -369,7 +373,7 @@ private slots:
         test::LogCapture log;
         Rig r;
         QStringList notices;
-        connect(&r.a, &Analyser::notice, this, [&](const QString &t) { notices << t; });
+        connect(&r.a, &InstrumentLink::notice, this, [&](const QString &t) { notices << t; });
         r.versionText = version;
         r.system = {tinySA("/dev/ttyACM0")};
         QVERIFY(r.discover());
@@ -410,7 +414,7 @@ private slots:
             return s;
         };
         QVERIFY(r.discover());
-        QCOMPARE(r.a.tinySA4, ModelFlag::Ultra);
+        QCOMPARE(r.a.model, Model::Ultra);
         QVERIFY(r.c.version.text().size() <= 48);
         QVERIFY(r.c.version.text().startsWith("tinySA4 v1.4 777"));
         QVERIFY(r.c.battery.text().size() <= 32);
@@ -437,8 +441,8 @@ private slots:
         Rig r;
         r.system = {tinySA("/dev/ttyACM0")};
         QVERIFY(r.discover());
-        QSignalSpy poll(&r.a, &Analyser::startPolling);
-        QSignalSpy run(&r.a, &Analyser::runRequested);
+        QSignalSpy poll(&r.a, &InstrumentLink::startPolling);
+        QSignalSpy run(&r.a, &InstrumentLink::runRequested);
 
         r.a.runEnded(false);  // the line is up: the user stopped, or a fault ended it
         QVERIFY(r.a.isOpen());
@@ -475,7 +479,7 @@ private slots:
         Rig r;
         r.system = {tinySA("/dev/ttyACM0")};
         QVERIFY(r.discover());
-        QSignalSpy run(&r.a, &Analyser::runRequested);
+        QSignalSpy run(&r.a, &InstrumentLink::runRequested);
         r.a.runEnded(true);
         QVERIFY(log.contains("Serial port open: False"));
         QVERIFY(r.a.linkStatus().lost);
@@ -516,9 +520,9 @@ private slots:
         r.stream->vanished = true;
         r.system.clear();
         r.a.checkLine();  // idle: no run was going
-        QSignalSpy notices(&r.a, &Analyser::notice);
-        QSignalSpy run(&r.a, &Analyser::runRequested);
-        QVERIFY(r.a.refuseRun(QStringLiteral("TinySA not found")));
+        QSignalSpy notices(&r.a, &InstrumentLink::notice);
+        QSignalSpy run(&r.a, &InstrumentLink::runRequested);
+        QVERIFY(r.ctl.refuseRun(QStringLiteral("TinySA not found")));
         QVERIFY(pops.requests.isEmpty());
         QCOMPARE(notices.count(), 1);
         r.system = {tinySA("/dev/ttyACM0")};
@@ -532,7 +536,7 @@ private slots:
         Rig r;
         r.system = {tinySA("/dev/ttyACM0")};
         QVERIFY(r.discover());
-        QSignalSpy run(&r.a, &Analyser::runRequested);
+        QSignalSpy run(&r.a, &InstrumentLink::runRequested);
         r.a.checkLine();
         QVERIFY(r.a.isOpen());
         r.stream->vanished = true;
@@ -562,9 +566,9 @@ private slots:
         QCOMPARE(r.a.linkStatus().state, LinkState::Choosing);
         QCOMPARE(r.c.entries(), (QStringList{"Select device", "tinySA4 on /dev/ttyACM0", "tinySA on /dev/ttyACM1"}));
         QCOMPARE(pops.requests.size(), 1);  // the several-devices box: once only
-        r.a.testComPort(2);
+        r.ctl.testComPort(2);
         QVERIFY(r.settle());
-        QCOMPARE(r.a.usb->device(), QString("/dev/ttyACM1"));
+        QCOMPARE(r.a.port->device(), QString("/dev/ttyACM1"));
     }
 
     // A choice made while a test runs follows it; the first result is dropped.
@@ -574,11 +578,11 @@ private slots:
         r.system = {tinySA("/dev/ttyACM0"), tinySA("/dev/ttyACM1", "tinySA")};
         r.versionOf["/dev/ttyACM1"] = QStringLiteral("tinySA_v1.4-240-gf5d5bed");
         r.a.isConnected();
-        r.a.testComPort(1);
-        r.a.testComPort(2);
+        r.ctl.testComPort(1);
+        r.ctl.testComPort(2);
         QVERIFY(r.settle());
-        QCOMPARE(r.a.usb->device(), QString("/dev/ttyACM1"));
-        QCOMPARE(r.a.tinySA4, ModelFlag::Basic);
+        QCOMPARE(r.a.port->device(), QString("/dev/ttyACM1"));
+        QCOMPARE(r.a.model, Model::Basic);
     }
 
     // What Run does without an identified instrument.
@@ -606,7 +610,7 @@ private slots:
         }
         QVERIFY(r.discover());
         pops.requests.clear();
-        QVERIFY(r.a.refuseRun(QStringLiteral("TinySA not found")));
+        QVERIFY(r.ctl.refuseRun(QStringLiteral("TinySA not found")));
         QCOMPARE(pops.messages(), popUps);
         QCOMPARE(!r.chooserEntries.isEmpty(), chooserShown);
         QVERIFY(!r.a.testing());  // the choice was cancelled
@@ -618,16 +622,16 @@ private slots:
         Rig r;
         r.system = {tinySA("/dev/ttyACM0"), tinySA("/dev/ttyACM1", "tinySA")};
         QVERIFY(r.discover());
-        QSignalSpy run(&r.a, &Analyser::runRequested);
+        QSignalSpy run(&r.a, &InstrumentLink::runRequested);
         r.chooserAnswer = 1;
-        QVERIFY(r.a.refuseRun(QStringLiteral("TinySA not found")));
+        QVERIFY(r.ctl.refuseRun(QStringLiteral("TinySA not found")));
         QCOMPARE(r.chooserEntries, (QStringList{"tinySA Ultra on /dev/ttyACM0", "tinySA on /dev/ttyACM1"}));
         QCOMPARE(r.c.deviceBox.currentIndex(), 2);
         QVERIFY(r.settle());
-        QCOMPARE(r.a.usb->device(), QString("/dev/ttyACM1"));
+        QCOMPARE(r.a.port->device(), QString("/dev/ttyACM1"));
         QCOMPARE(run.count(), 1);
         QCOMPARE(run.first().first().toBool(), false);
-        QVERIFY(!r.a.refuseRun(QStringLiteral("TinySA not found")));
+        QVERIFY(!r.ctl.refuseRun(QStringLiteral("TinySA not found")));
     }
 
     // Run while the instrument is being identified: said in the status bar,
@@ -635,11 +639,11 @@ private slots:
     void runDuringIdentification() {
         Rig r;
         r.system = {tinySA("/dev/ttyACM0")};
-        QSignalSpy notices(&r.a, &Analyser::notice);
-        QSignalSpy run(&r.a, &Analyser::runRequested);
+        QSignalSpy notices(&r.a, &InstrumentLink::notice);
+        QSignalSpy run(&r.a, &InstrumentLink::runRequested);
         r.a.isConnected();
         QVERIFY(r.a.testing());
-        QVERIFY(r.a.refuseRun(QStringLiteral("TinySA not found")));
+        QVERIFY(r.ctl.refuseRun(QStringLiteral("TinySA not found")));
         QCOMPARE(notices.count(), 1);
         QVERIFY(r.settle());
         QCOMPARE(run.count(), 1);
@@ -729,54 +733,55 @@ private slots:
         QVERIFY(r.discover());
         r.stream->vanished = true;
         QVERIFY_EXCEPTION_THROWN(r.a.serialWrite("resume\r"), SerialError);
-        Analyser closed;
-        closed.fifo.put("resume\r");
-        QVERIFY_EXCEPTION_THROWN(closed.usbSend(), SerialError);  // no port at all
+        InstrumentLink closed;
+        closed.commandQueue.put("resume\r");
+        QVERIFY_EXCEPTION_THROWN(closed.sendQueued(), SerialError);  // no port at all
     }
 
-    void usbSendDrainsInOrder() {
+    void sendQueuedDrainsInOrder() {
         Rig r;
-        r.a.fifo.put("spur on\r");  // queued before any port was open
-        r.a.fifo.put("repeat 3\r");
+        r.a.commandQueue.put("spur on\r");  // queued before any port was open
+        r.a.commandQueue.put("repeat 3\r");
         r.system = {tinySA("/dev/ttyACM0")};
         QVERIFY(r.discover());
         r.stream->writes.clear();
-        r.a.usbSend();
+        r.a.sendQueued();
         QCOMPARE(r.stream->writtenTexts(), (QStringList{"spur on\r", "repeat 3\r", "abort on\r"}));
-        QVERIFY(r.a.fifo.isEmpty());
+        QVERIFY(r.a.commandQueue.isEmpty());
     }
 
     // ---- builders ----
 
     void spurBeforeModelIsKnown() {
         Rig r;
-        r.a.spur();
-        QCOMPARE(r.a.fifo.snapshot(), QStringList{"spur on\r"});
-        r.a.tinySA4 = ModelFlag::Ultra;
-        r.a.fifo.clear();
-        r.a.spur();
-        QCOMPARE(r.a.fifo.snapshot(), QStringList{"spur auto\r"});
+        r.ctl.spur();
+        QCOMPARE(r.a.commandQueue.snapshot(), QStringList{"spur on\r"});
+        r.a.model = Model::Ultra;
+        r.a.commandQueue.clear();
+        r.ctl.spur();
+        QCOMPARE(r.a.commandQueue.snapshot(), QStringList{"spur auto\r"});
     }
 
     void lnaSequences() {
         Rig r;
         // The handlers as wired: a changed attenuation value queues its command.
-        QObject::connect(&r.c.atten_box, QOverload<int>::of(&QSpinBox::valueChanged), &r.a, &Analyser::attenuator);
+        QObject::connect(&r.c.atten_box, QOverload<int>::of(&QSpinBox::valueChanged), &r.ctl,
+                         &InstrumentController::attenuator);
         r.c.atten_auto.setChecked(false);
         r.c.atten_box.setValue(10);
-        r.a.fifo.clear();
+        r.a.commandQueue.clear();
         r.c.lna_box.setChecked(true);
-        r.a.lna();
-        QCOMPARE(r.a.fifo.snapshot(), (QStringList{"attenuate 0\r", "attenuate 0\r", "lna on\r"}));
+        r.ctl.lna();
+        QCOMPARE(r.a.commandQueue.snapshot(), (QStringList{"attenuate 0\r", "attenuate 0\r", "lna on\r"}));
         QVERIFY(!r.c.atten_auto.isChecked());
         QVERIFY(!r.c.atten_auto.isEnabled());
         QVERIFY(!r.c.atten_box.isEnabled());
         QCOMPARE(r.c.atten_box.value(), 0);
 
-        r.a.fifo.clear();
+        r.a.commandQueue.clear();
         r.c.lna_box.setChecked(false);
-        r.a.lna();
-        QCOMPARE(r.a.fifo.snapshot(), (QStringList{"attenuate auto\r", "lna off\r"}));
+        r.ctl.lna();
+        QCOMPARE(r.a.commandQueue.snapshot(), (QStringList{"attenuate auto\r", "lna off\r"}));
         QVERIFY(r.c.atten_auto.isChecked());
         QVERIFY(r.c.atten_auto.isEnabled());
     }
@@ -784,15 +789,15 @@ private slots:
     void attenuatorFollowsAuto() {
         Rig r;
         r.c.atten_auto.setChecked(true);
-        r.a.attenuator();
+        r.ctl.attenuator();
         QVERIFY(!r.c.atten_box.isEnabled());
         r.c.atten_auto.setChecked(false);
         r.c.atten_box.setValue(7);
-        r.a.attenuator();
+        r.ctl.attenuator();
         QVERIFY(r.c.atten_box.isEnabled());
-        QCOMPARE(r.a.fifo.snapshot(), (QStringList{"attenuate auto\r", "attenuate 7\r"}));
+        QCOMPARE(r.a.commandQueue.snapshot(), (QStringList{"attenuate auto\r", "attenuate 7\r"}));
     }
 };
 
-QTEST_MAIN(TestLinkAnalyser)
-#include "test_link_analyser.moc"
+QTEST_MAIN(TestLinkInstrumentLink)
+#include "test_link_instrument.moc"

@@ -1,25 +1,15 @@
-#include "link/Analyser.h"
+#include "link/InstrumentLink.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QSpinBox>
-#include <QSysInfo>
 #include <QRunnable>
-#include <QSignalBlocker>
+#include <QSysInfo>
 #include <QThread>
 #include <QThreadPool>
 #include <mutex>
 
 #include "base/Guard.h"
 #include "base/Log.h"
-#include "base/PopUp.h"
 #include "base/UserTexts.h"
 #include "link/Commands.h"
-#include "link/DeviceChoice.h"
 #include "link/Firmware.h"
 #include "link/PosixSerialPort.h"
 #include "link/ShellExchange.h"
@@ -29,12 +19,6 @@ namespace orvanta {
 namespace cmd = orvanta::commands;
 
 namespace {
-const QString kSeveralDevices = QStringLiteral("Several devices detected.  Choose device in Settings > Preferences");
-const QString kNoVersionLabel = QStringLiteral("not connected");
-const QString kNoBatteryLabel = QStringLiteral("\u2013");
-// The labels show the instrument's answers, but never more than this.
-constexpr int kBatteryLabelMax = 32;
-constexpr int kVersionLabelMax = 48;
 constexpr int kClearBufferBudgetMs = 500;
 // Discovery ticks before a port listed without its device node is tried again.
 constexpr int kMissingTicks = 6;
@@ -55,32 +39,33 @@ private:
 }  // namespace
 
 // What the GUI thread and a port test on the pool share.
-struct Analyser::TestJob {
-    std::atomic<bool> cancel{false};
+struct InstrumentLink::TestJob {
+    shell::StopFlag cancel{0};
     std::atomic<bool> done{false};
     std::mutex mutex;
-    Analyser *target = nullptr;  // null once nobody wants the result; guarded by mutex
+    InstrumentLink *target = nullptr;  // null once nobody wants the result; guarded by mutex
 };
 
-Analyser::Analyser(QObject *parent)
+InstrumentLink::InstrumentLink(QObject *parent)
     : QObject(parent),
       enumerate(systemPorts),
       newPort([] { return std::make_unique<PosixSerialPort>(); }),
-      osName(QSysInfo::kernelType()),
-      chooser(&DeviceChoice::ask) {}
+      osName(QSysInfo::kernelType()) {}
 
-Analyser::~Analyser() { cancelTest(); }
+InstrumentLink::~InstrumentLink() { cancelTest(); }
 
-int Analyser::firmwareBuild() const { return cmd::firmwareBuild(firmware); }
+int InstrumentLink::firmwareBuild() const { return cmd::firmwareBuild(firmware); }
 
-void Analyser::setStatus(const LinkStatus &status) {
+firmware::Version InstrumentLink::firmwareVersion() const { return firmware::fromFields(firmware); }
+
+void InstrumentLink::setStatus(const LinkStatus &status) {
     status_ = status;
     emit connectionChanged(orvanta::connectionText(status_));
 }
 
 // ---------------------------------------------------------------- discovery
 
-void Analyser::openPort() {
+void InstrumentLink::openPort() {
     const QList<PortInfo> found = enumerate ? enumerate() : QList<PortInfo>{};
     QList<PortInfo> present;
     for (const PortInfo &p : found)
@@ -103,7 +88,7 @@ void Analyser::openPort() {
         foundOnce = true;
         changed = true;
     }
-    if (changed) refreshDeviceBox();
+    if (changed) emit devicesChanged();
     for (auto it = missing_.begin(); it != missing_.end();) {
         if (--it.value() <= 0 || !listed(present, it.key())) it = missing_.erase(it);
         else ++it;
@@ -119,78 +104,71 @@ void Analyser::openPort() {
         s.state = LinkState::Choosing;
         s.found = open.size();
         setStatus(s);
-        // Once per run; afterwards the status bar (and Run) offer the choice.
-        if (!severalShown_) {
-            severalShown_ = true;
-            popUp(controls.mainWindow, kSeveralDevices, PopUpButtons::Ok, PopUpIcon::Info);
-        }
+        emit severalFound();
     }
 }
 
-QList<PortInfo> Analyser::candidates() const {
+QList<PortInfo> InstrumentLink::candidates() const {
     QList<PortInfo> out;
     for (const PortInfo &p : ports)
         if (!ignored_.contains(p.device) && !missing_.contains(p.device)) out.append(p);
     return out;
 }
 
-void Analyser::refreshDeviceBox() {
-    QComboBox *box = controls.deviceBox;
-    if (!box) return;
-    const QSignalBlocker block(box);
-    box->clear();
-    const bool heading = ports.size() > 1;
-    if (heading) box->addItem(QStringLiteral("Select device"));
-    int current = 0;
-    for (const PortInfo &p : ports) {
-        if (usb && usb->device() == p.device) current = box->count();
-        box->addItem(cmd::deviceEntry(p, osName));
-    }
-    box->setCurrentIndex(box->count() ? current : -1);
+QStringList InstrumentLink::deviceEntries() const {
+    QStringList out;
+    if (ports.size() > 1) out << QStringLiteral("Select device");
+    for (const PortInfo &p : ports) out << cmd::deviceEntry(p, osName);
+    return out;
 }
 
-void Analyser::forgetPort(const QString &device) {
+int InstrumentLink::currentEntry() const {
+    if (ports.isEmpty()) return -1;
+    QString device;
+    if (port) device = port->device();
+    else if (status_.state == LinkState::Identifying) device = status_.device;
+    for (int i = 0; i < ports.size(); ++i)
+        if (!device.isEmpty() && ports.at(i).device == device) return ports.size() > 1 ? i + 1 : i;
+    return 0;
+}
+
+void InstrumentLink::forgetPort(const QString &device) {
     for (int i = ports.size() - 1; i >= 0; --i)
         if (ports.at(i).device == device) ports.removeAt(i);
     ignored_.removeAll(device);
-    refreshDeviceBox();
+    emit devicesChanged();
 }
 
-void Analyser::isConnected() {
+void InstrumentLink::isConnected() {
     if (isOpen() || job_ || status_.state == LinkState::Choosing) return;
     openPort();
 }
 
-QString Analyser::identify(const PortInfo &port) const { return cmd::identify(port, osName); }
+QString InstrumentLink::identify(const PortInfo &info) const { return cmd::identify(info, osName); }
 
-void Analyser::testComPort(int index) {
+void InstrumentLink::testComPort(int index) {
     // With several ports the list starts with the heading "Select device";
     // with one there is no heading and entry 0 is that port.
     const int portIndex = ports.size() > 1 ? index - 1 : index;
     if (portIndex < 0 || portIndex >= ports.size()) return;  // the heading, or a port forgotten
-    if (threadRunning) {
-        popUp(controls.mainWindow, QStringLiteral("Cannot change device whilst a scan is running"), PopUpButtons::Ok,
-              PopUpIcon::Info);
-        return;
-    }
-    const PortInfo port = ports.at(portIndex);
-    ignored_.removeAll(port.device);  // the user's choice tries it again
-    startTest(port);
+    const PortInfo chosen = ports.at(portIndex);
+    ignored_.removeAll(chosen.device);  // the user's choice tries it again
+    startTest(chosen);
 }
 
-void Analyser::startTest(const PortInfo &port) {
+void InstrumentLink::startTest(const PortInfo &info) {
     if (job_) {
         // The running test ends soon (cancelled); this one follows it.
-        nextTest_ = std::make_unique<PortInfo>(port);
-        job_->cancel = true;
+        nextTest_ = std::make_unique<PortInfo>(info);
+        job_->cancel = shell::kCancel;
         return;
     }
     // A newly opened port replaces (and closes) the one opened before.
-    if (usb) usb->close();
-    usb.reset();
+    if (port) port->close();
+    port.reset();
     LinkStatus s;
     s.state = LinkState::Identifying;
-    s.device = port.device;
+    s.device = info.device;
     setStatus(s);
 
     auto job = std::make_shared<TestJob>();
@@ -199,7 +177,7 @@ void Analyser::startTest(const PortInfo &port) {
     const PortFactory factory = newPort;
     const int retryMs = versionRetryMs;
     QThreadPool *threads = pool ? pool : QThreadPool::globalInstance();
-    threads->start(new TestRunnable([job, port, factory, retryMs] {
+    threads->start(new TestRunnable([job, info, factory, retryMs] {
         // Done whatever happens below, last: cancelTest() waits for it.
         struct DoneAtExit {
             std::atomic<bool> &done;
@@ -207,19 +185,19 @@ void Analyser::startTest(const PortInfo &port) {
         } doneAtExit{job->done};
         std::shared_ptr<PortTestResult> result;
         if (!guarded(QStringLiteral("port test"), [&] {
-                result = std::make_shared<PortTestResult>(runPortTest(port, factory, retryMs, &job->cancel));
+                result = std::make_shared<PortTestResult>(runPortTest(info, factory, retryMs, &job->cancel));
             })) {
             // A test that threw (out of memory) ends like a port lost during
             // the exchanges: the port is forgotten and the search goes on.
             result = std::make_shared<PortTestResult>();
-            result->port = port;
+            result->port = info;
             result->opened = true;
             result->lineLost = true;
         }
         {
             std::lock_guard<std::mutex> lock(job->mutex);
             if (job->target) {
-                Analyser *target = job->target;
+                InstrumentLink *target = job->target;
                 QMetaObject::invokeMethod(
                     target, [target, job, result] { target->finishTest(job, std::move(*result)); },
                     Qt::QueuedConnection);
@@ -230,7 +208,7 @@ void Analyser::startTest(const PortInfo &port) {
     }));
 }
 
-void Analyser::finishTest(const std::shared_ptr<TestJob> &job, PortTestResult result) {
+void InstrumentLink::finishTest(const std::shared_ptr<TestJob> &job, PortTestResult result) {
     if (job != job_) return;  // dropped (cancelTest); the result's port closes with it
     job_.reset();
     if (nextTest_) {
@@ -242,33 +220,33 @@ void Analyser::finishTest(const std::shared_ptr<TestJob> &job, PortTestResult re
     applyPortTest(std::move(result));
 }
 
-void Analyser::cancelTest() {
+void InstrumentLink::cancelTest() {
     nextTest_.reset();
     if (!job_) return;
     const std::shared_ptr<TestJob> job = job_;
     job_.reset();
-    job->cancel = true;
+    job->cancel = shell::kAbandon;
     {
         std::lock_guard<std::mutex> lock(job->mutex);
         job->target = nullptr;
     }
-    // The test looks at the flag between exchanges: at most about one read
-    // time-out. Its port, when it has one, closes with the result.
+    // The test's exchanges and waits end at the flag within a read slice.
+    // Its port, when it has one, closes with the result.
     while (!job->done) QThread::msleep(5);
 }
 
-void Analyser::testPort(const PortInfo &port) {
+void InstrumentLink::testPort(const PortInfo &info) {
     cancelTest();
-    if (usb) usb->close();
-    usb.reset();
+    if (port) port->close();
+    port.reset();
     LinkStatus s;
     s.state = LinkState::Identifying;
-    s.device = port.device;
+    s.device = info.device;
     setStatus(s);
-    applyPortTest(runPortTest(port, newPort, versionRetryMs, nullptr));
+    applyPortTest(runPortTest(info, newPort, versionRetryMs, nullptr));
 }
 
-void Analyser::applyPortTest(PortTestResult r) {
+void InstrumentLink::applyPortTest(PortTestResult r) {
     const QString device = r.port.device;
     if (r.cancelled) return;
     if (!r.opened) {
@@ -292,7 +270,7 @@ void Analyser::applyPortTest(PortTestResult r) {
         s.error = r.openError;
         s.deviceMissing = r.deviceMissing;
         setStatus(s);
-        popUp(controls.mainWindow, text::serialPortException(), PopUpButtons::Ok, PopUpIcon::Critical);
+        emit cannotOpen();
         emit startPolling();  // other instruments may still come
         return;
     }
@@ -315,9 +293,9 @@ void Analyser::applyPortTest(PortTestResult r) {
         const bool hint = cmd::wantsFirmwareHint(fields);
         if (hint) logLine(QStringLiteral("for fastest possible scan speed, upgrade firmware to v1.4-177 or later"));
         if (cmd::isUsableFirmware(fields)) {
-            usb = std::move(r.stream);
+            port = std::move(r.stream);
             setForDevice(fields, r.batteryText);
-            refreshDeviceBox();
+            emit devicesChanged();
             LinkStatus s;
             s.state = LinkState::Ready;
             s.device = device;
@@ -357,74 +335,42 @@ void Analyser::applyPortTest(PortTestResult r) {
     emit startPolling();
 }
 
-void Analyser::setForDevice(const QStringList &fields, const QString &batteryText) {
+void InstrumentLink::setForDevice(const QStringList &fields, const QString &battery) {
     const bool ultra = fields.value(0) == QLatin1String("tinySA4");
-    tinySA4 = ultra ? ModelFlag::Ultra : ModelFlag::Basic;
+    model = ultra ? Model::Ultra : Model::Basic;
     if (ultra) {
-        maxF = controls.maxFreqBox ? controls.maxFreqBox->value() : 6000;
+        maxF = ultraMaxMHz;
         scale = 174;
     } else {
         maxF = 960;
         scale = 128;
     }
-    // The spur selector (Ultra) and the RBW list (basic) live in the
-    // configuration store; it reacts to this signal.
+    batteryText = battery;
+    // The spur selector (Ultra), the RBW list (basic) and the controls of the
+    // model react to this signal; the Ultra's clock is queued then.
     emit modelIdentified(ultra);
-    if (controls.lna_box) {
-        controls.lna_box->setVisible(ultra);
-        controls.lna_box->setEnabled(ultra);
-    }
-    if (!ultra) {
-        // A stored "LNA on" is the Ultra's: the basic model has no LNA, so
-        // it neither locks the attenuator nor is sent (the box keeps it for
-        // the next Ultra).
-        if (controls.atten_auto) controls.atten_auto->setEnabled(true);
-        if (controls.atten_box)
-            controls.atten_box->setEnabled(!(controls.atten_auto && controls.atten_auto->isChecked()));
-    }
-    // Preferences that only the Ultra has: its clock and its frequency range.
-    for (QWidget *w : {static_cast<QWidget *>(controls.maxFreqBox), static_cast<QWidget *>(controls.syncTime)}) {
-        if (!w) continue;
-        w->setVisible(ultra);
-        if (!w->parentWidget()) continue;
-        for (QLabel *label : w->parentWidget()->findChildren<QLabel *>())
-            if (label->buddy() == w) label->setVisible(ultra);
-    }
-    setTime();
     // "abort on" lets the shell read during a scan; firmware without "abort" has neither.
     if (firmware::hasAbort(firmware::fromFields(fields))) setAbort();
-    if (controls.battery) {
-        // The answer as it came, but one short line: a runaway reply must
-        // not widen the window.
-        QString shown = batteryText.section(QLatin1Char('\n'), 0, 0).trimmed();
-        if (shown.size() > kBatteryLabelMax) shown = shown.left(kBatteryLabelMax - 1) + QChar(0x2026);
-        controls.battery->setText(shown);
-    }
-    if (controls.version) {
-        QString label = cmd::versionLabel(fields);
-        if (label.size() > kVersionLabelMax) label = label.left(kVersionLabelMax - 1) + QChar(0x2026);
-        controls.version->setText(label);
-    }
 }
 
-void Analyser::closePort() {
-    if (!usb) return;
-    usb->close();
-    logLine(QStringLiteral("Serial port open: %1").arg(usb->isOpen() ? "True" : "False"));
-    usb.reset();
+void InstrumentLink::closePort() {
+    if (!port) return;
+    port->close();
+    logLine(QStringLiteral("Serial port open: %1").arg(port->isOpen() ? "True" : "False"));
+    port.reset();
 }
 
 // ---------------------------------------------------------------- loss
 
-void Analyser::instrumentLost(bool resumeRun) {
-    const QString device = usb ? usb->device() : status_.device;
+void InstrumentLink::instrumentLost(bool resumeRun) {
+    const QString device = port ? port->device() : status_.device;
     closePort();
     // Ports that failed stay excluded (nothing is sent to them again) until
     // they leave the enumeration.
     ports.clear();
-    refreshDeviceBox();
-    if (controls.version) controls.version->setText(kNoVersionLabel);
-    if (controls.battery) controls.battery->setText(kNoBatteryLabel);
+    emit devicesChanged();
+    batteryText.clear();
+    emit lost();
     reconnecting_ = true;
     lostDevice_ = device;
     if (resumeRun) runWish_ = RunWish::AfterLoss;
@@ -436,146 +382,94 @@ void Analyser::instrumentLost(bool resumeRun) {
     emit startPolling();
 }
 
-void Analyser::checkLine() {
-    if (threadRunning || job_ || status_.state != LinkState::Ready) return;
-    if (!isOpen() || !usb->lineUp()) instrumentLost(false);
+void InstrumentLink::checkLine() {
+    if (job_ || status_.state != LinkState::Ready) return;
+    if (!isOpen() || !port->lineUp()) instrumentLost(false);
 }
 
-void Analyser::runEnded(bool lost) {
+void InstrumentLink::runEnded(bool lostPort) {
     if (status_.state != LinkState::Ready) return;
-    if (lost || !isOpen() || !usb->lineUp()) instrumentLost(true);
+    if (lostPort || !isOpen() || !port->lineUp()) instrumentLost(true);
 }
 
 // ---------------------------------------------------------------- Run
 
-bool Analyser::refuseRun(const QString &notFound) {
+RunRefusal InstrumentLink::refuseRun() {
     // A port whose version text was not accepted counts as no instrument.
-    if (isOpen() && tinySA4 != ModelFlag::Undetermined && cmd::isUsableFirmware(firmware)) return false;
+    if (isOpen() && model != Model::Unknown && cmd::isUsableFirmware(firmware)) return RunRefusal::None;
     switch (status_.state) {
     case LinkState::Identifying:
         runWish_ = RunWish::WhenReady;
         emit notice(QStringLiteral("The run starts once the instrument on %1 is identified").arg(status_.device));
-        return true;
+        return RunRefusal::Identifying;
     case LinkState::Choosing:
-        chooseDevice();
-        return true;
+        return RunRefusal::Choosing;
     case LinkState::Searching:
         if (!reconnecting_) break;
         // Lost a moment ago: the run starts once it is back, no box needed.
         if (runWish_ == RunWish::None) runWish_ = RunWish::WhenReady;
         emit notice(QStringLiteral("The run starts once the tinySA is back"));
-        return true;
+        return RunRefusal::Returning;
     case LinkState::NotTinySA:
-        popUp(controls.mainWindow,
-              QStringLiteral("The instrument on %1 is not a tinySA: it answered \"%2\"")
-                  .arg(status_.device, status_.answer.section(QLatin1Char('\n'), 0, 0).trimmed().left(60)),
-              PopUpButtons::Ok, PopUpIcon::Critical);
-        return true;
+        return RunRefusal::NotTinySA;
     default:
         break;
     }
-    popUp(controls.mainWindow, notFound, PopUpButtons::Ok, PopUpIcon::Critical);
-    return true;
+    return RunRefusal::NotFound;
 }
 
-QString Analyser::choiceEntry(const PortInfo &port) const {
-    const QString model = modelName(port.product);
-    return (model.isEmpty() ? identify(port) : model) + QStringLiteral(" on ") + port.device;
+QString InstrumentLink::choiceEntry(const PortInfo &info) const {
+    const QString name = modelName(info.product);
+    return (name.isEmpty() ? identify(info) : name) + QStringLiteral(" on ") + info.device;
 }
 
-void Analyser::chooseDevice() {
-    const QList<PortInfo> offered = candidates();
+QStringList InstrumentLink::choiceEntries() const {
     QStringList entries;
-    for (const PortInfo &p : offered) entries << choiceEntry(p);
-    const int chosen = chooser ? chooser(controls.mainWindow, entries) : -1;
-    if (chosen < 0 || chosen >= offered.size()) return;
-    const PortInfo port = offered.at(chosen);
+    for (const PortInfo &p : candidates()) entries << choiceEntry(p);
+    return entries;
+}
+
+void InstrumentLink::choose(int index) {
+    const QList<PortInfo> offered = candidates();
+    if (index < 0 || index >= offered.size()) return;
     runWish_ = RunWish::WhenReady;
-    startTest(port);
+    startTest(offered.at(index));
     // The Preferences list shows the same choice.
-    if (controls.deviceBox) {
-        for (int i = 0; i < ports.size(); ++i)
-            if (ports.at(i).device == port.device) controls.deviceBox->setCurrentIndex(ports.size() > 1 ? i + 1 : i);
-    }
+    emit devicesChanged();
 }
 
 // ---------------------------------------------------------------- channel
 
-void Analyser::serialWrite(const QString &command) {
+void InstrumentLink::serialWrite(const QString &command) {
     if (!isOpen()) throw SerialError("port not open");
-    shell::write(*usb, command.toUtf8());
+    const shell::Reply r = shell::send(*port, command.toUtf8(), port->timeout());
+    if (r.end == shell::Reply::End::TooLong) throw shell::ReplyTooLong("reply without end");
 }
 
-QString Analyser::serialQuery(const QString &command) {
+QString InstrumentLink::serialQuery(const QString &command) {
     if (!isOpen()) throw SerialError("port not open");
-    return cmd::decode(shell::query(*usb, command.toUtf8()));
+    const shell::Reply r =
+        shell::exchange(*port, command.toUtf8(), shell::Bounds{shell::kMaxReply, port->timeout(), 0});
+    if (r.end == shell::Reply::End::TooLong) throw shell::ReplyTooLong("reply longer than the bound");
+    return cmd::decode(r.text);
 }
 
-void Analyser::clearBuffer() {
+void InstrumentLink::clearBuffer() {
     if (!isOpen()) throw SerialError("port not open");
-    shell::clearBuffer(*usb, kClearBufferBudgetMs);
+    shell::clearBuffer(*port, kClearBufferBudgetMs);
 }
 
-void Analyser::usbSend() {
+void InstrumentLink::sendQueued() {
     QString command;
-    while (fifo.take(&command)) serialWrite(command);
+    while (commandQueue.take(&command)) serialWrite(command);
 }
 
-QString Analyser::version() { return serialQuery(QStringLiteral("version\r")); }
+QString InstrumentLink::version() { return serialQuery(QStringLiteral("version\r")); }
 
-QString Analyser::battery() { return serialQuery(QStringLiteral("vbat\r")); }
+QString InstrumentLink::battery() { return serialQuery(QStringLiteral("vbat\r")); }
 
-// ---------------------------------------------------------------- builders
+void InstrumentLink::setAbort() { commandQueue.put(QStringLiteral("abort on\r")); }
 
-bool Analyser::lnaInUse() const {
-    return controls.lna_box && controls.lna_box->isChecked() && tinySA4 != ModelFlag::Basic;
-}
-
-void Analyser::spur() {
-    const QString text = controls.spur_box ? controls.spur_box->currentText() : QStringLiteral("auto");
-    fifo.put(cmd::spurCommand(text, tinySA4 == ModelFlag::Ultra));
-}
-
-void Analyser::lna() {
-    auto *autoBox = controls.atten_auto;
-    auto *value = controls.atten_box;
-    if (lnaInUse()) {
-        if (autoBox) {
-            autoBox->setEnabled(false);
-            autoBox->setChecked(false);
-        }
-        if (value) {
-            value->setEnabled(false);
-            value->setValue(0);  // fires attenuator() when the value changes
-        }
-        fifo.put(cmd::attenuateCommand(false, 0));
-        fifo.put(cmd::lnaCommand(true));
-    } else {
-        if (autoBox) {
-            autoBox->setEnabled(true);
-            autoBox->setChecked(true);
-        }
-        fifo.put(cmd::attenuateCommand(true, 0));
-        fifo.put(cmd::lnaCommand(false));
-    }
-}
-
-void Analyser::attenuator() {
-    const bool automatic = controls.atten_auto && controls.atten_auto->isChecked();
-    const int value = controls.atten_box ? controls.atten_box->value() : 0;
-    if (controls.atten_box) { controls.atten_box->setEnabled(!automatic && !lnaInUse()); }
-    fifo.put(cmd::attenuateCommand(automatic, value));
-}
-
-void Analyser::sampleRep() { fifo.put(cmd::repeatCommand(controls.sampleRepeat ? controls.sampleRepeat->value() : 1)); }
-
-void Analyser::setTime() {
-    if (tinySA4 != ModelFlag::Ultra || !controls.syncTime || !controls.syncTime->isChecked()) return;
-    fifo.put(cmd::clockCommand(QDateTime::currentDateTime()));
-}
-
-void Analyser::setAbort() { fifo.put(QStringLiteral("abort on\r")); }
-
-void Analyser::resume() { fifo.put(QStringLiteral("resume\r")); }
+void InstrumentLink::resume() { commandQueue.put(QStringLiteral("resume\r")); }
 
 }  // namespace orvanta

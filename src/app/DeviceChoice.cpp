@@ -1,4 +1,4 @@
-#include "link/DeviceChoice.h"
+#include "app/DeviceChoice.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
