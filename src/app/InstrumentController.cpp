@@ -50,9 +50,8 @@ InstrumentController::InstrumentController(const InstrumentWidgets &widgets, Ins
         severalShown_ = true;
         popUp(w_.mainWindow, kSeveralDevices, PopUpButtons::Ok, PopUpIcon::Info);
     });
-    connect(&link_, &InstrumentLink::cannotOpen, this, [this] {
-        popUp(w_.mainWindow, text::serialPortException(), PopUpButtons::Ok, PopUpIcon::Critical);
-    });
+    connect(&link_, &InstrumentLink::cannotOpen, this,
+            [this] { popUp(w_.mainWindow, text::serialPortException(), PopUpButtons::Ok, PopUpIcon::Critical); });
 }
 
 // ---------------------------------------------------------------- the link's news
@@ -101,7 +100,8 @@ void InstrumentController::refreshDeviceBox() {
 
 void InstrumentController::testComPort(int index) {
     if (state_.threadRunning) {
-        popUp(w_.mainWindow, QStringLiteral("Cannot change device whilst a scan is running"), PopUpButtons::Ok, PopUpIcon::Info);
+        popUp(w_.mainWindow, QStringLiteral("Cannot change device whilst a scan is running"), PopUpButtons::Ok,
+              PopUpIcon::Info);
         return;
     }
     link_.testComPort(index);

@@ -33,9 +33,8 @@ SweepPanel::SweepPanel(const SweepWidgets &widgets, SweepSettings &settings, Run
     : QObject(parent), w_(widgets), settings_(settings), run_(run), instrument_(instrument), state_(state) {
     // Before anyone else hears of the end of a run: the buttons are back first.
     connect(&run_, &RunController::runEnded, this, &SweepPanel::runEnded);
-    connect(&run_.workerSignals(), &WorkerSignals::offsetError, this, [this](const QString &message) {
-        popUp(w_.mainWindow, message, PopUpButtons::Ok, PopUpIcon::Critical);
-    });
+    connect(&run_.workerSignals(), &WorkerSignals::offsetError, this,
+            [this](const QString &message) { popUp(w_.mainWindow, message, PopUpButtons::Ok, PopUpIcon::Critical); });
 }
 
 SweepHooks &SweepPanel::hooks() { return run_.hooks; }
