@@ -49,7 +49,7 @@ void BM_sdTransfer(benchmark::State &state) {
         port.tail = "ch> ";
         NullSink sink;
         sink.open(QIODevice::WriteOnly);
-        orvanta::StopFlag stop{0};
+        orvanta::shell::StopFlag stop{0};
         const auto r = orvanta::transferSdFile(port, "sd_read big.bin\r", size, sink, stop);
         if (!r.complete() || sink.written != size) state.SkipWithError("transfer incomplete");
     }
