@@ -1,4 +1,5 @@
-// The instrument layer (link/) and the sweep engine (sweep/) know no widget:
+// The instrument layer (link/), the sweep engine (sweep/) and the long-term
+// data (longterm/) know no widget:
 // a widget header reached from any of their files (directly or through one of
 // our headers they include) is a fault, and so is an include of a layer above
 // theirs.
@@ -66,6 +67,7 @@ private slots:
         QTest::addColumn<QStringList>("allowed");
         QTest::newRow("link") << "link" << QStringList{"base", "link"};
         QTest::newRow("sweep") << "sweep" << QStringList{"base", "link", "sweep"};
+        QTest::newRow("longterm") << "longterm" << QStringList{"base", "sweep", "longterm"};
     }
     void noWidgetHeaderAndNoHigherLayer() {
         QFETCH(QString, folder);
