@@ -7,11 +7,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryFile>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "base/Log.h"
+#include "base/SafeFile.h"
 #include "base/UserTexts.h"
 #include "config/VersionCheck.h"
 
@@ -20,14 +18,6 @@ namespace orvanta {
 namespace {
 
 QString word(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
-
-void syncDirectory(const QString &dir) {
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 // Copies dir/name into the per-user directory; returns false when dir has no
 // such file. Throws when the copy fails.
@@ -47,22 +37,19 @@ bool copyFrom(const QString &dir, const QString &name, const QString &perUser, b
 QString copyFileAtomically(const QString &from, const QString &to) {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) return text::cannotRead(from, source.errorString());
-    if (QFileInfo::exists(to)) return QStringLiteral("%1 exists already").arg(to);
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) return QStringLiteral("%1 exists already").arg(to);
     const QFileInfo target(to);
-    QTemporaryFile tmp(target.absolutePath() + QLatin1String("/.") + target.fileName() + QLatin1String(".XXXXXX"));
+    SafeFile tmp(to, SafeFile::Target::KeepOld);
     if (!tmp.open()) return QStringLiteral("Cannot write in %1: %2").arg(target.absolutePath(), tmp.errorString());
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 16);
         if (chunk.isEmpty() && source.error() != QFile::NoError) return text::cannotRead(from, source.errorString());
         if (tmp.write(chunk) != chunk.size()) return text::cannotWrite(to, tmp.errorString());
     }
-    if (!tmp.flush() || ::fsync(tmp.handle()) != 0) return text::cannotWrite(to, tmp.errorString());
     // The shipped copy may be read-only (a packaged install); the working copy
     // must stay writable by its owner or every store would silently fail.
     tmp.setPermissions(source.permissions() | QFile::ReadOwner | QFile::WriteOwner);
-    if (!tmp.rename(to)) return QStringLiteral("Cannot create %1: %2").arg(to, tmp.errorString());
-    tmp.setAutoRemove(false);
-    syncDirectory(target.absolutePath());
+    if (!tmp.commit()) return QStringLiteral("Cannot create %1: %2").arg(to, tmp.errorString());
     return QString();
 }
 

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -13,6 +12,7 @@
 #include <memory>
 
 #include "base/Log.h"
+#include "base/SafeFile.h"
 #include "base/UserTexts.h"
 #include "config/Csv.h"
 #include "config/SqlText.h"
@@ -285,12 +285,9 @@ bool ModelView::writeCSV(const QString &fileName, QString *error) {
         for (int c = 1; c < header.count(); ++c) fields << csv::valueText(tm->data(tm->index(r, c), Qt::DisplayRole));
         text += csv::line(fields);
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    // Every write and the close are checked: a full disk is never success,
+    // and the file under its name is complete or as it was.
+    return SafeFile::writeWhole(fileName, text.toUtf8(), error);
 }
 
 bool ModelView::readCSV(const QString &fileName, QString *error, ImportReport *report, const ImportProgress &progress) {

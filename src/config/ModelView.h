@@ -117,7 +117,10 @@ public:
 
     // CSV interchange (the user's export and import: configview/TableTransfer)
     // Header of the model's column names 1..n, then every row under the
-    // current filter as displayed. Written under a temporary name and renamed.
+    // current filter as displayed. Written under a temporary name and renamed
+    // once every write and the close succeeded (SafeFile): false, with the
+    // reason in `error`, on a full disk or any other failure, and then no
+    // file of that name appears or changes.
     bool writeCSV(const QString &fileName, QString *error = nullptr);
     // Appends the file's rows (header names decide the columns, see
     // planImport) in one transaction with one prepared insert: every row is

@@ -1,11 +1,11 @@
 #include "export/ExportFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <new>
 
 #include "base/Log.h"
 #include "base/PopUp.h"
+#include "base/SafeFile.h"
 #include "base/UserTexts.h"
 #include "export/ScanFormat.h"
 
@@ -24,11 +24,7 @@ QString withCsvSuffix(const QString &fileName) {
 }
 
 bool writeExportFile(const QString &fileName, const QByteArray &bytes, QString *error) {
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
-    if (error) *error = file.errorString();
-    file.cancelWriting();
-    return false;
+    return SafeFile::writeWhole(fileName, bytes, error);
 }
 
 std::function<void(const QString &)> &exportErrorReporter() {

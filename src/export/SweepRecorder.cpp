@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include "base/Log.h"
+#include "base/SafeFile.h"
 #include "export/SweepCsv.h"
 #include "link/Firmware.h"
 #include "sweep/Worker.h"
@@ -173,21 +174,13 @@ QString SweepRecorder::writeSweep(const QString &stamp, const QVector<qint64> &f
     QString name;
     for (int suffix = 0; suffix < kMaxSuffix; ++suffix) {
         name = sweepcsv::fileName(stamp, rbw, suffix);
-        QFile file(dir.filePath(name));
-        // NewOnly: an earlier recording of the same second is never overwritten.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (file.exists()) continue;
-            lastError = file.errorString();
-            break;
-        }
-        if (file.write(text) != text.size() || !file.flush()) {
-            lastError = file.errorString();
-            file.close();
-            file.remove();  // no half-written recording is left behind
-            break;
-        }
-        file.close();
-        return file.fileName();
+        // KeepOld: an earlier recording of the same second is never
+        // overwritten; a full disk leaves no half-written recording behind.
+        SafeFile file(dir.filePath(name), SafeFile::Target::KeepOld);
+        if (file.open() && file.write(text) == text.size() && file.commit()) return file.fileName();
+        if (file.targetExists()) continue;
+        lastError = file.errorString();
+        break;
     }
     if (lastError.isEmpty()) lastError = QStringLiteral("too many recordings with this name");
     const QString message = QStringLiteral("sweep recording %1 not written: %2").arg(name, lastError);

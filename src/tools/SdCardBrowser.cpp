@@ -15,12 +15,12 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <exception>
 #include <memory>
 #include <new>
 
 #include "base/Log.h"
+#include "base/SafeFile.h"
 #include "base/PopUp.h"
 #include "base/Windows.h"
 #include "base/UserTexts.h"
@@ -452,8 +452,8 @@ void SdCardBrowser::startSaving(const QList<SaveItem> &items, const QString &fol
                 if (item.command.isEmpty() || item.path.isEmpty()) {
                     out.why = item.note;
                 } else {
-                    QSaveFile file(item.path);
-                    if (!file.open(QIODevice::WriteOnly)) {
+                    SafeFile file(item.path);
+                    if (!file.open()) {
                         out.why = text::couldNotBeWritten(file.errorString());
                     } else {
                         const qint64 limit = item.entry.size >= 0 ? item.entry.size : kNoLimit;
@@ -473,7 +473,7 @@ void SdCardBrowser::startSaving(const QList<SaveItem> &items, const QString &fol
                             out.bytes = r.received;
                             out.why = item.note;  // "saved as ..." when renamed
                         } else {
-                            file.cancelWriting();  // the temporary file goes; no file of that name
+                            file.discard();  // the temporary file goes; no file of that name
                             out.why = r.complete() ? text::couldNotBeWritten(file.errorString())
                                                    : sdTransferProblem(r, limit, QStringLiteral("listed at"));
                             out.cancelled = r.outcome == SdTransferResult::Outcome::Cancelled;
