@@ -290,16 +290,18 @@ bool ModelView::writeCSV(const QString &fileName, QString *error) {
     return SafeFile::writeWhole(fileName, text.toUtf8(), error);
 }
 
-bool ModelView::readCSV(const QString &fileName, QString *error, ImportReport *report, const ImportProgress &progress) {
+bool ModelView::readCSV(const QString &fileName, QString *error, ImportReport *report, const ImportProgress &progress,
+                        RefusedRows refused) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error) *error = file.errorString();
         return false;
     }
-    return readCSVText(QString::fromUtf8(file.readAll()), error, report, progress);
+    return readCSVText(QString::fromUtf8(file.readAll()), error, report, progress, refused);
 }
 
-bool ModelView::readCSVText(QString text, QString *error, ImportReport *report, const ImportProgress &progress) {
+bool ModelView::readCSVText(QString text, QString *error, ImportReport *report, const ImportProgress &progress,
+                            RefusedRows refused) {
     ImportReport scratch;
     ImportReport &r = report ? *report : scratch;
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);  // spreadsheet programs add a BOM
@@ -339,7 +341,7 @@ bool ModelView::readCSVText(QString text, QString *error, ImportReport *report, 
         if (error) *error = plan.error;
         return false;
     }
-    if (!r.refused.isEmpty()) {
+    if (!r.refused.isEmpty() && refused == RefusedRows::RefuseFile) {
         if (error) *error = r.refused.join(QLatin1Char('\n'));
         return false;
     }

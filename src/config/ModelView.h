@@ -122,15 +122,22 @@ public:
     // reason in `error`, on a full disk or any other failure, and then no
     // file of that name appears or changes.
     bool writeCSV(const QString &fileName, QString *error = nullptr);
+    // What a row whose frequencies are not valid does to the import.
+    enum class RefusedRows {
+        RefuseFile,  // nothing is stored (a file the user chose: they correct it)
+        SkipRows,    // the other rows are stored (the upgrade: the file is the user's old presets)
+    };
     // Appends the file's rows (header names decide the columns, see
-    // planImport) in one transaction with one prepared insert: every row is
-    // stored or none. Rows whose frequencies are not valid refuse the whole
-    // file (listed in report->refused and `error`). progress may cancel.
+    // planImport) in one transaction with one prepared insert: every row
+    // that is stored is stored together, or none. Rows whose frequencies are
+    // not valid are listed in report->refused; with RefuseFile they refuse
+    // the whole file (false, and `error` lists them), with SkipRows the
+    // others are stored (true). progress may cancel.
     bool readCSV(const QString &fileName, QString *error = nullptr, ImportReport *report = nullptr,
-                 const ImportProgress &progress = {});
+                 const ImportProgress &progress = {}, RefusedRows refused = RefusedRows::RefuseFile);
     // The same on the file's text (a leading byte order mark is skipped).
     bool readCSVText(QString text, QString *error = nullptr, ImportReport *report = nullptr,
-                     const ImportProgress &progress = {});
+                     const ImportProgress &progress = {}, RefusedRows refused = RefusedRows::RefuseFile);
 
     void notifyLayoutChanged();
     // Forgets the keys the relation columns accept, so that rows added to a

@@ -205,4 +205,17 @@ QString refusalMessage(const QStringList &refused, const QString &fileName, int 
     return lines.join(QLatin1Char('\n'));
 }
 
+QString skippedRowsMessage(const QStringList &refused, int stored, const QString &keptIn, int limit) {
+    QStringList lines;
+    lines << QStringLiteral("%1 %2 restored. %3 %4 refused and not restored; %5 still in %6:")
+                 .arg(stored)
+                 .arg(stored == 1 ? QStringLiteral("preset was") : QStringLiteral("presets were"))
+                 .arg(refused.size())
+                 .arg(refused.size() == 1 ? QStringLiteral("row was") : QStringLiteral("rows were"),
+                      refused.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"), keptIn);
+    for (int i = 0; i < refused.size() && i < limit; ++i) lines << refused.at(i);
+    if (refused.size() > limit) lines << QStringLiteral("… and %1 more").arg(refused.size() - limit);
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace orvanta

@@ -68,5 +68,8 @@ ImportPlan planImport(const QList<QStringList> &records, const ImportShape &shap
 QString importSummary(const ImportReport &report, const QString &fileName);
 // The one message that lists refused rows (at most `limit` of them).
 QString refusalMessage(const QStringList &refused, const QString &fileName, int limit = 15);
+// The message after an import that stored the valid rows and skipped the
+// refused ones (at most `limit` listed), which `keptIn` still holds.
+QString skippedRowsMessage(const QStringList &refused, int stored, const QString &keptIn, int limit = 15);
 
 }  // namespace orvanta

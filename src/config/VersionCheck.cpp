@@ -20,13 +20,20 @@ namespace {
 
 // The upgrade has finished (presets restored or not): the upgrade file is
 // kept under another name, so that its presence alone means "interrupted".
-void finishUpgrade(const QString &upgradeFile) {
+// Returns the name the file has now.
+QString finishUpgrade(const QString &upgradeFile) {
     const QString done = freeFileName(upgradeFile + QStringLiteral(".done"));
-    if (!QFile::rename(upgradeFile, done)) logLine(QStringLiteral("Renaming file %1 failed").arg(upgradeFile));
+    if (QFile::rename(upgradeFile, done)) return done;
+    logLine(QStringLiteral("Renaming file %1 failed").arg(upgradeFile));
+    return upgradeFile;
 }
 
 // The last part of an upgrade: asks, and on Ok replaces the presets of `db`
-// by those of the upgrade file (the old database's) in one transaction. `preface` goes before the question.
+// by those of the upgrade file (the old database's) in one transaction.
+// `preface` goes before the question. A row the new database refuses (a
+// frequency older versions let through) does not cost the user the others:
+// every valid row is restored, the upgrade finishes, and the refused rows
+// are listed once, with the file that still holds them.
 void restorePresets(QSqlDatabase &db, const QString &upgradeFile, const std::optional<int> &found,
                     const QString &preface, const Prompts &prompts) {
     const QString question = preface + QStringLiteral("Restore your previous preset frequencies to the new database?");
@@ -46,7 +53,7 @@ void restorePresets(QSqlDatabase &db, const QString &upgradeFile, const std::opt
     logLine(QStringLiteral("importing data from ") + upgradeFile);
     QString error;
     ImportReport report;
-    const bool ok = fresh.readCSV(upgradeFile, &error, &report);
+    const bool ok = fresh.readCSV(upgradeFile, &error, &report, {}, ModelView::RefusedRows::SkipRows);
     if (!ok) {
         logLine(QStringLiteral("import from %1 failed: %2").arg(upgradeFile, error));
         prompts.notice(report.refused.isEmpty() ? QStringLiteral("Could not import %1:\n%2").arg(upgradeFile, error)
@@ -59,7 +66,11 @@ void restorePresets(QSqlDatabase &db, const QString &upgradeFile, const std::opt
     }
     // A restore that failed keeps the upgrade file where it is: the next
     // start offers it again, and the presets stay in the file meanwhile.
-    if (ok) finishUpgrade(upgradeFile);
+    if (!ok) return;
+    const QString keptIn = finishUpgrade(upgradeFile);
+    if (report.refused.isEmpty()) return;
+    logLine(QStringLiteral("%1 rows of %2 not restored").arg(report.refused.size()).arg(keptIn));
+    prompts.notice(skippedRowsMessage(report.refused, report.added, keptIn), Prompts::Kind::Warning);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "ConfigTestDb.h"
 #include "TestSupport.h"
+#include "base/SafeFile.h"
 #include "config/Database.h"
 #include "config/VersionCheck.h"
 #include "configview/PopUpPrompts.h"
@@ -405,6 +407,101 @@ private slots:
         } else {
             QCOMPARE(presets(file), presets(seedDatabase()));
         }
+    }
+
+    // Older versions let a negative frequency into the table; the new one
+    // refuses it. One such row costs the user nothing else: every other
+    // preset is restored, the refused row is listed once with the file that
+    // keeps it, and the upgrade finishes (the next start asks nothing).
+    void upgradeRestoresEveryGoodRow() {
+        Places places;
+        QVERIFY(QFile::copy(seedDatabase(), places.program() + "/" + kDb));
+        const ConfigPaths paths = places.paths();
+        const QString file = paths.perUserDir + "/" + kDb;
+        makeOldDatabase(file);
+        const QStringList goodPresets = presets(file);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bad");
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QVERIFY(exec(db,
+                         "INSERT INTO frequencies (name, type, startF, stopF, visible, colour) "
+                         "VALUES ('Below zero', 3, -5000, 0, 1, 5)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("bad");
+        QCOMPARE(presets(file).size(), goodPresets.size() + 1);
+
+        LogCapture log;
+        PopUpRecorder popUps(PopUpAnswer::Cancel);
+        popUps.queueAnswers({PopUpAnswer::Ok, PopUpAnswer::Ok});
+        {
+            auto db = orvanta::connect(kDb, "badrow", 122, paths, popUpPrompts(nullptr));
+            QVERIFY(db.has_value());
+            QCOMPARE(fetchVersion(*db), std::optional<int>(122));
+            db->close();
+        }
+        QSqlDatabase::removeDatabase("badrow");
+        QCOMPARE(presets(file), goodPresets);
+        const QString done = paths.perUserDir + "/frequencies_122.csv.done";
+        QCOMPARE(filesIn(paths.perUserDir), (QStringList{kDb, kDb + ".121", "frequencies_122.csv.done"}));
+        QVERIFY(readFile(done).contains("Below zero,"));
+        QCOMPARE(popUps.requests.size(), 3);
+        const QString notice = popUps.requests.at(2).message;
+        QVERIFY2(notice.startsWith("5 presets were restored. 1 row was refused and not restored; it is still in " +
+                                   done + ":\n"),
+                 qPrintable(notice));
+        QVERIFY2(notice.contains("startF \"-5000\" is not a frequency"), qPrintable(notice));
+        QVERIFY(!notice.contains("Nothing was imported"));
+
+        popUps.requests.clear();
+        {
+            auto db = orvanta::connect(kDb, "next", 122, paths, popUpPrompts(nullptr));
+            QVERIFY(db.has_value());
+            db->close();
+        }
+        QSqlDatabase::removeDatabase("next");
+        QVERIFY(popUps.requests.isEmpty());
+        QCOMPARE(presets(file), goodPresets);
+    }
+
+    // A disk that fills while the presets are saved for the upgrade: the
+    // upgrade stops with the user's database as it was and says why; no
+    // truncated upgrade file is left to be restored from later.
+    void upgradeOnAFullDisk_data() {
+        QTest::addColumn<qint64>("spaceLeft");
+        QTest::newRow("full from the start") << qint64(0);
+        QTest::newRow("full after the header") << qint64(40);
+        QTest::newRow("full mid-row") << qint64(200);
+    }
+    void upgradeOnAFullDisk() {
+        QFETCH(qint64, spaceLeft);
+        Places places;
+        QVERIFY(QFile::copy(seedDatabase(), places.program() + "/" + kDb));
+        const ConfigPaths paths = places.paths();
+        const QString file = paths.perUserDir + "/" + kDb;
+        makeOldDatabase(file);
+        const QByteArray oldBytes = readFile(file);
+
+        PopUpRecorder popUps(PopUpAnswer::Ok);
+        {
+            SafeFile::Faults full;
+            full.spaceLeft = spaceLeft;
+            SafeFile::setFaultsForTesting(full);
+            auto db = orvanta::connect(kDb, "fulldisk", 122, paths, popUpPrompts(nullptr));
+            SafeFile::setFaultsForTesting({});
+            QVERIFY(db.has_value());
+            QCOMPARE(fetchVersion(*db), std::optional<int>(121));
+            db->close();
+        }
+        QSqlDatabase::removeDatabase("fulldisk");
+        QCOMPARE(popUps.requests.size(), 2);
+        const QString notice = popUps.requests.at(1).message;
+        QVERIFY2(notice.startsWith("The presets could not be saved to " + paths.perUserDir + "/frequencies_122.csv"),
+                 qPrintable(notice));
+        QVERIFY2(notice.contains(qt_error_string(ENOSPC)), qPrintable(notice));
+        QCOMPARE(filesIn(paths.perUserDir), QStringList{kDb});
+        QCOMPARE(readFile(file), oldBytes);
     }
 
     void upgradeNeedsAFreshCopy() {
