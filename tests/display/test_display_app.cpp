@@ -96,7 +96,9 @@ private slots:
 
         QTest::mouseClick(run, Qt::LeftButton);  // Stop
         QTRY_COMPARE_WITH_TIMEOUT(run->text(), QStringLiteral("Run"), 15000);
-        QTest::qWait(300);  // anything still queued from the run is handled
+        // Whatever the run queued before it ended is handled first.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QVERIFY(!app.waterfall->isEmpty());
         QVERIFY(rowsWithData(*app.waterfall) >= 3);
         QVERIFY(brightPixels(app.windows.main, waterfall) > 50);

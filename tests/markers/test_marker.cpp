@@ -469,7 +469,6 @@ void TestMarker::refreshReadsOnceWhenDataKeepsChanging() {
 void TestMarker::presetLines() {
     Fixture fx;
     fx.makeMarkers();
-    Marker &m1 = *fx.m[0];
     MarkerView &v1 = *fx.v[0];
     const int items = fx.graph->itemCount();
     v1.addFreqMarker(433.92e6, "orange", "ISM", false, true);
@@ -534,7 +533,6 @@ void TestMarker::zeroSpanKeepsFrequencies() {
     fx.setType(1, "Max");
     Marker &m1 = *fx.m[0];
     MarkerView &v1 = *fx.v[0];
-    Marker &m2 = *fx.m[1];
     MarkerView &v2 = *fx.v[1];
     m1.refresh();
     m1.toggleDelta();  // delta line 0.5 MHz above (span 20 MHz)

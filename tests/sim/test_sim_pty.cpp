@@ -147,8 +147,7 @@ void TestSimPty::streamWithoutReadingDoesNotBlock() {
     sim::PtyHost host(options(sim::Speed::Max));
     Port port(host.start());
     port.write("abort on\rscanraw 0 800M 450 3\r");
-    QTest::qWait(300);
-    QCOMPARE(host.transcript(), (QStringList{"abort on", "scanraw 0 800M 450 3"}));
+    QTRY_COMPARE(host.transcript(), (QStringList{"abort on", "scanraw 0 800M 450 3"}));
     host.touch();
     // The stream (what was buffered) ends in "}" and nothing follows it.
     QByteArray out;
