@@ -12,12 +12,15 @@ Qt::ItemFlags CustomTableModel::flags(const QModelIndex &index) const {
 }
 
 bool CustomTableModel::insertRowIntoTable(const QSqlRecord &values) {
+    if (rowProblem && !rowProblem(values).isEmpty()) return false;
     const bool ok = QSqlRelationalTableModel::insertRowIntoTable(values);
     if (ok) emit stored();
     return ok;
 }
 
 bool CustomTableModel::updateRowInTable(int row, const QSqlRecord &values) {
+    // `values` holds the changed fields only: the row as it would be stored.
+    if (rowProblem && !rowProblem(record(row)).isEmpty()) return false;
     const bool ok = QSqlRelationalTableModel::updateRowInTable(row, values);
     if (ok) emit stored();
     return ok;

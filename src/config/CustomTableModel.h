@@ -1,6 +1,8 @@
 #pragma once
 #include <QSet>
+#include <QSqlRecord>
 #include <QSqlRelationalTableModel>
+#include <functional>
 
 namespace orvanta {
 
@@ -15,6 +17,13 @@ public:
     // True while the program itself writes rows (insertData, CSV import):
     // read-only columns bind views, not the application.
     bool programWrite = false;
+
+    // Why a row cannot be stored (a user's text), or an empty string when
+    // it can. Every insert and update of the model is checked with it,
+    // whatever asks for the write (a store of the user's row, the view's
+    // submit when the current row changes, a program write): a refused row
+    // stays in the model, unstored. Unset: every row can be stored.
+    std::function<QString(const QSqlRecord &row)> rowProblem;
 
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 

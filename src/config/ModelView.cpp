@@ -130,6 +130,13 @@ bool ModelView::storePending(QString *why) {
             return false;
         }
     }
+    for (int r = 0; tm->rowProblem && r < tm->rowCount(); ++r) {
+        if (!tm->isDirty(tm->index(r, 0))) continue;
+        const QString problem = tm->rowProblem(tm->record(r));
+        if (problem.isEmpty()) continue;
+        if (why) *why = problem;
+        return false;
+    }
     if (tm->submitAll()) return true;
     if (why) {
         const QString e = tm->lastError().text().trimmed();

@@ -78,7 +78,8 @@ public:
     void deleteRow(bool single = true);  // currentRow, or every row under the filter
     // Stores a row the user is still editing (row-change strategy). False,
     // with the row kept as it is, when it cannot be stored (a new row with
-    // nothing filled in); `why` then says so.
+    // nothing filled in, a row the model's rowProblem refuses); `why` then
+    // says so.
     bool storePending(QString *why = nullptr);
     // Appends one row of (column name or display name, value); relation
     // columns take keys, an unknown key leaves the database default. A row

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -38,6 +39,13 @@ BandSelection::BandSelection(const PresetWidgets &widgets, ConfigModels &models,
         dialog.setTextEchoMode(QLineEdit::Normal);
         dialog.setTextValue(QString());
         dialog.setOkButtonText(QStringLiteral("&OK"));  // also makes the dialog's buttons now
+        // Wide enough for the whole title in the window manager's title bar
+        // (a bolder, larger face than ours, beside its buttons), which
+        // would otherwise cut it to "New fixed...cy Marker".
+        QFont titleFont = dialog.font();
+        titleFont.setBold(true);
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+        dialog.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(title) + 160);
         // A preset needs a name: OK waits for one.
         if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
             if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok)) {
@@ -263,7 +271,7 @@ void BandSelection::freqMarkers() {
 
 void BandSelection::setPreferences() {
     models_.checkboxes->submitMapper();
-    models_.bands->tm->submitAll();
+    models_.bands->storePending();  // a row that cannot be stored stays out of the table
     if (moveThreshold && w_.peakThreshold) moveThreshold(w_.peakThreshold->value());
     if (showLevelLines)
         showLevelLines(w_.neg25Line && w_.neg25Line->isChecked(), w_.zeroLine && w_.zeroLine->isChecked(),

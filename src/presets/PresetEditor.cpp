@@ -11,17 +11,19 @@
 #include <QTimer>
 
 #include "base/PopUp.h"
+#include "base/UserTexts.h"
 #include "base/Windows.h"
 #include "configview/ConfigModels.h"
 #include "config/ModelView.h"
 #include "configview/ConfigTableDelegate.h"
 #include "configview/TableTransfer.h"
+#include "presets/PresetMath.h"
 
 namespace orvanta {
 
 namespace {
 
-QString presets(int n) { return n == 1 ? QStringLiteral("1 preset") : QStringLiteral("%1 presets").arg(n); }
+QString presetsText(int n) { return n == 1 ? QStringLiteral("1 preset") : QStringLiteral("%1 presets").arg(n); }
 
 void label(QAbstractItemModel *m, const QString &column, const QString &text) {
     auto *tm = qobject_cast<QSqlTableModel *>(m);
@@ -79,6 +81,12 @@ PresetEditor::PresetEditor(const PresetEditorWidgets &widgets, ConfigModels &mod
     QAbstractItemModel *types = models_.bandstype->tm;
     label(types, QStringLiteral("preset"), QStringLiteral("Type"));
     label(types, QStringLiteral("LO"), QStringLiteral("Mixer LO (MHz)"));
+    // A preset row without a name and a valid frequency is never stored: it
+    // would tune the sweep to 0 Hz from the band list.
+    models_.bands->tm->rowProblem = [](const QSqlRecord &row) {
+        return presets::rowProblem(row.value(QStringLiteral("name")), row.value(QStringLiteral("startF")),
+                                   row.value(QStringLiteral("stopF")));
+    };
     for (QTableView *t : {w_.freqTable, w_.typeTable}) {
         t->setItemDelegate(new ConfigTableDelegate(t));
         fitColumns(t);
@@ -106,6 +114,9 @@ void PresetEditor::connectPassive() {
             [this](const QModelIndex &at) { storeEditedRow(false, at.row()); });
     connect(models_.bandstype->tm, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &at) { storeEditedRow(true, at.row()); });
+    // Before the preferences are applied (connected later): what cannot be
+    // stored goes, said in a box, so that nothing half-made reaches the table.
+    connect(w_.dialog, &QDialog::finished, this, &PresetEditor::closing);
     connect(models_.bands->tm, &CustomTableModel::stored, this, [this] { changed(false); });
     connect(models_.bandstype->tm, &CustomTableModel::stored, this, [this] { changed(true); });
 }
@@ -114,6 +125,32 @@ void PresetEditor::open() {
     w_.dialog->show();
     w_.dialog->raise();
     w_.dialog->activateWindow();
+    count();
+}
+
+void PresetEditor::closing() {
+    // An open cell editor's text belongs to the row, as if the user had left the cell.
+    for (QTableView *t : {w_.freqTable, w_.typeTable})
+        if (QWidget *editor = t->indexWidget(t->currentIndex()))
+            QMetaObject::invokeMethod(t, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+    for (ModelView *mv : {models_.bandstype.get(), models_.bands.get()}) {
+        QString why;
+        if (mv->storePending(&why)) continue;
+        // What the user typed into the rows that go, for the message.
+        QStringList names;
+        const QString column = mv == models_.bands.get() ? QStringLiteral("name") : QStringLiteral("preset");
+        for (int r = 0; r < mv->tm->rowCount(); ++r) {
+            if (!mv->tm->isDirty(mv->tm->index(r, 0))) continue;
+            const QString name = mv->tm->record(r).value(column).toString().trimmed();
+            if (!name.isEmpty()) names << QStringLiteral("\"%1\"").arg(name);
+        }
+        mv->tm->revertAll();
+        mv->tm->select();
+        if (!names.isEmpty() && why != text::nothingFilledInYet())
+            popUp(w_.dialog->parentWidget() ? w_.dialog->parentWidget() : w_.dialog,
+                  QStringLiteral("The preset %1 was not stored: %2.").arg(names.join(QStringLiteral(", ")), why),
+                  PopUpButtons::Ok, PopUpIcon::Warning);
+    }
     count();
 }
 
@@ -207,7 +244,7 @@ void PresetEditor::deleteListed() {
     bands.unlimited();
     const int n = bands.tm->rowCount();
     if (n == 0) return;
-    if (popUp(w_.dialog, QStringLiteral("Delete the %1 listed?").arg(presets(n)), PopUpButtons::OkCancel,
+    if (popUp(w_.dialog, QStringLiteral("Delete the %1 listed?").arg(presetsText(n)), PopUpButtons::OkCancel,
               PopUpIcon::Question) != PopUpAnswer::Ok)
         return;
     bands.deleteRow(false);
@@ -245,7 +282,7 @@ void PresetEditor::deleteType() {
         const QString name = rec.value(QStringLiteral("preset")).toString();
         const QString question =
             n == 0 ? QStringLiteral("Delete the preset type \"%1\"? It has no presets.").arg(name)
-                   : QStringLiteral("Delete the preset type \"%1\" and its %2?").arg(name, presets(n));
+                   : QStringLiteral("Delete the preset type \"%1\" and its %2?").arg(name, presetsText(n));
         if (popUp(w_.dialog, question, PopUpButtons::OkCancel, PopUpIcon::Question) != PopUpAnswer::Ok) return;
     }
     QString refusal;

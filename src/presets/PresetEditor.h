@@ -50,6 +50,8 @@ public:
     void importPresets();
 
 private:
+    // The editor closes: pending rows stored, or dropped with a message.
+    void closing();
     bool presetRowStored();  // the pending preset row stored, or a message
     void storeEditedRow(bool types, int row);
     void changed(bool types);  // stored presets or types changed: tables, count, type list

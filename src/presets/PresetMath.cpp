@@ -15,6 +15,22 @@ bool isBand(const QVariant &startF, const QVariant &stopF) {
     return !isFixed(stopF) && stopF.toDouble() != startF.toDouble();
 }
 
+QString rowProblem(const QVariant &name, const QVariant &startF, const QVariant &stopF) {
+    const auto hertz = [](const QVariant &v, bool *ok) {
+        const double f = v.toString().trimmed().toDouble(ok);
+        *ok = *ok && std::isfinite(f);
+        return f;
+    };
+    if (isEmpty(name)) return QStringLiteral("it has no name");
+    if (isEmpty(startF)) return QStringLiteral("it has no start frequency");
+    bool ok = false;
+    if (hertz(startF, &ok) <= 0 || !ok) return QStringLiteral("its start frequency is not above 0 Hz");
+    if (isEmpty(stopF)) return QString();
+    if (hertz(stopF, &ok) < 0 || !ok)
+        return QStringLiteral("its stop frequency is not 0 (a fixed marker) or above 0 Hz");
+    return QString();
+}
+
 Tuning tuningFor(const QVariant &startF, const QVariant &stopF) {
     Tuning t;
     if (isBand(startF, stopF)) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QString>
 #include <QVariant>
 
 // How a stored preset tunes the sweep and whether it draws lines. Plain
@@ -10,6 +11,12 @@ namespace orvanta::presets {
 bool isBand(const QVariant &startF, const QVariant &stopF);
 // A fixed marker: stopF 0 or empty.
 bool isFixed(const QVariant &stopF);
+
+// Why a preset row cannot be stored (a user's text, e.g. "it has no start
+// frequency"), or an empty string when it can: it needs a name, a start
+// above 0 Hz and a stop that is empty, 0 (a fixed marker) or a frequency
+// above 0 Hz. A row stored without them would tune the sweep to 0 Hz.
+QString rowProblem(const QVariant &name, const QVariant &startF, const QVariant &stopF);
 
 // The sweep a preset asks for, in MHz: a band gives start and stop; anything
 // else gives the centre (startF) and a span of the whole part of a tenth of it.

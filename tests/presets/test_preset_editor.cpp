@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSqlRecord>
 #include <QTableView>
@@ -333,7 +334,7 @@ private slots:
         QCOMPARE(e.bands->rowCount(), rows + 1);
         QVERIFY(e.bands->isDirty());
 
-        // Once named, the row is stored together with the new preset.
+        // Named but without a frequency, it is still refused, saying why.
         const QModelIndex name = e.bands->index(0, column(e.bands, "name"));
         e.freqTable->setCurrentIndex(name);
         e.freqTable->edit(name);
@@ -341,6 +342,21 @@ private slots:
         QVERIFY(nameEditor);
         QTest::keyClicks(nameEditor, QStringLiteral("Mine"));
         QTest::keyClick(nameEditor, Qt::Key_Tab);
+        r.pops.requests.clear();
+        clickOnMain(r, "addFix");
+        QCOMPARE(r.pops.requests.size(), 1);
+        QVERIFY2(r.pops.requests.first().message.contains("it has no start frequency"),
+                 qPrintable(r.pops.requests.first().message));
+        QCOMPARE(presetCount(r), before);
+
+        // With its frequency it is stored together with the new preset.
+        const QModelIndex start = e.bands->index(0, column(e.bands, "startF"));
+        e.freqTable->setCurrentIndex(start);
+        e.freqTable->edit(start);
+        QWidget *startEditor = editorOf(e.freqTable);
+        QVERIFY(startEditor);
+        QTest::keyClick(startEditor, Qt::Key_A, Qt::ControlModifier);
+        typeIntoEditor(e.freqTable, QStringLiteral("145.5"));
         test::OnModal<QInputDialog> asked([](QInputDialog *d) {
             d->setTextValue(QStringLiteral("Fixed one"));
             d->accept();
@@ -349,6 +365,72 @@ private slots:
         QVERIFY(asked.done());
         QCOMPARE(presetCount(r), before + 2);
         QCOMPARE(r.scalar("SELECT COUNT(*) FROM frequencies WHERE name IN ('Mine', 'Fixed one')").toInt(), 2);
+    }
+
+    // The presets table as stored, row by row.
+    static QString storedPresets(test::RunningApp &r) {
+        return r
+            .scalar(
+                "SELECT group_concat(row, ';') FROM (SELECT ID || '|' || ifnull(name, '-') || '|' || "
+                "ifnull(startF, '-') || '|' || ifnull(stopF, '-') AS row FROM frequencies ORDER BY ID)")
+            .toString();
+    }
+    static void closeEditor(QDialog *d, const QString &how) {
+        if (how == "Escape") QTest::keyClick(d, Qt::Key_Escape);
+        else if (how == "close button") d->close();
+        else d->accept();
+        QTRY_VERIFY(!d->isVisible());
+    }
+
+    // Add, then Delete on the new row (the editor still open in its name, as
+    // Add leaves it), then the editor closed any way: the table is as it was,
+    // and the band list offers nothing new.
+    void addThenDeleteStoresNothing_data() {
+        QTest::addColumn<QString>("close");
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("close button") << "close button";
+        QTest::newRow("accepted") << "accepted";
+    }
+    void addThenDeleteStoresNothing() {
+        QFETCH(QString, close);
+        test::RunningApp r;
+        const QString before = storedPresets(r);
+        auto *bandBox = control<QComboBox>(r.app->windows.main, "band_box");
+        const int bandsListed = bandBox->count();
+        Editor e(r);
+        e.click("addPs");
+        QVERIFY2(editorOf(e.freqTable), "Add opens the new row's name");
+        // A click moves the focus to the button first, which ends the edit.
+        auto *del = control<QAbstractButton>(e.d, "deletePs");
+        del->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(del, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(storedPresets(r), before);
+        closeEditor(e.d, close);
+        QCoreApplication::processEvents();
+        QCOMPARE(storedPresets(r), before);
+        QCOMPARE(bandBox->count(), bandsListed);
+        QVERIFY2(r.pops.requests.isEmpty(), "nothing typed: nothing to tell");
+    }
+
+    // A new row with a name but no frequency is not stored when the editor
+    // closes; a box says so (the name typed is not silently lost).
+    void namedRowWithoutFrequencyIsNotStored_data() { addThenDeleteStoresNothing_data(); }
+    void namedRowWithoutFrequencyIsNotStored() {
+        QFETCH(QString, close);
+        test::RunningApp r;
+        const QString before = storedPresets(r);
+        Editor e(r);
+        e.click("addPs");
+        typeIntoEditor(e.freqTable, QStringLiteral("Repeater"));
+        closeEditor(e.d, close);
+        QCoreApplication::processEvents();
+        QCOMPARE(storedPresets(r), before);
+        QCOMPARE(r.pops.messages(), QStringList{"The preset \"Repeater\" was not stored: it has no start frequency."});
+        // Opened again, the editor lists the stored presets alone.
+        control<QAction>(r.app->windows.main, "actionPresets")->trigger();
+        QCOMPARE(rowOf(e.bands, "name", "Repeater"), -1);
+        QVERIFY(!e.bands->isDirty());
     }
 
     // Deleting many presets asks first and says how many go.
@@ -394,6 +476,52 @@ private slots:
         QCOMPARE(screen(r), (Screen{"Ku LNB", "QO-100 NB transponder", 10489.5, 10490}));
         QCOMPARE(control<QDoubleSpinBox>(r.app->windows.main, "span_freq")->value(), 0.5);
         QVERIFY(control<QWidget>(r.app->windows.main, "mixerMode")->isVisible());
+    }
+
+    // The colour choosers (a preset's colour in the editor, a trace colour
+    // in the Preferences) open a list of swatches that fits the screen, and
+    // the colour chosen is stored.
+    void colourChoosersShowSwatchesAndFitTheScreen_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("preset editor") << "presetFreqs";
+        QTest::newRow("Preferences trace colours") << "settings";
+    }
+    void colourChoosersShowSwatchesAndFitTheScreen() {
+        QFETCH(QString, dialog);
+        test::RunningApp r;
+        QTableView *table = nullptr;
+        QModelIndex cell;
+        if (dialog == "presetFreqs") {
+            Editor e(r);
+            table = e.freqTable;
+            cell = e.bands->index(rowOf(e.bands, "name", "PMR446 ch1"), column(e.bands, "colour"));
+        } else {
+            control<QAction>(r.app->windows.main, "actionSettings")->trigger();
+            QVERIFY(QTest::qWaitForWindowExposed(r.dialog("settings")));
+            table = control<QTableView>(r.dialog("settings"), "colourTable");
+            cell = table->model()->index(0, column(table->model(), "colour"));
+        }
+        QVERIFY(cell.isValid());
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        auto *combo = qobject_cast<QComboBox *>(editorOf(table));
+        QVERIFY2(combo, "the colour cell is edited with a list");
+        QVERIFY(combo->count() > 100);
+        for (int i = 0; i < combo->count(); ++i)
+            QVERIFY2(!combo->itemIcon(i).isNull(), qPrintable(combo->itemText(i) + " has a swatch"));
+        combo->showPopup();
+        QWidget *popup = combo->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        const QRect screen = combo->screen()->availableGeometry();
+        QVERIFY2(popup->height() <= screen.height() / 2,
+                 qPrintable(QString("list %1 px high on a %2 px screen").arg(popup->height()).arg(screen.height())));
+        QVERIFY(screen.contains(popup->geometry()));
+        combo->hidePopup();
+        const int magenta = combo->findText("magenta");
+        QVERIFY(magenta >= 0);
+        combo->setCurrentIndex(magenta);
+        QTest::keyClick(combo, Qt::Key_Tab);
+        QTRY_COMPARE(cell.data().toString(), QStringLiteral("magenta"));
     }
 
     // Headings, MHz, swatches and check boxes; an edit in MHz is stored in hertz.

@@ -39,6 +39,37 @@ private slots:
     }
 
     // Which preset the band list names for the sweep the fields hold.
+    // What the editor may store: a row that would tune the sweep to 0 Hz or
+    // show up nameless in the band list is refused, saying why.
+    void rowProblem_data() {
+        QTest::addColumn<QVariant>("name");
+        QTest::addColumn<QVariant>("startF");
+        QTest::addColumn<QVariant>("stopF");
+        QTest::addColumn<QString>("problem");  // empty: stored
+        QTest::newRow("band") << QVariant("FM broadcast") << QVariant(87.5e6) << QVariant(108e6) << QString();
+        QTest::newRow("fixed marker, stop 0") << QVariant("PMR") << QVariant(446.00625e6) << QVariant(0) << QString();
+        QTest::newRow("fixed marker, no stop") << QVariant("AIS") << QVariant(161.975e6) << QVariant() << QString();
+        QTest::newRow("frequency as text, from a cell")
+            << QVariant("LPD") << QVariant(QString("433920000")) << QVariant(QString("")) << QString();
+        QTest::newRow("the blank row of Add") << QVariant() << QVariant() << QVariant(0) << QString("it has no name");
+        QTest::newRow("blank name") << QVariant("  ") << QVariant(7.1e6) << QVariant() << QString("it has no name");
+        QTest::newRow("named, no frequency")
+            << QVariant("Mine") << QVariant() << QVariant(0) << QString("it has no start frequency");
+        QTest::newRow("named, start 0 Hz")
+            << QVariant("Mine") << QVariant(0) << QVariant(0) << QString("its start frequency is not above 0 Hz");
+        QTest::newRow("named, start not a number") << QVariant("Mine") << QVariant(QString("abc")) << QVariant()
+                                                   << QString("its start frequency is not above 0 Hz");
+        QTest::newRow("negative stop") << QVariant("Mine") << QVariant(10e6) << QVariant(-5e6)
+                                       << QString("its stop frequency is not 0 (a fixed marker) or above 0 Hz");
+    }
+    void rowProblem() {
+        QFETCH(QVariant, name);
+        QFETCH(QVariant, startF);
+        QFETCH(QVariant, stopF);
+        QFETCH(QString, problem);
+        QCOMPARE(orvanta::presets::rowProblem(name, startF, stopF), problem);
+    }
+
     void presetOfSweep_data() {
         QTest::addColumn<double>("start");
         QTest::addColumn<double>("stop");
