@@ -165,10 +165,22 @@ QWidget *ConfigTableDelegate::createEditor(QWidget *parent, const QStyleOptionVi
         if (!r.model || r.shown < 0) break;
         r.model->select();  // the list as stored now: a type added a moment ago is in it
         auto *combo = new QComboBox(parent);
-        combo->setModel(r.model);
-        combo->setModelColumn(r.shown);
         if (roleOf(index) == Role::Colour) {
-            for (int i = 0; i < combo->count(); ++i) combo->setItemIcon(i, swatch(combo->itemText(i)));
+            // Each name with its swatch, in the related table's order (so
+            // that entry i is row i, as setModelData reads it). The SQL model
+            // keeps no icons, so the entries are the combo's own.
+            while (r.model->canFetchMore()) r.model->fetchMore();
+            for (int row = 0; row < r.model->rowCount(); ++row) {
+                const QString name = r.model->data(r.model->index(row, r.shown)).toString();
+                combo->addItem(swatch(name), name);
+            }
+            // A scrolling list of a screenful at most, not the ~150 names at
+            // once (some styles open every entry unless told otherwise).
+            combo->setMaxVisibleItems(20);
+            combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+        } else {
+            combo->setModel(r.model);
+            combo->setModelColumn(r.shown);
         }
         // The list opens as wide as its longest name, whatever the column's width.
         combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 40);

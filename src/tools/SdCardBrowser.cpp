@@ -15,6 +15,8 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <exception>
 #include <memory>
 #include <new>
@@ -91,7 +93,24 @@ void SdCardBrowser::connectActive() {
     connect(w_.download, &QPushButton::clicked, this, [this] { saveFile(true); });
     connect(w_.saveAll, &QPushButton::clicked, this, [this] { saveFile(false); });
     connect(w_.cancelTransfer, &QPushButton::clicked, this, &SdCardBrowser::cancel);
-    connect(w_.listWidget, &QListWidget::itemClicked, this, [this] { fileShow(); });
+    // The file chosen, by the mouse or the arrow keys, is shown. A choice
+    // made while a transfer runs is shown after it (the latest one only).
+    connect(w_.listWidget, &QListWidget::itemSelectionChanged, this, &SdCardBrowser::previewChosen);
+    connect(w_.listWidget, &QListWidget::itemClicked, this, &SdCardBrowser::previewChosen);
+}
+
+void SdCardBrowser::previewChosen() {
+    const SdEntry *chosen = selectedEntry();
+    if (!chosen) return;
+    int index = 0;
+    while (index < entries_.size() && &entries_.at(index) != chosen) ++index;
+    if (job_.busy()) {
+        previewDue_ = index != previewIndex_;
+        return;
+    }
+    if (index == previewIndex_ && !shownFile_.isEmpty()) return;  // on show already
+    previewIndex_ = index;
+    fileShow();
 }
 
 void SdCardBrowser::guarded(const char *what, const std::function<void()> &body) {
@@ -106,9 +125,14 @@ void SdCardBrowser::guarded(const char *what, const std::function<void()> &body)
 
 void SdCardBrowser::setBusy(bool busy) {
     if (w_.cancelTransfer) w_.cancelTransfer->setEnabled(busy);
-    for (QWidget *w : {static_cast<QWidget *>(w_.download), static_cast<QWidget *>(w_.saveAll),
-                       static_cast<QWidget *>(w_.listWidget)})
+    // The list stays enabled: disabled, it would lose the keyboard focus to
+    // the next button, and the arrow keys would stop moving through it.
+    for (QWidget *w : {static_cast<QWidget *>(w_.download), static_cast<QWidget *>(w_.saveAll)})
         if (w) w->setEnabled(!busy);
+    if (!busy && previewDue_) {
+        previewDue_ = false;
+        QTimer::singleShot(0, this, &SdCardBrowser::previewChosen);
+    }
 }
 
 void SdCardBrowser::info(const QString &text) {
@@ -225,6 +249,9 @@ void SdCardBrowser::refreshList(std::function<void(bool ok)> then) {
 
 void SdCardBrowser::showEntries() {
     QListWidget *list = w_.listWidget;
+    const QSignalBlocker quiet(list);  // a new listing is no choice of a file
+    previewIndex_ = -1;
+    previewDue_ = false;
     list->clear();
     for (int i = 0; i < entries_.size(); ++i) {
         const SdEntry &e = entries_[i];

@@ -86,6 +86,9 @@ public:
     // shows it: a BMP as a picture when its size is sane, a CSV or text file
     // as text.
     void fileShow();
+    // The chosen (selected) file shown, unless it is on show already; while
+    // a transfer runs, after it.
+    void previewChosen();
     // Saves the selected file (single), or every file of a fresh listing into
     // one folder asked for once. Asks before replacing files; ends with a
     // summary of what was saved and what was not, and why.
@@ -125,6 +128,8 @@ private:
     // False (with the pop-up) when the port cannot be used now.
     bool portUsable();
     void showEntries();
+    int previewIndex_ = -1;    // entry last asked for by the choice in the list
+    bool previewDue_ = false;  // a choice made while a transfer ran
     const SdEntry *selectedEntry() const;
     void setBusy(bool busy);
     void info(const QString &text);

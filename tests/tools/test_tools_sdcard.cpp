@@ -156,6 +156,7 @@ private slots:
     void endlessListingIsCut();
     void instrumentLostDuringATransfer();
     void activeWiring();
+    void keyboardMovesThroughThePreviews();
 };
 
 void TestToolsSdCard::browseListsEveryFileWithItsSize() {
@@ -680,9 +681,11 @@ void TestToolsSdCard::activeWiring() {
     emit list->itemClicked(list->item(0));
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && !rig.w().picture->pixmap(Qt::ReturnByValue).isNull(), kWait);
 
-    // download saves the selected file, saveAll every file.
+    // download saves the selected file, saveAll every file. Choosing the
+    // file shows it first (Save waits for that).
     rig.answers = QStringList{target.path()};
     QVERIFY(rig.select(QStringLiteral("empty.txt")));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && rig.w().picture->text() == QStringLiteral("(empty file)"), kWait);
     rig.w().download->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
     QCOMPARE(everything(target.path()), QStringList{"empty.txt"});
@@ -691,6 +694,47 @@ void TestToolsSdCard::activeWiring() {
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && everything(target.path()).size() == expectedCard().files().size(), kWait);
     QCOMPARE(rig.asks.size(), 1);
     QCOMPARE(popups.requests.size(), 1);  // the replace question
+}
+
+// The list from the keyboard, in the shown dialog: the arrow keys show
+// each file in turn, a click keeps the focus in the list (the transfer it
+// starts does not hand it to a button), and the arrows go on working.
+void TestToolsSdCard::keyboardMovesThroughThePreviews() {
+    PopUpRecorder popups;
+    SimInstrument sim;
+    QVERIFY(sim.open());
+    BrowserRig rig(sim.link);
+    rig.browser->connectActive();
+    QVERIFY(rig.browse());
+    rig.dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.dialog.get()));
+    QListWidget *list = rig.w().listWidget;
+    const QList<SdEntry> &entries = rig.browser->entries();
+    QVERIFY(entries.size() >= 3);
+    const sim::SdCard card = expectedCard();
+    auto shows = [&](int row) {
+        const sim::SdCard::File *file = card.find(encodeSdName(entries[row].name));
+        return file && rig.idle() && rig.browser->shownFile() == file->content;
+    };
+
+    // A click on the second file: shown, and the list keeps the focus.
+    list->activateWindow();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTRY_VERIFY_WITH_TIMEOUT(shows(1), kWait);
+    QVERIFY2(list->hasFocus(), qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                      : QStringLiteral("nothing")));
+    // Down, then Up: each file in turn.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(2), kWait);
+    QVERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Up);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(1), kWait);
+    // Two keys faster than the transfer: the file the list stops on is shown.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(3 < entries.size() ? 3 : 2), kWait);
+    QVERIFY(list->hasFocus());
+    QVERIFY(popups.requests.isEmpty());
 }
 
 QTEST_MAIN(TestToolsSdCard)
