@@ -79,9 +79,12 @@ void AntennaPattern::createPolarGrid(int rings, double radius) {
     const double edge = radius * 1.22;
     p->xAxis->setRange(-edge, edge);
     p->yAxis->setRange(-edge, edge);
-    // 1:1 aspect at every size: the x range follows the widget's shape.
+    // 1:1 aspect at every size: the x range follows the plot area's shape.
+    // After the layout step, which sizes the area (before it, at the first
+    // paint of a new size, the ratio would be taken from the old size and
+    // the rings drawn as ellipses until the next replot).
     connect(
-        p, &QCustomPlot::beforeReplot, this, [p] { p->xAxis->setScaleRatio(p->yAxis, 1.0); }, Qt::UniqueConnection);
+        p, &QCustomPlot::afterLayout, this, [p] { p->xAxis->setScaleRatio(p->yAxis, 1.0); }, Qt::UniqueConnection);
 
     auto circle = [&](double r, const QPen &pen) {
         auto *ring = new QCPItemEllipse(p);

@@ -45,6 +45,7 @@
 #include "configview/PopUpPrompts.h"
 #include "display/InfiniteLine.h"
 #include "display/Limit.h"
+#include "display/MarkerKeys.h"
 #include "display/MarkerView.h"
 #include "display/SpectrumView.h"
 #include "display/TimeSpectrum.h"
@@ -220,7 +221,12 @@ void Application::createMarkers() {
     QMainWindow *main = windows.main;
     // What the markers read: the trace model's traces and the controls.
     MarkerContext &c = markerContext;
-    c.traceData = [this](int trace) { return traceModel->trace(trace - 1); };
+    // What the graph shows: the zero-span data are not read on a frequency
+    // axis (the settings left zero span while stopped) nor the other way round.
+    c.traceData = [this](int trace) {
+        if (spectrum && traceModel->zeroSpan() != spectrum->zeroSpan()) return TraceData();
+        return traceModel->trace(trace - 1);
+    };
     c.traceColour = [this](int trace) {
         return trace >= 1 && trace <= 4 && traces[size_t(trace - 1)] ? traces[size_t(trace - 1)]->pen : QString();
     };
@@ -255,8 +261,11 @@ void Application::createMarkers() {
         centreFreq->setValue(centreMHz);
         if (sweep) sweep->freq_changed(true);
     };
+    // Zero span as the graph's axis shows it, which follows the settings at
+    // once when they leave it while stopped.
     c.zeroSpanFrequency = [this] {
-        return traceModel->zeroSpan() ? traceModel->zeroSpanFrequency() : std::numeric_limits<double>::quiet_NaN();
+        const bool zeroSpan = spectrum ? spectrum->zeroSpan() : traceModel->zeroSpan();
+        return zeroSpan ? traceModel->zeroSpanFrequency() : std::numeric_limits<double>::quiet_NaN();
     };
     markerContext.submitCheckboxes = [this] {
         if (models) models->submitMappers();
@@ -274,6 +283,7 @@ void Application::createMarkers() {
         markerViews[size_t(i)] =
             new MarkerView(*markers[size_t(i)], graph, offsets[i], MarkerControls::find(main, i + 1), this);
     }
+    markerKeys = new MarkerKeys(graph, {markerViews.begin(), markerViews.end()}, this);
 }
 
 void Application::createSweepEngine() {

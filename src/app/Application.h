@@ -25,6 +25,7 @@ class InstrumentLink;
 class RunController;
 class StatusPanel;
 class Marker;
+class MarkerKeys;
 class MarkerView;
 class SweepPanel;
 class BandSelection;
@@ -94,6 +95,7 @@ public:
     MarkerContext markerContext;
     std::array<Marker *, 4> markers{};          // M1..M4
     std::array<MarkerView *, 4> markerViews{};  // M1..M4 on the graph, with their controls
+    MarkerKeys *markerKeys = nullptr;           // the selected marker and the arrow keys
     std::array<Trace *, 4> traces{};            // T1..T4
     std::unique_ptr<LimitLines> limits;         // best, maximum, damage, threshold, lowF, highF, reference
     Waterfall *waterfall = nullptr;
@@ -135,6 +137,7 @@ private:
     void connectDisplayPassive();
     void connectDisplayActive();
     void setUpTraces();
+    void placeReadouts();  // the marker readouts away from the strongest signal
     QString configPath() const;
 
     AppOptions options_;

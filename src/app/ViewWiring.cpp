@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QSqlRecord>
 #include <QStackedWidget>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <qcustomplot.h>
 
@@ -30,7 +32,9 @@
 #include "display/MarkerView.h"
 #include "display/PlotExporter.h"
 #include "display/PlotMenu.h"
+#include "display/SpectrumMath.h"
 #include "display/SpectrumView.h"
+#include "display/TextBox.h"
 #include "display/TimeSpectrum.h"
 #include "display/Trace.h"
 #include "display/Waterfall.h"
@@ -186,7 +190,14 @@ void Application::setUpPlots() {
 void Application::wireDisplay() {
     auto *graph = control<QCustomPlot>(windows.main, "graphWidget");
     SweepHooks &h = runs->hooks;
-    h.setGraphRange = [graph](double a, double b) {
+    h.setGraphRange = [this, graph](double a, double b) {
+        // Settings with a span: the axis is a frequency axis again at once
+        // (stopped, no data of theirs will come to say so), and the markers
+        // and their readouts with it.
+        if (b > a && spectrum->zeroSpan()) {
+            spectrum->leaveZeroSpan();
+            refreshMarkers(markers);
+        }
         graph->xAxis->setRange(a, b);
         graph->replot(QCustomPlot::rpQueuedReplot);
     };
@@ -214,10 +225,12 @@ void Application::wireDisplay() {
         spectrum->resetGUI();
     });
     // A display update: the markers first, so that they share the graph's
-    // repaint; then the analysis windows that are shown. In zero span the
-    // markers follow the command timer only.
+    // repaint; then the analysis windows that are shown. In zero span too:
+    // the command timer that refreshes them otherwise stands still during a
+    // run, and the readouts would keep the values of the span before.
     spectrum->beforeRepaint = [this] {
-        if (!traceModel->zeroSpan()) refreshMarkers(markers);
+        refreshMarkers(markers);
+        placeReadouts();
     };
     connect(traceModel, &TraceModel::updated, this, [this] {
         spectrum->updateGUI();
@@ -249,11 +262,54 @@ void Application::wireDisplay() {
 
     for (Trace *t : traces) t->submitCheckboxes = [this] { models->checkboxes->submitMapper(); };
     presets->moveThreshold = [this](double dBm) { limits->threshold.line->setPosition(dBm); };
+    // One threshold: the Preferences spin box, stored with the other settings.
+    // A drag of the line sets it in whole dB (the line snaps to it) and
+    // stores it at once; a value typed there moves the line at once.
+    auto *thresholdBox = control<QSpinBox>(windows.settings, "peakThreshold");
+    connect(limits->threshold.line, &InfiniteLine::positionChanged, this, [this, thresholdBox](double dBm) {
+        const int whole =
+            int(std::lround(std::clamp(dBm, double(thresholdBox->minimum()), double(thresholdBox->maximum()))));
+        if (thresholdBox->value() != whole) {
+            thresholdBox->setValue(whole);
+            models->checkboxes->submitMapper();
+        }
+        if (dBm != whole) limits->threshold.line->setPosition(whole);
+    });
+    connect(thresholdBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this](int dBm) { limits->threshold.line->setPosition(dBm); });
     presets->showLevelLines = [this](bool best, bool maximum, bool damage) {
         limits->best.visible(best);
         limits->maximum.visible(maximum);
         limits->damage.visible(damage);
     };
+}
+
+void Application::placeReadouts() {
+    // The strongest point of the shown traces within the visible range: the
+    // marker readouts move to the other top corner rather than hide it.
+    QCustomPlot *graph = limits ? limits->threshold.line->plot() : nullptr;
+    if (!graph) return;
+    QRectF covered;
+    for (MarkerView *v : markerViews)
+        if (v->markerBox->isVisible()) covered |= v->markerBox->rect();
+    if (covered.isEmpty()) return;
+    const QCPRange shown = graph->xAxis->range();
+    double best = -std::numeric_limits<double>::infinity(), bestKey = 0;
+    for (Trace *t : traces) {
+        if (!t || !t->shown()) continue;
+        const TraceData &d = traceModel->trace(t->index());
+        const int n = int(std::min(d.keys.size(), d.levels.size()));
+        for (int i = 0; i < n; ++i)
+            if (d.levels[i] > best && shown.contains(d.keys[i])) {
+                best = d.levels[i];
+                bestKey = d.keys[i];
+            }
+    }
+    if (!std::isfinite(best)) return;
+    const QPointF peak(graph->xAxis->coordToPixel(bestKey), graph->yAxis->coordToPixel(best));
+    if (!readoutsGiveWay(covered, graph->axisRect()->rect(), peak)) return;
+    const bool right = !markerViews[0]->readoutOnRight();
+    for (MarkerView *v : markerViews) v->setReadoutOnRight(right);
 }
 
 void Application::setUpTraces() {

@@ -65,17 +65,34 @@ QPointF AnchoredText::shift() const {
     const QSizeF s = boxSize();
     QTransform rot;
     rot.rotate(rotation());
-    return rot.map(QPointF(-fx_ * s.width(), -fy_ * s.height()));
+    const QPointF anchored = rot.map(QPointF(-fx_ * s.width(), -fy_ * s.height()));
+    if (!keepInside_) return anchored;
+    const QRectF area = clipRect();
+    const QPointF at = position->pixelPosition();
+    if (!area.contains(at)) return anchored;  // a line off the plot keeps its label with it
+    const QRectF box = polygonAt(anchored).boundingRect();
+    // Along each axis, moved in by what reaches past an edge (a box wider
+    // than the area stays as it is).
+    auto inside = [](double low, double high, double areaLow, double areaHigh) {
+        if (high - low > areaHigh - areaLow) return 0.0;
+        if (low < areaLow) return areaLow - low;
+        if (high > areaHigh) return areaHigh - high;
+        return 0.0;
+    };
+    return anchored + QPointF(inside(box.left(), box.right(), area.left(), area.right()),
+                              inside(box.top(), box.bottom(), area.top(), area.bottom()));
 }
 
-QPolygonF AnchoredText::boxPolygon() const {
+QPolygonF AnchoredText::polygonAt(const QPointF &shift) const {
     const QSizeF s = boxSize();
     QTransform t;
-    const QPointF origin = position->pixelPosition() + shift();
+    const QPointF origin = position->pixelPosition() + shift;
     t.translate(origin.x(), origin.y());
     t.rotate(rotation());
     return t.map(QPolygonF(QRectF(QPointF(0, 0), s)));
 }
+
+QPolygonF AnchoredText::boxPolygon() const { return polygonAt(shift()); }
 
 double AnchoredText::selectTest(const QPointF &pos, bool onlySelectable, QVariant *details) const {
     Q_UNUSED(details)

@@ -25,6 +25,11 @@ public:
     // Whether the last repaint left it out.
     bool gaveWay() const { return gaveWay_; }
 
+    // A box kept inside the plot area: where its anchor lies inside the
+    // area but the box would reach past an edge (a line's label near the
+    // end of the axis), it is moved in, whole, rather than cut off.
+    void setKeepInside(bool keep) { keepInside_ = keep; }
+
     // Size of the box (text plus padding) in pixels, unrotated, as drawn.
     QSizeF boxSize() const;
     // The box's corners in widget pixels as drawn (rotation included).
@@ -37,6 +42,7 @@ protected:
 
 private:
     QPointF shift() const;  // pixels added to the position before drawing
+    QPolygonF polygonAt(const QPointF &shift) const;
     QSizeF padded(const QRect &text) const;
     // The box as QCPItemText draws it, kept as a picture for the screen:
     // laying the text out is most of a label's cost, and a repaint of a
@@ -68,6 +74,7 @@ private:
     double fx_ = 0, fy_ = 0;
     bool yields_ = false;
     bool gaveWay_ = false;
+    bool keepInside_ = false;
 };
 
 }  // namespace orvanta

@@ -15,6 +15,9 @@ namespace {
 constexpr double kHitPixels = 5;  // how near the cursor must be to grab a line
 constexpr int kClickPixels = 3;   // movement below this is a click, not a drag
 const char *const kLayer = "lines";
+// Above every line: a label or readout box is never crossed by a line (of a
+// later marker or preset) drawn after it.
+const char *const kTextLayer = "texts";
 }  // namespace
 
 namespace detail {
@@ -153,6 +156,7 @@ struct InfiniteLine::Impl {
             rect->setRangeDrag(Qt::Orientations());
             rangeDragDisabled = true;
         }
+        emit q->grabbed();
     }
     void dragTo(QMouseEvent *e) {
         if (!dragging && (e->pos() - pressAt).manhattanLength() < kClickPixels) return;
@@ -224,20 +228,29 @@ void LineDispatcher::release(QMouseEvent *) {
 
 }  // namespace detail
 
+QCPLayer *InfiniteLine::textLayer(QCustomPlot *plot) {
+    if (!plot->layer(QString::fromLatin1(kLayer)))
+        plot->addLayer(QString::fromLatin1(kLayer), plot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    if (!plot->layer(QString::fromLatin1(kTextLayer)))
+        plot->addLayer(QString::fromLatin1(kTextLayer), plot->layer(QString::fromLatin1(kLayer)),
+                       QCustomPlot::limAbove);
+    return plot->layer(QString::fromLatin1(kTextLayer));
+}
+
 InfiniteLine::InfiniteLine(QCustomPlot *plot, Orientation orientation, double pos, const QPen &pen, bool movable,
                            QObject *parent)
     : QObject(parent), d(new Impl(this, plot, orientation, pos, pen, movable)) {
-    if (!plot->layer(QString::fromLatin1(kLayer)))
-        plot->addLayer(QString::fromLatin1(kLayer), plot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    QCPLayer *texts = textLayer(plot);
     QCPLayer *layer = plot->layer(QString::fromLatin1(kLayer));
     d->line = new QCPItemStraightLine(plot);
     d->line->setLayer(layer);
     d->line->setSelectable(false);
     d->line->setPen(pen);
     d->label = new AnchoredText(plot);
-    d->label->setLayer(layer);
+    d->label->setLayer(texts);
     d->label->setSelectable(false);
     d->label->setClipToAxisRect(true);
+    d->label->setKeepInside(true);
     d->label->setColor(pen.color());
     d->label->setText(QString());  // QCP's default text is "text"
     d->glyph = new LineGlyph(plot, orientation == Orientation::Vertical);

@@ -10,6 +10,7 @@
 
 class QCustomPlot;
 class QCPItemStraightLine;
+class QCPLayer;
 
 namespace orvanta {
 
@@ -81,6 +82,11 @@ public:
     // Requests a repaint of the plot (queued, so several changes coalesce).
     void replot();
 
+    // The layer of the plot's texts (the lines' labels, readout boxes),
+    // above the layer of the lines, which it makes when missing; the lines
+    // are under every text whatever the order they were made in.
+    static QCPLayer *textLayer(QCustomPlot *plot);
+
     // Whether a press at `pos` (widget pixels) would take hold of a line or
     // label of `plot`.
     static bool grabsAt(QCustomPlot *plot, const QPointF &pos);
@@ -90,6 +96,8 @@ signals:
     void positionChanged(double pos);
     // A mouse click on the line (press and release without a drag).
     void clicked();
+    // The mouse took hold of the line or its label (a press, before any drag).
+    void grabbed();
 
 public:
     struct Impl;  // opaque; public only so that the per-plot mouse dispatcher can name it

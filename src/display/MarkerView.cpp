@@ -49,6 +49,7 @@ MarkerView::MarkerView(Marker &m, QCustomPlot *graph, double box, const MarkerCo
     deltaline->setLabelBackground(kLabelBackground);
     deltaline->setVisible(false);  // not in use until a click on the marker line
 
+    boxOffset_ = box;
     markerBox = std::make_unique<TextBox>(graph, -0.7, -box);
     markerBox->setFill(QBrush(Qt::black));
     markerBox->setBorder(Qt::NoPen);
@@ -75,8 +76,9 @@ void MarkerView::setup(const QString &colour) {
     marker_.linkTrace(controls_.trace ? controls_.trace->value() : 1);
     marker_.setRank(controls_.track ? controls_.track->value() : 1);
     marker_.setup();
+    colour_ = c;
     line->setLabel(marker_.name, c, 0.02, true);
-    line->setPen(QPen(c, 0.5));
+    line->setPen(QPen(c, selected_ ? 2 : 0.5));
     deltaline->setPen(dashedPen(c));
     deltaline->setLabel(deltaline->labelText(), c, 0.05, true);
     draw();
@@ -118,6 +120,21 @@ void MarkerView::draw() {
         if (controls_.trace->styleSheet() != style) controls_.trace->setStyleSheet(style);
     }
     applying_ = false;
+    replot();
+}
+
+void MarkerView::setReadoutOnRight(bool right) {
+    if (right == readoutOnRight_) return;
+    readoutOnRight_ = right;
+    // As far in from the right edge as from the left one by default.
+    markerBox->setCorner(right ? 1 : 0, 0);
+    markerBox->setAnchor(right ? 1.7 : -0.7, -boxOffset_);
+    replot();
+}
+
+void MarkerView::setSelected(bool selected) {
+    selected_ = selected;
+    line->setPen(QPen(colour_, selected_ ? 2 : 0.5));
     replot();
 }
 

@@ -6,6 +6,7 @@
 // trace and rank boxes. What the marker is and reads is the Marker's
 // (markers/); this draws it and hands the user's drags, clicks and choices to
 // it. GUI thread only; the view lives as long as the application.
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
@@ -57,6 +58,16 @@ public:
     void addFreqMarker(double freq, const QString &colour, const QString &name, bool band, bool labelled);
     void delFreqMarkers();
 
+    // The readout box in the top-left corner of the plot (the default) or
+    // in the top-right one (when the strongest signal lies under the left).
+    void setReadoutOnRight(bool right);
+    bool readoutOnRight() const { return readoutOnRight_; }
+
+    // The marker the keyboard moves (display/MarkerKeys) is drawn with a
+    // wider line.
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+
     Marker &marker() const { return marker_; }
     QComboBox *typeBox() const { return controls_.type; }
     QSpinBox *traceBox() const { return controls_.trace; }
@@ -74,7 +85,11 @@ private:
     Marker &marker_;
     QPointer<QCustomPlot> graph_;
     MarkerControls controls_;
-    bool applying_ = false;  // the lines are being moved to the marker's state, not by the user
+    bool applying_ = false;
+    bool selected_ = false;
+    bool readoutOnRight_ = false;
+    double boxOffset_ = 0;        // readout offset in box heights
+    QColor colour_ = Qt::yellow;  // the lines are being moved to the marker's state, not by the user
 };
 
 }  // namespace orvanta

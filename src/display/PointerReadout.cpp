@@ -12,8 +12,10 @@ namespace orvanta {
 PointerReadout::PointerReadout(QCustomPlot *graph, std::function<bool()> zeroSpan, QObject *parent)
     : QObject(parent), graph_(graph), zeroSpan_(std::move(zeroSpan)) {
     setObjectName(QStringLiteral("pointerReadout"));
-    box_ = std::make_unique<TextBox>(graph, 1.02, -0.1);
-    box_->setCorner(1, 0);
+    // At the top in the middle: the marker readouts take the top-left corner
+    // (or the right one), the limit lines' labels the right edge.
+    box_ = std::make_unique<TextBox>(graph, 0.5, -0.1);
+    box_->setCorner(0.5, 0);
     box_->setFill(QBrush(Qt::black));
     box_->setBorder(QPen(QColor(90, 90, 90)));
     box_->setTextColour(TextBox::defaultTextColour());

@@ -1,6 +1,9 @@
 #include "display/SpectrumView.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <algorithm>
 #include <QCheckBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -14,6 +17,7 @@
 #include "display/SiTicker.h"
 #include "display/SpectrumMath.h"
 #include "display/TimeSpectrum.h"
+#include "display/TextBox.h"
 #include "display/Trace.h"
 #include "display/Waterfall.h"
 #include "sweep/TraceModel.h"
@@ -44,6 +48,8 @@ SpectrumView::SpectrumView(const SpectrumWidgets &w, const SpectrumInputs &in, c
     ticker_ = new SiTicker(QStringLiteral("Hz"));
     setupGraph(graph, ticker_);
     PlotMenu::attach(graph)->addEntry(QStringLiteral("View all"), [this] { viewAll(); });
+    PlotMenu::attach(graph)->addEntry(QStringLiteral("Fit levels"), [this] { fitLevels(); });
+    graph->installEventFilter(this);  // F: fit levels
     // The wheel zooms the frequency axis; with Ctrl or Shift the level axis.
     connect(graph, &QCustomPlot::mouseWheel, this, [graph](QWheelEvent *e) {
         const bool levels = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
@@ -52,9 +58,41 @@ SpectrumView::SpectrumView(const SpectrumWidgets &w, const SpectrumInputs &in, c
     connect(graph, &QCustomPlot::mouseDoubleClick, this, [this, graph](QMouseEvent *e) {
         if (e->button() == Qt::LeftButton && !InfiniteLine::grabsAt(graph, e->localPos())) viewAll();
     });
+    // As many frequency ticks as their labels leave room for: a narrow
+    // window (900 px) would otherwise run "100.0 MHz" into "102.5 MHz".
+    connect(graph, &QCustomPlot::beforeReplot, this, [this] { fitTickCount(); });
     pointer_ = new PointerReadout(
         graph, [this] { return zeroSpan_; }, this);
+    hint_ = std::make_unique<TextBox>(graph, 0.5, 0.5);
+    hint_->setCorner(0.5, 0.5);
+    hint_->setFill(QBrush(Qt::black));
+    hint_->setBorder(QPen(QColor(Qt::yellow)));
+    hint_->setTextColour(QColor(Qt::yellow));
+    hint_->setVisible(false);
     if (waterfall_) waterfall_->linkTo(graph);
+    if (timeSpectrum_)
+        timeSpectrum_->wantsHistory = [this] {
+            timeSpectrum_->drawHistory(frequencyDoubles(), model_.keys(), HistoryView(model_.historyRows()));
+        };
+}
+
+void SpectrumView::fitTickCount() {
+    QCustomPlot *graph = w_.graphWidget;
+    const QMargins m = graph->axisRect()->margins();
+    const int width = graph->viewport().width() - m.left() - m.right();  // the plot area about to be laid out
+    const QFontMetrics fm(graph->xAxis->tickLabelFont());
+    int label = fm.horizontalAdvance(QStringLiteral("888.888 MHz"));
+    for (const QString &text : graph->xAxis->tickVectorLabels()) label = std::max(label, fm.horizontalAdvance(text));
+    const int count = std::clamp(tickCountFor(width, label), 2, kMostTicks);
+    if (ticker_->tickCount() != count) ticker_->setTickCount(count);
+}
+
+int SpectrumView::tickCountFor(int widthPixels, int labelPixels) {
+    // The ticker rounds its step to 1, 2, 2.5 or 5 times a power of ten,
+    // which may give up to 1.5 times the ticks asked for; a gap of an "M"
+    // between labels.
+    const double room = 1.5 * (labelPixels + 16);
+    return room > 0 ? int(widthPixels / room) : kMostTicks;
 }
 
 void SpectrumView::setupGraph(QCustomPlot *graph, SiTicker *ticker) {
@@ -119,6 +157,7 @@ void SpectrumView::updateGUI() {
 
     for (Trace *t : traces_)
         if (t) t->draw();
+    checkLevelsInRange();
 
     // The waterfall and 3D draw the history: the finished rows shared, not copied.
     if (waterfall_ || timeSpectrum_) {
@@ -145,6 +184,7 @@ void SpectrumView::updateGUI() {
 }
 
 void SpectrumView::runStarts() {
+    hideOutOfRangeHint();
     const HistoryView history(model_.historyRows());
     if (waterfall_) waterfall_->createWaterfall(frequencyDoubles(), history);
     if (timeSpectrum_) {
@@ -154,8 +194,74 @@ void SpectrumView::runStarts() {
 }
 
 void SpectrumView::resetGUI() {
-    if (waterfall_) waterfall_->clear();
-    if (timeSpectrum_) timeSpectrum_->createTimeSpectrum(frequencyDoubles(), HistoryView(model_.historyRows()));
+    hideOutOfRangeHint();
+    const HistoryView history(model_.historyRows());
+    if (waterfall_) {
+        waterfall_->clear();
+        // A new History during a run: the "sweeps ago" axis at once, as the 3D depth.
+        waterfall_->setDepth(history.rows());
+    }
+    if (timeSpectrum_) timeSpectrum_->createTimeSpectrum(frequencyDoubles(), history);
+}
+
+SpectrumView::~SpectrumView() = default;
+
+void SpectrumView::checkLevelsInRange() {
+    QVector<QVector<double>> shown;
+    for (Trace *t : traces_)
+        if (t && t->shown()) shown.append(model_.trace(t->index()).levels);
+    const QCPRange r = w_.graphWidget->yAxis->range();
+    const LevelsAgainstRange l = levelsAgainstRange(shown, r.lower, r.upper);
+    if (!l.noneInside()) {
+        hideOutOfRangeHint();
+        return;
+    }
+    const qint64 done = model_.history().completed();
+    if (outsideSince_ < 0 || done < outsideSince_) outsideSince_ = done;
+    if (done - outsideSince_ < kHintAfterSweeps) return;
+    hint_->setText(outOfRangeHint(l));
+    hint_->setVisible(true);
+}
+
+void SpectrumView::hideOutOfRangeHint() {
+    outsideSince_ = -1;
+    if (!hint_->isVisible()) return;
+    hint_->setVisible(false);
+    Plot::replotDataOf(w_.graphWidget);
+}
+
+bool SpectrumView::outOfRangeHintShown() const { return hint_->isVisible(); }
+QString SpectrumView::outOfRangeHintText() const { return hint_->text(); }
+
+void SpectrumView::fitLevels() {
+    QVector<QVector<double>> shown;
+    for (Trace *t : traces_)
+        if (t && t->shown()) shown.append(model_.trace(t->index()).levels);
+    QCustomPlot *graph = w_.graphWidget;
+    const QCPRange r = graph->yAxis->range();
+    const auto [low, high] = fittedLevelRange(levelsAgainstRange(shown, r.lower, r.upper), r.lower, r.upper);
+    graph->yAxis->setRange(low, high);
+    hideOutOfRangeHint();
+    graph->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool SpectrumView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == w_.graphWidget && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_F &&
+        !(static_cast<QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        fitLevels();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SpectrumView::leaveZeroSpan() {
+    if (!zeroSpan_) return;
+    zeroSpan_ = false;
+    zeroSpanHz_ = 0;
+    w_.graphWidget->xAxis->setLabel(QString());
+    ticker_->setUnit(QStringLiteral("Hz"));
+    w_.graphWidget->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void SpectrumView::viewAll() {

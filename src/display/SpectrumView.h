@@ -4,6 +4,7 @@
 #include <QVector>
 #include <array>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "display/HistoryView.h"
@@ -18,6 +19,7 @@ namespace orvanta {
 
 class PointerReadout;
 class SiTicker;
+class TextBox;
 class TimeSpectrum;
 class Trace;
 class TraceModel;
@@ -58,6 +60,7 @@ public:
     SpectrumView(const SpectrumWidgets &w, const SpectrumInputs &in, const TraceModel &model,
                  std::array<Trace *, 4> traces, Waterfall *waterfall, TimeSpectrum *timeSpectrum,
                  QObject *parent = nullptr);
+    ~SpectrumView() override;
 
     static void setupGraph(QCustomPlot *graph, SiTicker *ticker);
     // Level range of the graph when it is made and after "View all", dBm.
@@ -78,9 +81,22 @@ public:
     // now, so that it shares the update's repaint instead of adding one.
     std::function<void()> beforeRepaint;
 
+    // The settings have a span again (the user left zero span while
+    // stopped): the axis reads frequencies at once, before any data of the
+    // new settings. The zero-span data stay in the model, off this axis.
+    void leaveZeroSpan();
+
     // Back to the sweep range (point numbers 1..N in zero span) and the
     // default level range.
     void viewAll();
+    // The level range that shows the shown traces (F on the graph, "Fit
+    // levels" in its menu). The range is never changed otherwise: when no
+    // level of the traces has been inside it for kHintAfterSweeps finished
+    // sweeps, the graph says so instead (outOfRangeHint).
+    void fitLevels();
+    static constexpr int kHintAfterSweeps = 3;
+    bool outOfRangeHintShown() const;
+    QString outOfRangeHintText() const;
 
     bool zeroSpan() const { return zeroSpan_; }
     // The one frequency of a zero-span sweep, Hz (0 otherwise).
@@ -90,7 +106,18 @@ public:
 
     PointerReadout *pointerReadout() const { return pointer_; }
 
+    // Frequency ticks for a plot area `widthPixels` wide whose labels are
+    // `labelPixels` wide at most, so that no two labels touch.
+    static int tickCountFor(int widthPixels, int labelPixels);
+    static constexpr int kMostTicks = 5;  // the ticker's own default: the look of a wide window
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fitTickCount();
+    void checkLevelsInRange();
+    void hideOutOfRangeHint();
     const QVector<double> &frequencyDoubles();
 
     SpectrumWidgets w_;
@@ -101,6 +128,8 @@ private:
     TimeSpectrum *timeSpectrum_;
     SiTicker *ticker_;                   // owned by the axis (shared pointer)
     PointerReadout *pointer_ = nullptr;  // child of this view
+    std::unique_ptr<TextBox> hint_;      // no level inside the range: says so
+    qint64 outsideSince_ = -1;           // finished sweeps when no level was inside first; -1: some is
     bool zeroSpan_ = false, mirrored_ = false;
     double zeroSpanHz_ = 0;
     int points_ = 0;

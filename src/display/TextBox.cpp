@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include "display/AnchoredText.h"
+#include "display/InfiniteLine.h"
 
 namespace orvanta {
 
@@ -19,7 +20,7 @@ TextBox::TextBox(QCustomPlot *plot, double ax, double ay) : plot_(plot) {
     item_->setColor(defaultTextColour());
     item_->setPen(Qt::NoPen);
     item_->setBrush(Qt::NoBrush);
-    if (plot->layer(QStringLiteral("lines"))) item_->setLayer(QStringLiteral("lines"));
+    item_->setLayer(InfiniteLine::textLayer(plot));  // over every line
 }
 
 TextBox::~TextBox() {

@@ -132,7 +132,11 @@ TimeSpectrum::TimeSpectrum(const TimeSpectrumWidgets &w, QObject *parent) : QObj
     // when its page is first shown: most sessions never show it.
     if (w_.stackedWidget)
         connect(w_.stackedWidget, &QStackedWidget::currentChanged, this, [this] {
-            if (view3DShown()) makeView();
+            if (!view3DShown()) return;
+            makeView();
+            // Hidden, the surface was not fed: it shows what is held now,
+            // whether a run goes on or not.
+            if (wantsHistory) wantsHistory();
         });
     if (view3DShown()) makeView();
 }
@@ -362,16 +366,32 @@ void TimeSpectrum::pushPending() {
     pending_ = HistoryView();
 }
 
-void TimeSpectrum::updateTimeSpectrum(const QVector<double> &keys, const HistoryView &history) {
-    applyGridVisibility();
-    if (!graph_ || !series_ || !view3DShown()) return;
-    if (history.cols() != points_ || history.rows() != rows_) return;  // a restart's new surface is on its way
+void TimeSpectrum::takeKeys(const QVector<double> &keys) {
     const bool newKeys = keys.size() != keys_.size() ||
                          (!keys.isEmpty() && (keys.first() != keys_.first() || keys.last() != keys_.last()));
     if (keys.size() == points_ && newKeys) {
         keys_ = keys;
         applyAxisLabels();
     }
+}
+
+void TimeSpectrum::drawHistory(const QVector<double> &frequencies, const QVector<double> &keys,
+                               const HistoryView &history) {
+    applyGridVisibility();
+    if (!graph_ || history.isEmpty() || frequencies.size() != history.cols()) return;
+    if (!series_ || history.cols() != points_ || history.rows() != rows_) createTimeSpectrum(frequencies, history);
+    takeKeys(keys);
+    pendingTimer_.stop();
+    hasPending_ = false;
+    pending_ = HistoryView();
+    push(history, kUpdateOffset);
+}
+
+void TimeSpectrum::updateTimeSpectrum(const QVector<double> &keys, const HistoryView &history) {
+    applyGridVisibility();
+    if (!graph_ || !series_ || !view3DShown()) return;
+    if (history.cols() != points_ || history.rows() != rows_) return;  // a restart's new surface is on its way
+    takeKeys(keys);
     // The renderer's pace: a frame takes lastRenderMs on the GUI thread, so
     // give it at most a quarter of the time and leave the rest to the window.
     const double interval = std::max<double>(minInterval_, 4 * graph_->lastRenderMs() + lastBuildMs_);
@@ -422,8 +442,18 @@ void TimeSpectrum::zoom3D() {
     applyCamera();
 }
 
+double TimeSpectrum::historyCentre() const {
+    const int n = graph_ ? points_ : duePoints_, rows = graph_ ? rows_ : dueRows_;
+    if (n <= 0) return 0;
+    const double oldest = surfacePlacement(-(std::max(rows, 2) - 1), 0, 0, n).x();
+    return (oldest + 16) / 2;  // the newest row lies at 16
+}
+
 void TimeSpectrum::reset3D() {
     camera_ = Camera3D();
+    // On the middle of the history, however deep: at its newest edge a
+    // History of 1000 sweeps would sit small in a corner of the view.
+    camera_.centre.setX(float(historyCentre()));
     orbit(camera_, 135 * value(w_.rotateBy, 5), true);
     pan(camera_, -10, QStringLiteral("Z"));
     zoom3D();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVector>
+#include <functional>
 
 #include "display/HistoryView.h"
 #include "display/SurfaceMath.h"
@@ -84,6 +85,15 @@ public:
     // rises to the right; point numbers in zero span).
     void updateTimeSpectrum(const QVector<double> &keys, const HistoryView &history);
 
+    // The whole history drawn now (a surface of its size made first when
+    // the one shown has another), not held back by the renderer's pace:
+    // for the page coming into view. frequencies: Hz of the points.
+    void drawHistory(const QVector<double> &frequencies, const QVector<double> &keys, const HistoryView &history);
+    // Called when the View3D page comes into view (the view made): the
+    // owner answers with drawHistory, so that a page hidden during a run
+    // or shown after it does not stay flat.
+    std::function<void()> wantsHistory;
+
     void showView3D();
     void showViewNormal();
     bool view3DShown() const;
@@ -93,6 +103,8 @@ public:
     void axes3D(int sign, const QString &axis);
     void grid(int sign);
     void zoom3D();
+    // The camera as at a run start: turned by 135 rotation steps, looking at
+    // the middle of the surface (history and frequency) from above its floor.
     void reset3D();
 
     const Camera3D &camera() const { return camera_; }
@@ -118,6 +130,8 @@ public:
 private:
     void makeView();
     void push(const HistoryView &history, double offset);
+    double historyCentre() const;                // world x of the middle of the history axis
+    void takeKeys(const QVector<double> &keys);  // the graph's keys of the points, for the axis labels
     void pushPending();
     void applyCamera();
     void applyGridVisibility();

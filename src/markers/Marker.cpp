@@ -99,6 +99,21 @@ void Marker::moveTo(double position) {
     refresh();
 }
 
+void Marker::step(int points) {
+    if (isOff()) return;
+    const TraceData data = linkedData();
+    const int n = int(std::min(data.keys.size(), data.levels.size()));
+    if (n == 0) return;
+    const QVector<double> keys = data.keys.size() == n ? data.keys : data.keys.mid(0, n);
+    const int i = nearestIndex(keys, position_);
+    if (i < 0) return;
+    // Keys fall with an external mixer's LO above the range: the graph's
+    // right is then the lower index.
+    const bool falling = keys.last() < keys.first();
+    const int j = std::clamp(i + (falling ? -points : points), 0, n - 1);
+    moveTo(keys[j]);
+}
+
 void Marker::moveDeltaTo(double position) {
     placeDelta(position);
     refresh();
@@ -182,17 +197,26 @@ void Marker::refresh() {
         return;
     }
     readoutShown_ = true;
+    const double zeroSpanHz = ctx_->zeroSpanFrequency ? ctx_->zeroSpanFrequency() : std::nan("");
+    const bool zeroSpan = std::isfinite(zeroSpanHz);
+    // A span again (the settings left zero span, even before any data of
+    // theirs): back on the frequency axis at once.
+    const bool left = !zeroSpan && inZeroSpan_;
+    if (left) leaveZeroSpan();
     const TraceData data = linkedData();
     const int n = int(std::min(data.keys.size(), data.levels.size()));
     if (n == 0) {
-        emit changed();  // no data yet: the readout stays as it was
+        // No data (yet) for the axis shown: the readout stays as it was,
+        // unless it was the zero-span one; then the frequency, no level.
+        if (left) {
+            const SweepRange r = ctx_->sweepRange ? ctx_->sweepRange() : SweepRange();
+            readout_ = markerReadout(name, position_, std::numeric_limits<double>::quiet_NaN(),
+                                     sweepReadoutFormat({r.startMHz * 1e6, r.stopMHz * 1e6}));
+        }
+        emit changed();
         return;
     }
-
-    const double zeroSpanHz = ctx_->zeroSpanFrequency ? ctx_->zeroSpanFrequency() : std::nan("");
-    const bool zeroSpan = std::isfinite(zeroSpanHz);
     if (zeroSpan && !inZeroSpan_) enterZeroSpan(n);
-    else if (!zeroSpan && inZeroSpan_) leaveZeroSpan();
 
     if ((markerType == kMax || markerType == kMin) && ctx_->traceType)
         qDebug().noquote() << QStringLiteral("maxmin: linked tracetype = %1").arg(ctx_->traceType(linked));

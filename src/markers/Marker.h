@@ -39,6 +39,11 @@ public:
     // The marker line was moved to `position` (a drag ending, or code): the
     // delta line keeps its offset.
     void moveTo(double position);
+    // The keyboard: `points` readings of the linked trace to the right on
+    // the graph (negative: to the left), stopping at the ends; the delta
+    // line keeps its offset and the readout follows. A Max or Min marker
+    // goes back to its pick at the refresh.
+    void step(int points);
     // The delta line was moved: its offset becomes position - marker.
     void moveDeltaTo(double position);
     // A click on the marker line: shows the delta line 2.5 % of the span

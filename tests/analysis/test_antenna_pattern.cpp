@@ -109,6 +109,16 @@ void TestAntennaPattern::polarGrid() {
     const double yPerPixel = p->yAxis->range().size() / p->axisRect()->height();
     QVERIFY2(std::fabs(xPerPixel - yPerPixel) < 1e-3 * yPerPixel,
              qPrintable(QString("%1 %2").arg(xPerPixel).arg(yPerPixel)));
+    // A new shape (the window opened or resized before any sample) is round
+    // at its first paint, with no replot of ours to correct it.
+    for (const QSize size : {QSize(400, 600), QSize(900, 300)}) {
+        p->setGeometry(QRect(QPoint(0, 0), size));
+        QCoreApplication::processEvents();
+        const double x = p->xAxis->range().size() / p->axisRect()->width();
+        const double y = p->yAxis->range().size() / p->axisRect()->height();
+        QVERIFY2(std::fabs(x - y) < 1e-3 * y,
+                 qPrintable(QString("%1x%2: %3 %4").arg(size.width()).arg(size.height()).arg(x).arg(y)));
+    }
 }
 
 void TestAntennaPattern::curvesMadeWithTheMarkers() {

@@ -5,7 +5,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QSpinBox>
+#include <cmath>
+#include <qcustomplot.h>
 #include <QTableView>
 #include <QtTest>
 
@@ -138,6 +142,48 @@ private slots:
         QTRY_VERIFY(!d->isVisible());
         QVERIFY(!r.app->limits->best.line->isVisible());
         QCOMPARE(r.scalar("SELECT neg25Line FROM checkboxes").toInt(), 0);
+    }
+
+    // The threshold line dragged on the graph is the stored threshold: the
+    // Preferences show it, and closing either dialog in any way keeps it
+    // (the line does not jump back to the level it had before the drag).
+    void thresholdDragIsKept_data() { closingAppliesPreferences_data(); }
+    void thresholdDragIsKept() {
+        QFETCH(QString, name);
+        QFETCH(QString, action);
+        QFETCH(QString, way);
+        test::RunningApp r;
+        QMainWindow *main = r.app->windows.main;
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        auto *graph = control<QCustomPlot>(main, "graphWidget");
+        InfiniteLine *line = r.app->limits->threshold.line;
+        QCOMPARE(line->position(), -90.0);
+        // Grab the line away from its glyph and label, drag it up to -70 dBm.
+        const int x = graph->axisRect()->left() + graph->axisRect()->width() / 3;
+        const QPoint from(x, int(graph->yAxis->coordToPixel(-90)));
+        const QPoint to(x, int(graph->yAxis->coordToPixel(-70)));
+        QTest::mousePress(graph, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 5; ++i) {
+            const QPoint p = from + (to - from) * i / 5;
+            QMouseEvent move(QEvent::MouseMove, p, graph->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(graph, &move);
+        }
+        QTest::mouseRelease(graph, Qt::LeftButton, Qt::NoModifier, to);
+        QVERIFY2(std::abs(line->position() + 70) <= 1, qPrintable(QString::number(line->position())));
+        const double dragged = line->position();
+        QCOMPARE(dragged, std::round(dragged));  // whole dB, as the spin box holds it
+        QCOMPARE(r.scalar("SELECT peakThreshold FROM checkboxes").toDouble(), dragged);
+
+        QDialog *settings = r.dialog("settings");
+        open(r, settings, QStringLiteral("actionSettings"));
+        QCOMPARE(double(control<QSpinBox>(settings, "peakThreshold")->value()), dragged);
+        QDialog *d = r.dialog(name.toLatin1().constData());
+        if (d != settings) open(r, d, action);
+        closeBy(d, way);
+        QTRY_VERIFY(!d->isVisible());
+        QCOMPARE(line->position(), dragged);
+        QCOMPARE(r.scalar("SELECT peakThreshold FROM checkboxes").toDouble(), dragged);
     }
 };
 

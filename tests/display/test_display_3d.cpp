@@ -80,8 +80,9 @@ private slots:
         QCOMPARE(p->columnCount(), n);
         QCOMPARE(double(t.graph()->scene()->activeCamera()->xRotation()),
                  TimeSpectrum::q3dRotation(t.camera().azimuth));
+        // The history held is drawn as the page shows, not at the next update.
+        QCOMPARE(p->itemAt(0, n / 2)->y(), float(surfacePlacement(0, 0, -50 + 120, n).z()));
         g.update(d);
-        QTRY_VERIFY_WITH_TIMEOUT(t.pushes() >= 2, 5000);  // the empty surface, then the data
         QCOMPARE(p->itemAt(0, n / 2)->y(), float(surfacePlacement(0, 0, -50 + 120, n).z()));
     }
 
@@ -241,6 +242,32 @@ private slots:
         // The Q3D camera shows it (its rotation runs -180..180, the other way round).
         const float q = ts().graph()->scene()->activeCamera()->xRotation();
         QCOMPARE(std::fmod(-q + 720.0, 360.0), azimuth);
+    }
+
+    // Reset (and every run start) looks at the middle of the surface, for a
+    // shallow and a deep History alike: the Q3D camera's target is the
+    // centre of the box along the history and frequency axes.
+    void resetLooksAtTheMiddleOfTheData_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("History 50") << 450 << 50;
+        QTest::newRow("History 1000") << 450 << 1000;
+        QTest::newRow("History 1000, 30000 points") << 30000 << 1000;
+    }
+    void resetLooksAtTheMiddleOfTheData() {
+        QFETCH(int, points);
+        QFETCH(int, rows);
+        SweepData d(88'000'000, 108'000'000, points, rows, -80);
+        f_->runStart(d);  // resets the camera
+        ts().showView3D();
+        const QVector3D target = ts().graph()->scene()->activeCamera()->target();
+        QVERIFY2(std::abs(target.x()) < 0.05 && std::abs(target.z()) < 0.05,
+                 qPrintable(QString("target %1, %2").arg(target.x()).arg(target.z())));
+        ts().orbit3D(1, true);
+        ts().axes3D(5, "X");
+        ts().reset3D();
+        const QVector3D again = ts().graph()->scene()->activeCamera()->target();
+        QVERIFY(std::abs(again.x()) < 0.05 && std::abs(again.z()) < 0.05);
     }
 
     void cameraOperations_data() {

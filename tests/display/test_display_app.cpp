@@ -5,6 +5,8 @@
 // a number typed into History.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QSignalSpy>
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -27,6 +29,7 @@
 #include "export/SweepRecorder.h"
 #include "export/TraceCsvExporter.h"
 #include "link/InstrumentLink.h"
+#include "markers/Marker.h"
 #include "sim/lib/PtyHost.h"
 #include "app/SweepPanel.h"
 #include "sweep/RunController.h"
@@ -61,6 +64,18 @@ int brightPixels(QMainWindow *main, QCustomPlot *waterfall) {
         for (int x = o.x(); x < o.x() + r.width(); ++x)
             if (QColor(img.pixel(x, y)).red() > 200) ++bright;
     return bright;
+}
+// Height between the lowest and highest point of the 3D surface, world
+// units (a new, empty surface is a flat floor: 0).
+float surfaceRelief(const TimeSpectrum &ts) {
+    const QtDataVisualization::QSurfaceDataProxy *p = ts.series()->dataProxy();
+    float top = -1000, floor = 1000;
+    for (int r = 0; r < p->rowCount(); ++r)
+        for (int c = 0; c < p->columnCount(); ++c) {
+            top = std::max(top, p->itemAt(r, c)->y());
+            floor = std::min(floor, p->itemAt(r, c)->y());
+        }
+    return top - floor;
 }
 }  // namespace
 
@@ -103,15 +118,81 @@ private slots:
         QVERIFY(rowsWithData(*app.waterfall) >= 3);
         QVERIFY(brightPixels(app.windows.main, waterfall) > 50);
         if (with3D) {
-            // Not the flat floor of a new, empty surface: some heights stand up.
-            const QtDataVisualization::QSurfaceDataProxy *p = app.timeSpectrum->series()->dataProxy();
-            float top = -1000, floor = 1000;
-            for (int r = 0; r < p->rowCount(); ++r)
-                for (int c = 0; c < p->columnCount(); ++c) {
-                    top = std::max(top, p->itemAt(r, c)->y());
-                    floor = std::min(floor, p->itemAt(r, c)->y());
-                }
-            QVERIFY2(top - floor > 2, qPrintable(QString("%1..%2").arg(floor).arg(top)));
+            const float relief = surfaceRelief(*app.timeSpectrum);
+            QVERIFY2(relief > 2, qPrintable(QString::number(relief)));
+        }
+        app.shutDown();
+        sim.stop();
+    }
+
+    // The 3D page never shown during the run: shown after Stop, it draws the
+    // history the program holds, not a flat plane.
+    void surfaceShownAfterStopDrawsTheHistory() {
+        test::PopUpRecorder pops;
+        sim::PtyHost sim{sim::Options{}};
+        Application app(withPorts({simPort(sim.start())}));
+        app.start();
+        QTRY_VERIFY_WITH_TIMEOUT(app.link->model == Model::Ultra, 10000);
+        auto *run = control<QAbstractButton>(app.windows.main, "scan_button");
+        QTest::mouseClick(run, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(app.traceModel->history().completed() >= 3, 30000);
+        QTest::mouseClick(run, Qt::LeftButton);  // Stop
+        QTRY_COMPARE_WITH_TIMEOUT(run->text(), QStringLiteral("Run"), 15000);
+        control<QAbstractButton>(app.windows.main, "timeSpectrum")->click();
+        if (!app.timeSpectrum->available()) QSKIP("no OpenGL for the 3D view here");
+        QVERIFY2(app.timeSpectrum->pushes() >= 1, "the held history is drawn as the page shows");
+        const float relief = surfaceRelief(*app.timeSpectrum);
+        QVERIFY2(relief > 2, qPrintable(QString::number(relief)));
+        app.shutDown();
+        sim.stop();
+    }
+
+    // Zero span at 100.7 MHz: during the run the marker readouts read the
+    // data on show (the point under the marker, no level where none was
+    // measured); leaving zero span while stopped puts the axis and the
+    // readouts back on frequencies at once, before any Run.
+    void zeroSpanReadoutsFollowTheDataAndTheSettings() {
+        test::PopUpRecorder pops;
+        sim::PtyHost sim{sim::Options{}};
+        Application app(withPorts({simPort(sim.start())}));
+        app.start();
+        QTRY_VERIFY_WITH_TIMEOUT(app.link->model == Model::Ultra, 10000);
+        QMainWindow *main = app.windows.main;
+        auto *graph = control<QCustomPlot>(main, "graphWidget");
+        control<QDoubleSpinBox>(main, "centre_freq")->setValue(100.7);
+        control<QDoubleSpinBox>(main, "span_freq")->setValue(0);
+        auto *run = control<QAbstractButton>(main, "scan_button");
+        QTest::mouseClick(run, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(app.traceModel->zeroSpan() && app.traceModel->history().completed() >= 2, 30000);
+        QSignalSpy updates(app.traceModel, &TraceModel::updated);
+        for (int u = 0; u < 5; ++u) {
+            QVERIFY(updates.wait(10000));
+            QCOMPARE(graph->xAxis->label(), QStringLiteral("Time"));
+            for (Marker *m : app.markers) {
+                if (m->isOff()) continue;
+                const TraceData t = app.traceModel->trace(m->linked - 1);
+                const int point = int(m->position());
+                QVERIFY(point >= 1 && point <= t.levels.size());
+                const double level = t.levels[point - 1];
+                const QString expected =
+                    QStringLiteral("M%1 100.700000MHz #%2 %3dBm")
+                        .arg(m->name)
+                        .arg(point)
+                        .arg(std::isnan(level) ? QStringLiteral("--") : QString::number(level, 'f', 1));
+                QCOMPARE(m->readout(), expected);
+            }
+        }
+        QTest::mouseClick(run, Qt::LeftButton);  // Stop
+        QTRY_COMPARE_WITH_TIMEOUT(run->text(), QStringLiteral("Run"), 15000);
+
+        control<QDoubleSpinBox>(main, "span_freq")->setValue(10);
+        QCOMPARE(graph->xAxis->label(), QString());
+        QVERIFY(std::abs(graph->xAxis->range().lower - 95.7e6) < 1 &&
+                std::abs(graph->xAxis->range().upper - 105.7e6) < 1);
+        for (Marker *m : app.markers) {
+            if (m->isOff()) continue;
+            QVERIFY2(!m->inZeroSpan(), qPrintable(m->readout()));
+            QVERIFY2(!m->readout().contains('#') && m->readout().endsWith("--dBm"), qPrintable(m->readout()));
         }
         app.shutDown();
         sim.stop();

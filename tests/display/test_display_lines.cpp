@@ -435,6 +435,74 @@ private slots:
         QVERIFY(!img.isNull());
         QVERIFY(hidden->gaveWay());
     }
+
+    // A line's label near an end of the axis (a preset at the edge of the
+    // span, "FM broadcast" at 108 MHz) is moved in whole, not cut to "F";
+    // a line off the plot keeps its label with it (nothing drawn).
+    void labelAtTheEdgeIsMovedIn_data() {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("anchorX");  // 0: box right of the line, 1: left of it, 0.5 centred
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("centred, at the left edge") << 0.2 << 0.5 << true;
+        QTest::newRow("right of the line, at the right edge") << 99.5 << 0.0 << true;
+        QTest::newRow("left of the line, at the left edge") << 0.5 << 1.0 << true;
+        QTest::newRow("in the middle: where it was put") << 50.0 << 0.5 << false;
+    }
+    void labelAtTheEdgeIsMovedIn() {
+        QFETCH(double, x);
+        QFETCH(double, anchorX);
+        QFETCH(bool, moved);
+        InfiniteLine line(plot_.get(), InfiniteLine::Orientation::Vertical, x, QPen(Qt::yellow), false);
+        line.setLabel(QStringLiteral("FM broadcast"), Qt::yellow, 0.97, true);
+        line.setLabelAnchor(anchorX, 0);
+        plot_->replot();
+        const QRectF area = plot_->axisRect()->rect();
+        const QRectF box = line.labelItem()->boxPolygon().boundingRect();
+        QVERIFY2(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box),
+                 qPrintable(
+                     QString("%1..%2 in %3..%4").arg(box.left()).arg(box.right()).arg(area.left()).arg(area.right())));
+        const double lineX = plot_->xAxis->coordToPixel(x);
+        const double asAnchored = lineX - anchorX * box.width();
+        QCOMPARE(std::abs(box.left() - asAnchored) > 0.5, moved);
+
+        plot_->xAxis->setRange(200, 300);  // the line off the plot
+        plot_->replot();
+        QVERIFY(!area.intersects(line.labelItem()->boxPolygon().boundingRect()));
+    }
+
+    // Texts are never crossed by lines: a marker's readout box and line
+    // label stay readable when a later marker's line or a preset line runs
+    // through them (no pixel of that line's colour inside their boxes).
+    void laterLinesRunUnderEarlierTexts() {
+        plot_->setBackground(Qt::black);
+        plot_->axisRect()->setBackground(Qt::black);
+        TextBox readout(plot_.get(), -0.05, -0.1);
+        readout.setFill(QBrush(Qt::black));
+        readout.setText(QStringLiteral("M1 98.111MHz -45.3dBm"));
+        InfiniteLine m1(plot_.get(), InfiniteLine::Orientation::Vertical, 50, QPen(Qt::yellow), true);
+        m1.setLabel(QString::fromUtf8("\u03941 -3.0dB\n500.0kHz"), Qt::yellow, 0.5, true);
+        m1.setLabelBackground(Qt::black);
+        const QRectF readoutBox = readout.rect();
+        // Made later: lines of another colour right through both texts.
+        const double throughReadout = plot_->xAxis->pixelToCoord(readoutBox.center().x());
+        InfiniteLine m2(plot_.get(), InfiniteLine::Orientation::Vertical, throughReadout, QPen(Qt::green), true);
+        plot_->replot();
+        const QRectF labelBox = m1.labelItem()->boxPolygon().boundingRect();
+        InfiniteLine preset(plot_.get(), InfiniteLine::Orientation::Vertical,
+                            plot_->xAxis->pixelToCoord(labelBox.center().x() + 3), QPen(Qt::green), false);
+        plot_->replot();
+        const QImage img = plot_->toPixmap(plot_->width(), plot_->height()).toImage();
+        for (const QRectF &r : {readoutBox, labelBox}) {
+            const QRect inner = r.toRect().adjusted(2, 2, -2, -2);
+            int green = 0;
+            for (int x = inner.left(); x <= inner.right(); ++x)
+                for (int y = inner.top(); y <= inner.bottom(); ++y) {
+                    const QColor c(img.pixel(x, y));
+                    if (c.green() > 150 && c.red() < 100) ++green;
+                }
+            QCOMPARE(green, 0);
+        }
+    }
 };
 
 QTEST_MAIN(TestDisplayLines)

@@ -426,6 +426,63 @@ private slots:
             if (start + c * (double(stop - start) / columns) >= cellEnd) QCOMPARE(map.first[c], map.end[c]);
     }
 
+    // Where the traces lie against the level range, and the range that
+    // shows them: a Ku-band LNB's noise near -120 dBm under the default
+    // -112..-20 dBm, a strong carrier above it, NaN (no data) nowhere.
+    void levelsAgainstTheRange_data() {
+        QTest::addColumn<QVector<QVector<double>>>("traces");
+        QTest::addColumn<bool>("noneInside");
+        QTest::addColumn<double>("fitLow");
+        QTest::addColumn<double>("fitHigh");
+        QTest::newRow("LNB noise below the range")
+            << QVector<QVector<double>>{{-121.3, -119.8, NaN, -118.2}} << true << -127.0 << -113.0;
+        QTest::newRow("one point at the bottom edge is inside")
+            << QVector<QVector<double>>{{-125, -112}} << false << -130.0 << -107.0;
+        QTest::newRow("carrier above the range") << QVector<QVector<double>>{{-5.0, -3.5}} << true << -10.0 << 2.0;
+        QTest::newRow("below and above, none inside")
+            << QVector<QVector<double>>{{-130}, {-10}} << true << -135.0 << -5.0;
+        QTest::newRow("a second trace inside") << QVector<QVector<double>>{{-125}, {-60}} << false << -130.0 << -55.0;
+        QTest::newRow("flat trace: at least 10 dB tall")
+            << QVector<QVector<double>>{{-120, -120}} << true << -125.0 << -115.0;
+        QTest::newRow("no data at all: nothing to say, range kept")
+            << QVector<QVector<double>>{{NaN, NaN}, {}} << false << -112.0 << -20.0;
+    }
+    void levelsAgainstTheRange() {
+        QFETCH(QVector<QVector<double>>, traces);
+        QFETCH(bool, noneInside);
+        QFETCH(double, fitLow);
+        QFETCH(double, fitHigh);
+        const orvanta::LevelsAgainstRange l = orvanta::levelsAgainstRange(traces, -112, -20);
+        QCOMPARE(l.noneInside(), noneInside);
+        const auto [low, high] = orvanta::fittedLevelRange(l, -112, -20);
+        QCOMPARE(low, fitLow);
+        QCOMPARE(high, fitHigh);
+    }
+
+    // The marker readouts give way to the strongest signal: they move to
+    // the other top corner when it lies under them (or just beside), unless
+    // it would lie under them there too.
+    void readoutsGiveWay_data() {
+        QTest::addColumn<QRectF>("readouts");
+        QTest::addColumn<QPointF>("peak");
+        QTest::addColumn<bool>("move");
+        const QRectF left(40, 5, 200, 80);  // four boxes in an 800 x 400 plot area
+        QTest::newRow("peak under the readouts") << left << QPointF(120, 40) << true;
+        QTest::newRow("peak just below them") << left << QPointF(120, 89) << true;
+        QTest::newRow("peak clear of them") << left << QPointF(120, 120) << false;
+        QTest::newRow("peak on the other side") << left << QPointF(700, 20) << false;
+        QTest::newRow("readouts on the right, peak under them") << QRectF(560, 5, 200, 80) << QPointF(700, 20) << true;
+        QTest::newRow("wide readouts: the peak would be under them there too")
+            << QRectF(0, 5, 500, 80) << QPointF(400, 20) << false;
+        QTest::newRow("no readouts") << QRectF() << QPointF(120, 40) << false;
+    }
+    void readoutsGiveWay() {
+        QFETCH(QRectF, readouts);
+        QFETCH(QPointF, peak);
+        QFETCH(bool, move);
+        QCOMPARE(orvanta::readoutsGiveWay(readouts, QRectF(0, 0, 800, 400), peak), move);
+    }
+
     void pointerReadout_data() {
         QTest::addColumn<double>("key");
         QTest::addColumn<double>("level");

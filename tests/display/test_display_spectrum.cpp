@@ -12,6 +12,7 @@
 #include "display/AnchoredText.h"
 #include "display/FullDataGraph.h"
 #include "display/InfiniteLine.h"
+#include "display/Limit.h"
 #include "display/PlotMenu.h"
 #include "display/PointerReadout.h"
 #include "display/SpectrumMath.h"
@@ -205,6 +206,72 @@ private slots:
         QCOMPARE(f_->view->ticker()->unit(), QStringLiteral("Hz"));
         QVERIFY(!f_->view->zeroSpan());
         QCOMPARE(drawn(*f_->traces[0]).keys.first(), 100e6);
+    }
+
+    // A 0.5 MHz Ku-band LNB sweep whose noise (-120 dBm) lies below the
+    // default range: after a few finished sweeps with no level inside, the
+    // graph says so; the user's range is kept until F fits it.
+    void tracesBelowTheRangeAreToldOf() {
+        SweepData d = SweepData::instrument(10'700'000'000, 10'700'500'000, 450, 10);
+        QVERIFY(f_->show());
+        f_->graphWidget->setFocus();
+        const QCPRange before = f_->graphWidget->yAxis->range();
+        for (int k = 1; k <= 6; ++k) {
+            for (int i = 0; i < d.n(); ++i) d.row(k)[i] = -120.0 + (i % 5) * 0.5;
+            f_->update(d);
+            // The first finished sweep with no level inside starts the count.
+            QCOMPARE(f_->view->outOfRangeHintShown(), k - 1 >= SpectrumView::kHintAfterSweeps);
+            QCOMPARE(f_->graphWidget->yAxis->range(), before);
+        }
+        QVERIFY2(f_->view->outOfRangeHintText().contains("below"), qPrintable(f_->view->outOfRangeHintText()));
+        QTest::keyClick(f_->graphWidget, Qt::Key_F);
+        const QCPRange fitted = f_->graphWidget->yAxis->range();
+        QVERIFY2(fitted.contains(-120) && fitted.contains(-118),
+                 qPrintable(QString("%1..%2").arg(fitted.lower).arg(fitted.upper)));
+        QVERIFY(!f_->view->outOfRangeHintShown());
+        f_->update(d);
+        QVERIFY(!f_->view->outOfRangeHintShown());
+    }
+
+    // The frequency tick labels never run together ("MHz100.0 MHz102.5"),
+    // from the narrowest window (900 px, the graph beside the controls) to a
+    // wide one, and for the long labels of a narrow span.
+    void tickLabelsKeepApart_data() {
+        QTest::addColumn<int>("graphWidth");
+        QTest::addColumn<double>("startHz");
+        QTest::addColumn<double>("stopHz");
+        for (int w : {420, 600, 900, 1600}) {
+            QTest::addRow("%d px, 87.5-108 MHz", w) << w << 87.5e6 << 108e6;
+            QTest::addRow("%d px, 0.5 MHz span at 10.7 GHz", w) << w << 10.70e9 << 10.7005e9;
+        }
+    }
+    void tickLabelsKeepApart() {
+        QFETCH(int, graphWidth);
+        QFETCH(double, startHz);
+        QFETCH(double, stopHz);
+        QCustomPlot *g = f_->graphWidget;
+        g->setMinimumSize(graphWidth, 300);
+        g->setMaximumWidth(graphWidth);
+        QVERIFY(f_->show());
+        g->xAxis->setRange(startHz, stopHz);
+        g->replot();
+        g->replot();  // the second sees the labels of the first
+        QTRY_COMPARE(g->width(), graphWidth);
+        g->replot();
+        const QVector<double> ticks = g->xAxis->tickVector();
+        const QVector<QString> labels = g->xAxis->tickVectorLabels();
+        QVERIFY(ticks.size() >= 2);
+        const QFontMetrics fm(g->xAxis->tickLabelFont());
+        double lastRight = -1e9;
+        QString last;
+        for (int i = 0; i < ticks.size(); ++i) {
+            const double x = g->xAxis->coordToPixel(ticks[i]);
+            if (x < g->axisRect()->left() - 1 || x > g->axisRect()->right() + 1) continue;  // not drawn
+            const double half = fm.horizontalAdvance(labels[i]) / 2.0;
+            QVERIFY2(x - half >= lastRight + 4, qPrintable(QString("\"%1\" runs into \"%2\"").arg(last, labels[i])));
+            lastRight = x + half;
+            last = labels[i];
+        }
     }
 
     // During the first sweep Average is row 0: its points so far, no data
@@ -528,7 +595,9 @@ private slots:
         QCOMPARE(f_->graphWidget->yAxis->range(), QCPRange(SpectrumView::kLevelLow, SpectrumView::kLevelHigh));
     }
 
-    // The frequency and level under the pointer, in the top-right corner.
+    // The frequency and level under the pointer, at the top in the middle:
+    // clear of the marker readouts (top left) and of the labels the limit
+    // lines carry at the right edge (the -25 dBm line just under the top).
     void pointerReadout() {
         f_->graphWidget->xAxis->setRange(88e6, 108e6);
         f_->graphWidget->replot();
@@ -545,8 +614,15 @@ private slots:
         QVERIFY(readout->text().contains(QStringLiteral("MHz")));
         f_->graphWidget->replot();
         const QRectF box = readout->box()->rect();
-        QVERIFY(box.right() <= area.right() + 1 && box.right() > area.center().x());  // top right
+        QVERIFY(std::abs(box.center().x() - area.center().x()) <= 1);
         QVERIFY(box.top() >= area.top() && box.top() < area.center().y());
+        for (const Limit *l : {&f_->limits->best, &f_->limits->maximum, &f_->limits->damage, &f_->limits->threshold,
+                               &f_->limits->reference}) {
+            if (!l->line->isVisible() || l->line->labelText().isEmpty()) continue;
+            const QRectF label = l->line->labelItem()->boxPolygon().boundingRect();
+            if (!QRectF(area).intersects(label)) continue;
+            QVERIFY2(!box.intersects(label), qPrintable(l->line->labelText()));
+        }
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(f_->graphWidget, &leave);
         QVERIFY(!readout->isShown());

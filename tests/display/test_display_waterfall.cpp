@@ -238,6 +238,27 @@ private slots:
         QVERIFY(f_->waterfall->yAxis->rangeReversed());
     }
 
+    // History changed during a run: the restart that follows gives the
+    // "sweeps ago" axis the new depth at once, before the next update (as the
+    // 3D surface gets it).
+    void historyChangeDuringARunSetsTheAxisAtOnce_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("deeper") << 80 << 200;
+        QTest::newRow("shallower") << 80 << 20;
+    }
+    void historyChangeDuringARunSetsTheAxisAtOnce() {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        f_->memBox->setValue(before);
+        SweepData d(1'000'000, 2'000'000, 10, before, -60);
+        f_->runStart(d);
+        f_->update(d);
+        f_->memBox->setValue(after);
+        f_->restart(SweepData(1'000'000, 2'000'000, 10, after));
+        QCOMPARE(f_->waterfall->yAxis->range(), QCPRange(0, after));
+    }
+
     // A carrier one reading wide, laid out as the instrument sends it, shows
     // in the waterfall in the screen column of its trace peak: at either end
     // of the span, mirrored by a mixer, and zoomed.

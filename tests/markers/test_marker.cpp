@@ -10,6 +10,7 @@
 #include "display/AnchoredText.h"
 #include "display/InfiniteLine.h"
 #include "display/Limit.h"
+#include "display/MarkerKeys.h"
 #include "display/TextBox.h"
 #include "markers/MarkerFixture.h"
 #include "sweep/SweepBuffers.h"
@@ -50,6 +51,8 @@ private slots:
     void readoutOfASweepFromZeroHz();
     void zeroSpanKeepsFrequencies();
     void readsTheTraceModelAndTheLimits();
+    void arrowKeysStepTheSelectedMarker_data();
+    void arrowKeysStepTheSelectedMarker();
 
 private:
     test::TempHome home_;
@@ -617,6 +620,76 @@ void TestMarker::readsTheTraceModelAndTheLimits() {
     fx.setType(0, "Min");
     m1.refresh();
     QVERIFY(m1.dBm > -90);
+}
+
+// The keyboard: a press on M2's line selects it; with the graph focused,
+// Left and Right step it one reading of its trace (Shift: ten), stopping at
+// the ends, and the readout follows with the level read there. The sweep is
+// scanraw 100000000 120010000 2001 (points 10 kHz apart) with a carrier
+// every 10th point, so a wrong step reads the wrong level. With an external
+// mixer's LO above the range the keys fall: Right still moves right.
+void TestMarker::arrowKeysStepTheSelectedMarker_data() {
+    QTest::addColumn<bool>("falling");
+    QTest::addColumn<double>("fromHz");
+    QTest::addColumn<QList<int>>("keys");  // Qt key codes, negative with Shift
+    QTest::addColumn<double>("toHz");
+    const QList<int> right{Qt::Key_Right}, left{Qt::Key_Left};
+    QTest::newRow("right one reading") << false << 105e6 << right << 105.01e6;
+    QTest::newRow("left one reading") << false << 105e6 << left << 104.99e6;
+    QTest::newRow("shift right: ten") << false << 105e6 << QList<int>{-Qt::Key_Right} << 105.1e6;
+    QTest::newRow("shift left twice") << false << 105e6 << QList<int>{-Qt::Key_Left, -Qt::Key_Left} << 104.8e6;
+    QTest::newRow("there and back") << false << 105e6 << QList<int>{Qt::Key_Right, -Qt::Key_Right, Qt::Key_Left}
+                                    << 105.1e6;
+    QTest::newRow("stops at the last reading") << false << 119.98e6 << QList<int>{-Qt::Key_Right} << 120e6;
+    QTest::newRow("stops at the first reading") << false << 100.02e6 << QList<int>{-Qt::Key_Left} << 100e6;
+    QTest::newRow("mixer, falling keys: right") << true << 105e6 << right << 105.01e6;
+    QTest::newRow("mixer, falling keys: shift left") << true << 105e6 << QList<int>{-Qt::Key_Left} << 104.9e6;
+}
+
+void TestMarker::arrowKeysStepTheSelectedMarker() {
+    QFETCH(bool, falling);
+    QFETCH(double, fromHz);
+    QFETCH(QList<int>, keys);
+    QFETCH(double, toHz);
+    Fixture fx;
+    for (int t : {0, 1}) {
+        flatSweep(fx.f[t], fx.l[t]);
+        for (int i = 0; i < fx.l[t].size(); ++i) fx.l[t][i] = i % 10 == 0 ? -40 - i / 100.0 : -100;
+        if (falling) {
+            std::reverse(fx.f[t].begin(), fx.f[t].end());
+            std::reverse(fx.l[t].begin(), fx.l[t].end());
+        }
+    }
+    fx.makeMarkers();
+    MarkerKeys keysOf(fx.graph, {fx.v[0].get(), fx.v[1].get(), fx.v[2].get(), fx.v[3].get()});
+    fx.window.resize(900, 560);
+    fx.graph->setGeometry(0, 0, 800, 500);
+    fx.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fx.window));
+    Marker &m2 = *fx.m[1];
+    m2.moveTo(fromHz);
+    fx.graph->replot();
+    // A press on the line (no drag) selects M2 and gives the graph the keys.
+    const QPoint on(int(fx.graph->xAxis->coordToPixel(m2.position())), fx.graph->axisRect()->center().y());
+    QTest::mousePress(fx.graph, Qt::LeftButton, Qt::NoModifier, on);
+    QTest::mouseRelease(fx.graph, Qt::LeftButton, Qt::NoModifier, on);
+    QCOMPARE(keysOf.selected(), fx.v[1].get());
+    QTRY_VERIFY(fx.graph->hasFocus());
+    const double m1Before = fx.m[0]->position();
+    for (int k : keys) QTest::keyClick(fx.graph, Qt::Key(std::abs(k)), k < 0 ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(m2.frequency(), toHz);
+    const int i = indexOf(toHz);
+    const double level = i % 10 == 0 ? -40 - i / 100.0 : -100;
+    QVERIFY2(m2.readout().endsWith(QString::number(level, 'f', 1) + "dBm"), qPrintable(m2.readout()));
+    QVERIFY2(m2.readout().contains(QString::number(toHz / 1e6, 'f', 4)), qPrintable(m2.readout()));
+    QCOMPARE(fx.v[1]->line->position(), toHz);
+    QCOMPARE(fx.m[0]->position(), m1Before);  // only the selected marker moves
+
+    // Escape ends the selection: the arrows move nothing then.
+    QTest::keyClick(fx.graph, Qt::Key_Escape);
+    QCOMPARE(keysOf.selected(), nullptr);
+    QTest::keyClick(fx.graph, Qt::Key_Right);
+    QCOMPARE(m2.frequency(), toHz);
 }
 
 QTEST_MAIN(TestMarker)
