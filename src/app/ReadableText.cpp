@@ -57,7 +57,10 @@ void ReadableText::fit(QWidget *w) {
 bool ReadableText::eventFilter(QObject *watched, QEvent *event) {
     // A new style sheet arrives as a style change, first at the widget that
     // got it, then at each of its children, after the style has applied it.
-    if (event->type() == QEvent::StyleChange && watched->isWidgetType()) fit(static_cast<QWidget *>(watched));
+    // A child made later (the list a drop-down opens, made when it first
+    // opens) gets the style sheet when it is polished.
+    if ((event->type() == QEvent::StyleChange || event->type() == QEvent::Polish) && watched->isWidgetType())
+        fit(static_cast<QWidget *>(watched));
     return false;
 }
 

@@ -194,7 +194,7 @@ void Application::wireDisplay() {
         // Settings with a span: the axis is a frequency axis again at once
         // (stopped, no data of theirs will come to say so), and the markers
         // and their readouts with it.
-        if (b > a && spectrum->zeroSpan()) {
+        if (b > a && spectrum && spectrum->zeroSpan()) {
             spectrum->leaveZeroSpan();
             refreshMarkers(markers);
         }

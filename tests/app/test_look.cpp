@@ -3,6 +3,7 @@
 // the next start, and stored texts the list does not know. Text on the
 // coloured backgrounds of some controls stays readable in every look.
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -172,6 +173,36 @@ private slots:
         spin->setStyleSheet(QStringLiteral("background-color: ;"));
         QCOMPARE(text(box, QPalette::ButtonText), darkPalette().color(QPalette::ButtonText));
         QCOMPARE(text(field), darkPalette().color(QPalette::Text));
+        qApp->removeEventFilter(&guard);
+    }
+
+    // A trace-type list opened on its trace's colour (yellow) reads black,
+    // in both looks: the list is made when it first opens, after the
+    // colour was given.
+    void openedListReadsOnItsColour_data() {
+        QTest::addColumn<QString>("look");
+        QTest::newRow("dark") << "Dark";
+        QTest::newRow("light") << "Light";
+    }
+    void openedListReadsOnItsColour() {
+        QFETCH(QString, look);
+        ReadableText guard;
+        qApp->installEventFilter(&guard);
+        applyLook(lookFromText(look));
+        QWidget panel;
+        auto *layout = new QHBoxLayout(&panel);
+        auto *box = new QComboBox;
+        box->addItems({QStringLiteral("Normal"), QStringLiteral("Average"), QStringLiteral("Max")});
+        layout->addWidget(box);
+        box->setStyleSheet(QStringLiteral("background-color: 'yellow';"));
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->palette().color(QPalette::Text), QColor(Qt::black));
+        QCOMPARE(list->viewport()->palette().color(QPalette::Text), QColor(Qt::black));
+        box->hidePopup();
         qApp->removeEventFilter(&guard);
     }
 
