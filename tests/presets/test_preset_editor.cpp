@@ -386,12 +386,17 @@ private slots:
     // Add leaves it), then the editor closed any way: the table is as it was,
     // and the band list offers nothing new.
     void addThenDeleteStoresNothing_data() {
+        QTest::addColumn<QString>("editEnds");  // how the empty name's edit ends
         QTest::addColumn<QString>("close");
-        QTest::newRow("Escape") << "Escape";
-        QTest::newRow("close button") << "close button";
-        QTest::newRow("accepted") << "accepted";
+        QTest::newRow("focus to Delete, Escape") << "focus" << "Escape";
+        QTest::newRow("focus to Delete, close button") << "focus" << "close button";
+        QTest::newRow("focus to Delete, accepted") << "focus" << "accepted";
+        // Return ends an edit with a submit of the model's rows.
+        QTest::newRow("Return, Escape") << "Return" << "Escape";
+        QTest::newRow("Tab, close button") << "Tab" << "close button";
     }
     void addThenDeleteStoresNothing() {
+        QFETCH(QString, editEnds);
         QFETCH(QString, close);
         test::RunningApp r;
         const QString before = storedPresets(r);
@@ -399,8 +404,13 @@ private slots:
         const int bandsListed = bandBox->count();
         Editor e(r);
         e.click("addPs");
-        QVERIFY2(editorOf(e.freqTable), "Add opens the new row's name");
-        // A click moves the focus to the button first, which ends the edit.
+        QWidget *nameEditor = editorOf(e.freqTable);
+        QVERIFY2(nameEditor, "Add opens the new row's name");
+        if (editEnds == "Return") QTest::keyClick(nameEditor, Qt::Key_Return);
+        if (editEnds == "Tab") QTest::keyClick(nameEditor, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QCOMPARE(storedPresets(r), before);
+        // A click moves the focus to the button first, which ends an edit still open.
         auto *del = control<QAbstractButton>(e.d, "deletePs");
         del->setFocus(Qt::MouseFocusReason);
         QTest::mouseClick(del, Qt::LeftButton);
@@ -415,7 +425,12 @@ private slots:
 
     // A new row with a name but no frequency is not stored when the editor
     // closes; a box says so (the name typed is not silently lost).
-    void namedRowWithoutFrequencyIsNotStored_data() { addThenDeleteStoresNothing_data(); }
+    void namedRowWithoutFrequencyIsNotStored_data() {
+        QTest::addColumn<QString>("close");
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("close button") << "close button";
+        QTest::newRow("accepted") << "accepted";
+    }
     void namedRowWithoutFrequencyIsNotStored() {
         QFETCH(QString, close);
         test::RunningApp r;
