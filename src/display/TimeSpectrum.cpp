@@ -263,9 +263,14 @@ void TimeSpectrum::createTimeSpectrum(const QVector<double> &frequencies, const 
     graph_->removeCustomItems();  // deletes the old grid plane
     plane_ = nullptr;
 
+    // A new depth or width (History changed during a run) moves the middle
+    // of the history axis: the camera keeps looking where it did relative to
+    // it, so that the surface does not slide into a corner.
+    const double centreBefore = historyCentre();
     points_ = history.cols();
     rows_ = history.rows();
     columns_ = surfaceColumns(points_);
+    camera_.centre.setX(float(camera_.centre.x() + historyCentre() - centreBefore));
     keys_ = frequencies;
     const int n = points_;
     // World box: frequency (Q3D x), height (Q3D y), history (Q3D z).
@@ -310,6 +315,7 @@ void TimeSpectrum::createTimeSpectrum(const QVector<double> &frequencies, const 
     plane_->setShadowCasting(false);
     graph_->addCustomItem(plane_);
     applyGridVisibility();
+    applyCamera();  // the target is placed by the new axis ranges
 }
 
 void TimeSpectrum::push(const HistoryView &history, double offset) {
@@ -385,6 +391,7 @@ void TimeSpectrum::drawHistory(const QVector<double> &frequencies, const QVector
     hasPending_ = false;
     pending_ = HistoryView();
     push(history, kUpdateOffset);
+    sincePush_.invalidate();  // nor is the next display update held back
 }
 
 void TimeSpectrum::updateTimeSpectrum(const QVector<double> &keys, const HistoryView &history) {

@@ -126,11 +126,13 @@ private slots:
         f_->update(d);  // spectrum page: the surface is not fed
         QCOMPARE(ts().pushes(), pushes);
         QCOMPARE(item(0, 0).y(), surfacePlacement(0, 0, 10, 100).z());
-        ts().showView3D();
+        ts().showView3D();  // coming into view, it draws the history held
         QVERIFY(ts().view3DShown());
+        QCOMPARE(ts().pushes(), pushes + 1);
+        QCOMPARE(item(0, 0).y(), surfacePlacement(0, 0, 10 + 120, 100).z());
         d.fillRow(0, -50);
         f_->update(d);
-        QCOMPARE(ts().pushes(), pushes + 1);
+        QCOMPARE(ts().pushes(), pushes + 2);
         QCOMPARE(item(0, 0).y(), surfacePlacement(0, 0, -50 + 120, 100).z());
         QCOMPARE(item(3, 0).y(), surfacePlacement(0, 0, -100 + 120, 100).z());
         ts().showViewNormal();
@@ -268,6 +270,12 @@ private slots:
         ts().reset3D();
         const QVector3D again = ts().graph()->scene()->activeCamera()->target();
         QVERIFY(std::abs(again.x()) < 0.05 && std::abs(again.z()) < 0.05);
+        // History changed during the run (a restart with another depth, no
+        // reset): still on the middle.
+        f_->restart(SweepData(88'000'000, 108'000'000, points, rows == 1000 ? 50 : 1000));
+        const QVector3D after = ts().graph()->scene()->activeCamera()->target();
+        QVERIFY2(std::abs(after.x()) < 0.05 && std::abs(after.z()) < 0.05,
+                 qPrintable(QString("target %1, %2").arg(after.x()).arg(after.z())));
     }
 
     void cameraOperations_data() {

@@ -666,6 +666,8 @@ void TestMarker::arrowKeysStepTheSelectedMarker() {
     fx.graph->setGeometry(0, 0, 800, 500);
     fx.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fx.window));
+    QApplication::setActiveWindow(&fx.window);  // as the window manager does for a click
+    QVERIFY(QTest::qWaitForWindowActive(&fx.window));
     Marker &m2 = *fx.m[1];
     m2.moveTo(fromHz);
     fx.graph->replot();

@@ -361,7 +361,9 @@ private slots:
             d->setTextValue(QStringLiteral("Fixed one"));
             d->accept();
         });
+        r.pops.requests.clear();
         clickOnMain(r, "addFix");
+        QVERIFY2(r.pops.requests.isEmpty(), qPrintable(r.pops.messages().join(" | ")));
         QVERIFY(asked.done());
         QCOMPARE(presetCount(r), before + 2);
         QCOMPARE(r.scalar("SELECT COUNT(*) FROM frequencies WHERE name IN ('Mine', 'Fixed one')").toInt(), 2);
@@ -388,12 +390,17 @@ private slots:
     void addThenDeleteStoresNothing_data() {
         QTest::addColumn<QString>("editEnds");  // how the empty name's edit ends
         QTest::addColumn<QString>("close");
-        QTest::newRow("focus to Delete, Escape") << "focus" << "Escape";
-        QTest::newRow("focus to Delete, close button") << "focus" << "close button";
-        QTest::newRow("focus to Delete, accepted") << "focus" << "accepted";
+        QTest::newRow("focus to Delete, Escape") << "focus"
+                                                 << "Escape";
+        QTest::newRow("focus to Delete, close button") << "focus"
+                                                       << "close button";
+        QTest::newRow("focus to Delete, accepted") << "focus"
+                                                   << "accepted";
         // Return ends an edit with a submit of the model's rows.
-        QTest::newRow("Return, Escape") << "Return" << "Escape";
-        QTest::newRow("Tab, close button") << "Tab" << "close button";
+        QTest::newRow("Return, Escape") << "Return"
+                                        << "Escape";
+        QTest::newRow("Tab, close button") << "Tab"
+                                           << "close button";
     }
     void addThenDeleteStoresNothing() {
         QFETCH(QString, editEnds);

@@ -436,6 +436,8 @@ void TestToolsSdCard::cancelDuringATransfer() {
     QTemporaryDir target;
     rig.answers = QStringList{target.path()};
     QVERIFY(rig.select(QStringLiteral("SA_261215_142233.bmp")));  // 460 kB: over a second at 400 kB/s
+    // Chosen in the wired list, the file is shown first; Save waits for that.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && !rig.browser->shownFile().isEmpty(), kWait);
 
     rig.w().download->click();
     QVERIFY(rig.w().cancelTransfer->isEnabled());
@@ -454,6 +456,7 @@ void TestToolsSdCard::cancelDuringATransfer() {
 
     // The line is clean again: the next file comes whole.
     QVERIFY(rig.select(QStringLiteral("empty.txt")));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle() && rig.w().picture->text() == QStringLiteral("(empty file)"), kWait);
     rig.w().download->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), kWait);
     QCOMPARE(everything(target.path()), QStringList{"empty.txt"});
