@@ -357,6 +357,7 @@ private slots:
         QVERIFY(startEditor);
         QTest::keyClick(startEditor, Qt::Key_A, Qt::ControlModifier);
         typeIntoEditor(e.freqTable, QStringLiteral("145.5"));
+        QTRY_VERIFY(!editorOf(e.freqTable));  // Return stores the cell (and the row, now whole) when it is handled
         test::OnModal<QInputDialog> asked([](QInputDialog *d) {
             d->setTextValue(QStringLiteral("Fixed one"));
             d->accept();
@@ -445,6 +446,7 @@ private slots:
         Editor e(r);
         e.click("addPs");
         typeIntoEditor(e.freqTable, QStringLiteral("Repeater"));
+        QTRY_VERIFY(!editorOf(e.freqTable));
         closeEditor(e.d, close);
         QCoreApplication::processEvents();
         QCOMPARE(storedPresets(r), before);
