@@ -369,6 +369,7 @@ void Application::createPresets() {
     p.neg25Line = control<QCheckBox>(windows.settings, "neg25Line");
     p.zeroLine = control<QCheckBox>(windows.settings, "zeroLine");
     p.plus6Line = control<QCheckBox>(windows.settings, "plus6Line");
+    p.pool = &threadpool;
     presets = new BandSelection(p, *models, *link, markerViews, this);
     presets->setMixer = [this](double loHz, double maxF) { sweep->isMixerMode(loHz, maxF); };
     presets->frequencyChanged = [this](bool centre) { sweep->freq_changed(centre); };

@@ -261,6 +261,7 @@ std::optional<QSqlDatabase> connect(const QString &dbFile, const QString &con, i
     // Another version has other tables: only a copy of ours is compared.
     if (fetchVersion(db) == target) checkTables(db, dbFile, paths, prompts);
     checkWritable(db, prompts);
+    if (fetchVersion(db) == target) addIndexes(db);
     return db;
 }
 
@@ -300,6 +301,15 @@ void checkTables(QSqlDatabase &db, const QString &dbFile, const ConfigPaths &pat
                 .arg(path, lacking.join(QLatin1String(", ")), error),
             Prompts::Kind::Critical);
     }
+}
+
+void addIndexes(const QSqlDatabase &db) {
+    // The preset lists are sorted by start frequency; with tens of thousands
+    // of presets, sorting them all before the first rows can show costs a
+    // noticeable part of a second at every start and every filter change.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS frequencies_by_start ON frequencies (startF)")))
+        qDebug().noquote() << "addIndexes():" << q.lastError().text();
 }
 
 void checkWritable(const QSqlDatabase &db, const Prompts &prompts) {

@@ -36,7 +36,8 @@ QString getPath(const QString &dbName, const ConfigPaths &paths);
 // Registers (or reuses) the QSQLITE connection `con`, locates dbFile with
 // getPath, opens it, logs "{F} open: True  Connection = \"{con}\"", runs the
 // version check (checkVersion) against `target`, then checkTables and
-// checkWritable. Questions and notices go to `prompts`.
+// checkWritable, and adds the indexes (addIndexes). Questions and notices
+// go to `prompts`.
 // Returns no connection, after a log line and a pop-up, when
 //  - the file vanished after locating ("Database file is missing"), or
 //  - it exists but cannot be opened or read (corrupt, no permission) and the
@@ -78,6 +79,10 @@ QStringList repairTables(QSqlDatabase &db, const QString &shipped, QString *erro
 // be written is reported once, so that the user knows changes are not kept.
 void checkTables(QSqlDatabase &db, const QString &dbFile, const ConfigPaths &paths, const Prompts &prompts);
 void checkWritable(const QSqlDatabase &db, const Prompts &prompts);
+// Part of connect() on a database of the expected version: the index that
+// lets the preset lists (ordered by start frequency) show their first rows
+// without sorting the whole table. Nothing happens on a read-only file.
+void addIndexes(const QSqlDatabase &db);
 
 // `wanted` when no file has that name, else the first free of wanted.1,
 // wanted.2, ... Used for set-aside files, which must never overwrite an

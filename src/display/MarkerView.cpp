@@ -162,6 +162,8 @@ void MarkerView::addFreqMarker(double freq, const QString &colour, const QString
     replot();
 }
 
+QCustomPlot *MarkerView::graph() const { return graph_; }
+
 void MarkerView::delFreqMarkers() {
     const bool any = !fifo.isEmpty();
     while (!fifo.isEmpty()) delete fifo.dequeue();

@@ -69,6 +69,7 @@ public:
     bool isSelected() const { return selected_; }
 
     Marker &marker() const { return marker_; }
+    QCustomPlot *graph() const;  // the spectrum graph the lines are on
     QComboBox *typeBox() const { return controls_.type; }
     QSpinBox *traceBox() const { return controls_.trace; }
     QSpinBox *rankBox() const { return controls_.track; }

@@ -10,9 +10,15 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QThreadPool>
 #include <QTimer>
 #include <cmath>
+#include <qcustomplot.h>
 
 #include "base/Log.h"
 #include "base/PopUp.h"
@@ -26,8 +32,19 @@
 #include "markers/Marker.h"
 #include "presets/PresetLabelLook.h"
 #include "presets/PresetMath.h"
+#include "sweep/Worker.h"
 
 namespace orvanta {
+
+namespace {
+// Where a preset line's label sits until the user drags it: near the top for
+// a band edge; near the bottom for a fixed marker, at the very bottom when
+// the labels of fixed markers stand upright (labels fully checked).
+double defaultLabelPlace(presets::PresetEdge::Kind kind, Qt::CheckState labels) {
+    if (kind != presets::PresetEdge::Kind::Fixed) return 0.97;
+    return labels == Qt::Checked ? 0 : 0.04;
+}
+}  // namespace
 
 BandSelection::BandSelection(const PresetWidgets &widgets, ConfigModels &models, InstrumentLink &link,
                              std::array<MarkerView *, 4> markers, QObject *parent)
@@ -63,6 +80,10 @@ BandSelection::BandSelection(const PresetWidgets &widgets, ConfigModels &models,
     // Changes stored through the editor's models reach the main screen.
     connect(models_.bands->tm, &CustomTableModel::stored, this, &BandSelection::presetsChanged);
     connect(models_.bandstype->tm, &CustomTableModel::stored, this, &BandSelection::typesChanged);
+    // The lines within the graph's range are drawn: a new range, new lines.
+    if (m_[0] && m_[0]->graph())
+        connect(m_[0]->graph()->xAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,
+                &BandSelection::rangeChanged);
 }
 
 void BandSelection::connectPassive() {
@@ -103,20 +124,29 @@ void BandSelection::mainFilter(const QString &typeName) {
 
 void BandSelection::showBandOfSweep() {
     if (!w_.band_box || !w_.start_freq) return;
-    ModelView &list = *models_.bandselect;
-    list.unlimited();
+    // The list's own rows, in its order, read with a forward-only query of
+    // its own statement: a type of tens of thousands of presets is not
+    // loaded into the list (and its drop-down) for this.
+    QSqlTableModel *list = models_.bandselect->tm;
     QList<presets::Stored> stored;
-    for (int r = 0; r < list.tm->rowCount(); ++r) {
-        const QSqlRecord rec = list.tm->record(r);
-        stored << presets::Stored{rec.value(QStringLiteral("startF")), rec.value(QStringLiteral("stopF"))};
-    }
+    QSqlQuery q(list->database());
+    q.setForwardOnly(true);
+    const QString statement = list->query().lastQuery();
+    // Of the rows the list selects, only the two frequencies.
+    const int from = statement.indexOf(QLatin1String(" FROM "));
+    const QString table = list->database().driver()->escapeIdentifier(list->tableName(), QSqlDriver::TableName);
+    if (statement.startsWith(QLatin1String("SELECT ")) && from > 0 &&
+        q.exec(QStringLiteral("SELECT %1.\"startF\", %1.\"stopF\"").arg(table) + statement.mid(from)))
+        while (q.next()) stored << presets::Stored{q.value(0), q.value(1)};
     presets::Sweep sweep;
     sweep.startMHz = w_.start_freq->value();
     sweep.stopMHz = w_.stop_freq->value();
     sweep.centreMHz = w_.centre_freq->value();
     sweep.toleranceMHz = 0.5 * std::pow(10.0, -w_.start_freq->decimals());
+    const int row = presets::presetOfSweep(stored, sweep);
+    while (row >= list->rowCount() && list->canFetchMore()) list->fetchMore();
     const QSignalBlocker quiet(w_.band_box);
-    w_.band_box->setCurrentIndex(presets::presetOfSweep(stored, sweep));
+    w_.band_box->setCurrentIndex(row);
 }
 
 void BandSelection::presetsChanged() {
@@ -149,12 +179,11 @@ void BandSelection::refresh() {
     }
     // Names of types and colours come from joins: read the presets again.
     models_.bandselect->refreshRelations();
-    models_.presetmarker->refreshRelations();
     {
         const QSignalBlocker quiet(w_.band_box);
         models_.bandselect->tm->select();
     }
-    models_.presetmarker->tm->select();
+    linesStale_ = true;
     showBandOfSweep();
     freqMarkers();
 }
@@ -229,47 +258,113 @@ bool BandSelection::addFixed() {
 }
 
 void BandSelection::freqMarkers() {
+    if (linesStale_) readPresetLines();
+    drawPresetLines();
+}
+
+void BandSelection::readPresetLines() {
+    linesStale_ = false;
+    const int generation = ++linesRead_;
+    const QSqlDatabase db = models_.presetmarker->tm->database();
+    const QString file = db.databaseName();
+    // A table of tens of thousands of presets takes a tenth of a second to
+    // read: on the pool, over a connection of its own, while the window
+    // goes on; the lines follow when it is there. (A database in memory has
+    // no second connection: read at once.)
+    if (!w_.pool || file.isEmpty() || file == QLatin1String(":memory:")) {
+        linesArrived(generation, presets::presetLines(presets::storedPresets(db)));
+        return;
+    }
+    w_.pool->start(new Worker(QStringLiteral("presetLines"), [this, generation, file] {
+        presets::PresetLineTable table = presets::presetLines(presets::storedPresets(file));
+        // The pool is waited for before this object goes.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, table = std::move(table)]() mutable { linesArrived(generation, std::move(table)); },
+            Qt::QueuedConnection);
+    }));
+}
+
+void BandSelection::linesArrived(int generation, presets::PresetLineTable table) {
+    if (generation != linesRead_) return;  // a newer read is on its way
+    keepDraggedLabels();
+    presets::carryLabelPlaces(lines_, &table);
+    lines_ = std::move(table);
+    // One line per preset that cannot be drawn, as many as a reader can use.
+    constexpr int kLogged = 10;
+    for (int i = 0; i < lines_.valueErrors && i < kLogged; ++i) logLine(text::markerValueError());
+    if (lines_.valueErrors > kLogged)
+        logLine(QStringLiteral("freqMarkers(): value error in %1 more presets").arg(lines_.valueErrors - kLogged));
+    drawnFirst_.clear();  // the places are kept: the old indexes mean nothing now
+    drawnSecond_.clear();
+    drawPresetLines();
+}
+
+void BandSelection::rangeChanged() {
+    if (redrawQueued_) return;
+    // A drag or a wheel turn changes the range many times between two
+    // repaints: the lines follow once per turn of the event loop.
+    redrawQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        redrawQueued_ = false;
+        drawPresetLines();
+    });
+}
+
+void BandSelection::keepDraggedLabels() {
+    // A label the user moved along its line keeps its place when the line
+    // leaves the view and comes back.
+    const auto labels = Qt::CheckState(labelsDrawn_);
+    const auto keep = [labels](MarkerView *m, const QVector<int> &drawn, QVector<presets::PresetEdge> &edges) {
+        if (labels == Qt::Unchecked) return;
+        for (int i = 0; i < drawn.size() && i < m->fifo.size(); ++i) {
+            presets::PresetEdge &e = edges[drawn.at(i)];
+            const double place = m->fifo.at(i)->labelPlace();
+            e.labelPlace = place == defaultLabelPlace(e.kind, labels) ? -1 : place;
+        }
+    };
+    keep(m_[0], drawnFirst_, lines_.first);
+    keep(m_[1], drawnSecond_, lines_.second);
+}
+
+void BandSelection::drawPresetLines() {
     MarkerView *m1 = m_[0], *m2 = m_[1];
+    keepDraggedLabels();
     m1->delFreqMarkers();
     m2->delFreqMarkers();
+    drawnFirst_.clear();
+    drawnSecond_.clear();
     if (!w_.presetMarker || !w_.presetMarker->isChecked()) return;
     const Qt::CheckState labels = w_.presetLabel ? w_.presetLabel->checkState() : Qt::Unchecked;
     const bool labelled = labels != Qt::Unchecked;
-    ModelView &pm = *models_.presetmarker;
-    pm.unlimited();
-    for (int r = 0; r < pm.tm->rowCount(); ++r) {
-        const QSqlRecord rec = pm.tm->record(r);
-        const QVariant startF = rec.value(QStringLiteral("startF"));
-        const QVariant stopF = rec.value(QStringLiteral("stopF"));
-        const QString colour = rec.value(QStringLiteral("colour")).toString();
-        const QString name = rec.value(QStringLiteral("name")).toString();
-        bool ok = false;
-        const double start = startF.toString().toDouble(&ok);
-        if (!ok || !std::isfinite(start)) {
-            logLine(text::markerValueError());
-            continue;
+    labelsDrawn_ = labels;
+    QCustomPlot *graph = m1->graph();
+    const QCPRange range = graph->xAxis->range();
+    // One line per three pixel columns at most: denser lines cannot be told
+    // apart, and a view over thousands of presets would cost a repaint each.
+    constexpr int kPixelsPerLine = 3;
+    const int columns = qMax(1, graph->axisRect()->width() / kPixelsPerLine);
+    drawnFirst_ = presets::edgesToDraw(lines_.first, range.lower, range.upper, columns);
+    for (int i : drawnFirst_) {
+        const presets::PresetEdge &e = lines_.first.at(i);
+        const bool fixed = e.kind == presets::PresetEdge::Kind::Fixed;
+        m1->addFreqMarker(e.hz, e.colour, e.name, !fixed, labelled);
+        if (fixed && labels == Qt::Checked && m1->lastPreset) {
+            m1->lastPreset->setLabelRotation(90);
+            m1->lastPreset->setLabelPlace(0);
         }
-        if (presets::isFixed(stopF)) {
-            if (rec.value(QStringLiteral("visible")).toInt() == 0) continue;
-            m1->addFreqMarker(start, colour, name, false, labelled);
-            if (labels == Qt::Checked && m1->lastPreset) {
-                m1->lastPreset->setLabelRotation(90);
-                m1->lastPreset->setLabelPlace(0);
-            }
-        } else if (presets::isBand(startF, stopF)) {
-            bool okStop = false;
-            const double stop = stopF.toString().toDouble(&okStop);
-            if (!okStop || !std::isfinite(stop)) {
-                logLine(text::markerValueError());
-                continue;
-            }
-            m1->addFreqMarker(start, colour, name, true, labelled);
-            m2->addFreqMarker(stop, colour, name, true, labelled);
-        }
+        if (labelled && e.labelPlace >= 0 && m1->lastPreset) m1->lastPreset->setLabelPlace(e.labelPlace);
+    }
+    drawnSecond_ = presets::edgesToDraw(lines_.second, range.lower, range.upper, columns);
+    for (int i : drawnSecond_) {
+        const presets::PresetEdge &e = lines_.second.at(i);
+        m2->addFreqMarker(e.hz, e.colour, e.name, true, labelled);
+        if (labelled && e.labelPlace >= 0 && m2->lastPreset) m2->lastPreset->setLabelPlace(e.labelPlace);
     }
 }
 
 void BandSelection::setPreferences() {
+    linesStale_ = true;  // the editor closed: whatever it stored is drawn
     models_.checkboxes->submitMapper();
     models_.bands->storePending();  // a row that cannot be stored stays out of the table
     if (moveThreshold && w_.peakThreshold) moveThreshold(w_.peakThreshold->value());

@@ -4,11 +4,14 @@
 #include <functional>
 #include <optional>
 
+#include "presets/PresetLines.h"
+
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QSpinBox;
+class QThreadPool;
 class QWidget;
 
 namespace orvanta {
@@ -31,6 +34,9 @@ struct PresetWidgets {
     // settings dialog
     QSpinBox *peakThreshold = nullptr;
     QCheckBox *neg25Line = nullptr, *zeroLine = nullptr, *plus6Line = nullptr;
+    // Where the preset lines are read from the database (waited for before
+    // the BandSelection goes); null: on the GUI thread.
+    QThreadPool *pool = nullptr;
 };
 
 // Band selection on the main screen, the preset marker lines and the
@@ -62,6 +68,10 @@ public:
     // holds a row that cannot be stored yet. False when nothing was stored.
     bool addBand();
     bool addFixed();
+    // Redraws the preset marker lines: those within the main graph's range
+    // (at most one per three pixel columns), read from the database again
+    // when the presets changed since. The lines follow the graph's range by
+    // themselves.
     void freqMarkers();
     void setPreferences();
     // Shows in band_box the preset the sweep is on (or nothing), applying nothing.
@@ -78,9 +88,22 @@ public:
 private:
     void refresh();
     bool editorRowStored();
+    void readPresetLines();
+    void linesArrived(int generation, presets::PresetLineTable table);
+    void drawPresetLines();
+    void rangeChanged();
+    void keepDraggedLabels();
 
     PresetWidgets w_;
     bool presetsDirty_ = false, typesDirty_ = false;
+    presets::PresetLineTable lines_;
+    bool linesStale_ = true;     // read the presets again at the next redraw
+    int linesRead_ = 0;          // reads started; only the last one's result is drawn
+    bool redrawQueued_ = false;  // a range change waits for the event loop
+    int labelsDrawn_ = 0;        // the labels' check state when the lines were drawn
+    // The edges (indexes into lines_) whose lines marker 1 and marker 2
+    // hold, in the order of their queues.
+    QVector<int> drawnFirst_, drawnSecond_;
     ConfigModels &models_;
     InstrumentLink &link_;
     std::array<MarkerView *, 4> m_;  // M1..M4 as drawn: the preset lines live on M1 and M2

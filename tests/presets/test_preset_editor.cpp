@@ -19,6 +19,7 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QtTest>
+#include <qcustomplot.h>
 
 #include "app/RunningApp.h"
 #include "configview/ConfigModels.h"
@@ -28,6 +29,8 @@
 #include "markers/Marker.h"
 #include "presets/BandSelection.h"
 #include "configview/ConfigTableDelegate.h"
+#include "configview/TableTransfer.h"
+#include "app/SweepPanel.h"
 
 using namespace orvanta;
 
@@ -123,7 +126,68 @@ class TestPresetEditor : public QObject {
     }
     static int presetCount(test::RunningApp &r) { return r.scalar("SELECT COUNT(*) FROM frequencies").toInt(); }
 
+    // The frequency fields set as the user sets them, then their handler.
+    static void tune(test::RunningApp &r, double centreMHz, double spanMHz) {
+        control<QDoubleSpinBox>(r.app->windows.main, "centre_freq")->setValue(centreMHz);
+        control<QDoubleSpinBox>(r.app->windows.main, "span_freq")->setValue(spanMHz);
+        r.app->sweep->freq_changed(true);
+    }
+    static QStringList lineNames(const MarkerView *m) {
+        QStringList out;
+        for (const InfiniteLine *l : m->fifo) out << l->labelText();
+        return out;
+    }
+
 private slots:
+    // A table of thousands of presets: only the lines within the graph's
+    // range are drawn, no more than one per three pixel columns, and they
+    // follow a change of the range; a label the user moved keeps its place.
+    void presetLinesFollowTheRange() {
+        test::RunningApp r;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("channels.csv");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("name,preset,startF,stopF,value,colour\r\n");
+            f.write("wide,Amateur,150000000,151000000,True,red\r\n");
+            for (int i = 0; i < 3000; ++i)  // every 10 kHz from 200 MHz
+                f.write(QStringLiteral("ch%1,Amateur,%2,0,True,lime\r\n").arg(i).arg(200000000 + i * 10000).toUtf8());
+        }
+        QVERIFY(importTable(*r.app->models->bands, path));
+        MarkerView *m1 = r.app->markerViews[0], *m2 = r.app->markerViews[1];
+        auto *graph = control<QCustomPlot>(r.app->windows.main, "graphWidget");
+        const auto inRange = [graph](const MarkerView *m) {
+            for (const InfiniteLine *l : m->fifo)
+                if (l->position() < graph->xAxis->range().lower || l->position() > graph->xAxis->range().upper)
+                    return false;
+            return true;
+        };
+
+        tune(r, 150.5, 2);
+        QTRY_COMPARE(lineNames(m1), QStringList{"wide"});
+        QCOMPARE(lineNames(m2), QStringList{"wide"});
+
+        // All 3000 in view: thinned, and none outside.
+        tune(r, 215, 30);
+        QTRY_VERIFY(lineNames(m1).contains("ch0"));
+        QVERIFY(inRange(m1) && inRange(m2));
+        QVERIFY(m2->fifo.isEmpty());
+        QVERIFY2(m1->fifo.size() <= graph->axisRect()->width() / 3, qPrintable(QString::number(m1->fifo.size())));
+        QVERIFY(m1->fifo.size() >= graph->axisRect()->width() / 3 - 1);
+
+        // A narrow view: exactly the presets in it.
+        tune(r, 200.03, 0.05);
+        QTRY_COMPARE(lineNames(m1), (QStringList{"ch1", "ch2", "ch3", "ch4", "ch5"}));
+        m1->fifo.at(2)->setLabelPlace(0.5);  // the user drags ch3's label
+        tune(r, 150.5, 2);
+        QTRY_COMPARE(lineNames(m1), QStringList{"wide"});
+        tune(r, 200.03, 0.05);
+        QTRY_COMPARE(lineNames(m1).value(2), QStringLiteral("ch3"));
+        QCOMPARE(m1->fifo.at(2)->labelPlace(), 0.5);
+        QCOMPARE(m1->fifo.at(1)->labelPlace(), 0.04);
+    }
+
     // At first start the band list names the band the stored sweep is on.
     void firstStartShowsTheSweepsBand() {
         test::RunningApp r;
