@@ -23,7 +23,7 @@ QString line(const QStringList &fields, QChar delimiter) {
     return out.join(delimiter) + QLatin1String("\r\n");
 }
 
-QList<QStringList> parse(const QString &text, QChar delimiter) {
+QList<QStringList> parse(const QString &text, QChar delimiter, int maxField) {
     QList<QStringList> records;
     QStringList record;
     QString current;
@@ -46,18 +46,22 @@ QList<QStringList> parse(const QString &text, QChar delimiter) {
         fieldWasQuoted = false;
     };
     const int n = text.size();
+    const int keep = maxField < 0 ? -1 : maxField + 1;
+    const auto add = [&current, keep](QChar c) {
+        if (keep < 0 || current.size() < keep) current += c;
+    };
     for (int i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         if (inQuotes) {
             if (c == QLatin1Char('"')) {
                 if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                    current += c;
+                    add(c);
                     ++i;
                 } else {
                     inQuotes = false;
                 }
             } else {
-                current += c;
+                add(c);
             }
             continue;
         }
@@ -68,11 +72,11 @@ QList<QStringList> parse(const QString &text, QChar delimiter) {
             endField();
         } else if (c == QLatin1Char('\n')) {
             endRecord();
-        } else if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) {
+        } else if (c == QLatin1Char('\r')) {
             endRecord();
-            ++i;
+            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;
         } else {
-            current += c;
+            add(c);
         }
     }
     if (!record.isEmpty() || !current.isEmpty() || fieldWasQuoted) endRecord();

@@ -304,7 +304,10 @@ bool ModelView::readCSV(const QString &fileName, QString *error, ImportReport *r
         if (error) *error = file.errorString();
         return false;
     }
-    return readCSVText(QString::fromUtf8(file.readAll()), error, report, progress, refused);
+    // Every byte, a NUL included: fromUtf8 of a byte array alone stops at
+    // the first NUL, and every row after it would be dropped unsaid.
+    const QByteArray bytes = file.readAll();
+    return readCSVText(QString::fromUtf8(bytes.constData(), bytes.size()), error, report, progress, refused);
 }
 
 bool ModelView::readCSVText(QString text, QString *error, ImportReport *report, const ImportProgress &progress,
@@ -312,7 +315,7 @@ bool ModelView::readCSVText(QString text, QString *error, ImportReport *report, 
     ImportReport scratch;
     ImportReport &r = report ? *report : scratch;
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);  // spreadsheet programs add a BOM
-    const QList<QStringList> records = csv::parse(text);
+    const QList<QStringList> records = csv::parse(text, QLatin1Char(','), kMaxImportField);
     if (records.isEmpty()) return true;
 
     ImportShape shape;
@@ -340,6 +343,14 @@ bool ModelView::readCSVText(QString text, QString *error, ImportReport *report, 
     keysOf(typeLookup, QStringLiteral("preset"), &shape.typeKeys, &shape.fallbackType);
     keysOf(colourLookup, QStringLiteral("colour"), &shape.colourKeys, &shape.fallbackColour);
     shape.defaultTypeName = importTypeName ? importTypeName() : QString();
+    shape.table = tm->tableName();
+    if (shape.table == QLatin1String("correction")) {
+        // The names the instrument's correction command takes, as the
+        // correction dialog lists them.
+        QSqlQuery names(db_);
+        if (names.exec(QStringLiteral("SELECT value FROM combo WHERE type = 'correction'")))
+            while (names.next()) shape.correctionTables << names.value(0).toString();
+    }
     if (!shape.typeKeys.contains(shape.defaultTypeName)) shape.defaultTypeName = shape.fallbackType;
 
     ImportPlan plan = planImport(records, shape);

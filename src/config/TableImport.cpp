@@ -6,7 +6,7 @@ namespace orvanta {
 
 namespace {
 
-enum class Kind { Ignore, Plain, Frequency, FrequencyKHz, TypeName, ColourName, Flag };
+enum class Kind { Ignore, Plain, Frequency, FrequencyKHz, TypeName, ColourName, Flag, TableName, Entry, Level };
 
 struct Target {
     int column = -1;  // model column
@@ -37,6 +37,30 @@ bool frequencyValue(const QString &text, double scale, QVariant *out, QString *w
     return true;
 }
 
+bool entryValue(const QString &text, QVariant *out, QString *why) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < 0 || n >= kCorrectionEntries) {
+        *why = QStringLiteral("\"%1\" is not an entry from 0 to %2").arg(text.trimmed()).arg(kCorrectionEntries - 1);
+        return false;
+    }
+    *out = n;
+    return true;
+}
+
+bool levelValue(const QString &text, QVariant *out, QString *why) {
+    bool ok = false;
+    const double db = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(db) || std::fabs(db) > kMaxCorrectionDb) {
+        *why = QStringLiteral("\"%1\" is not a level correction from -%2 to %2 dB")
+                   .arg(text.trimmed())
+                   .arg(kMaxCorrectionDb);
+        return false;
+    }
+    *out = db;
+    return true;
+}
+
 QVariant flagValue(const QString &text) {
     bool isInt = false;
     const qlonglong n = text.trimmed().toLongLong(&isInt);
@@ -62,6 +86,15 @@ ImportPlan planImport(const QList<QStringList> &records, const ImportShape &shap
     const int presetCol = shape.recordNames.indexOf(QStringLiteral("preset"));
     const int valueCol = shape.recordNames.indexOf(QStringLiteral("value"));
     const int startCol = shape.recordNames.indexOf(QStringLiteral("startF"));
+    const bool correction = shape.table == QLatin1String("correction");
+    // The columns without which a row means nothing: a preset's start
+    // frequency; every column of a correction entry.
+    QVector<int> required;
+    if (startCol >= 0) required << startCol;
+    if (correction)
+        for (const char *name : {"mode", "entry", "frequency", "dB"})
+            if (shape.tableNames.contains(QLatin1String(name)))
+                required << shape.tableNames.indexOf(QLatin1String(name));
 
     QVector<Target> targets(header.size());
     for (int f = 0; f < header.size(); ++f) {
@@ -80,6 +113,9 @@ ImportPlan planImport(const QList<QStringList> &records, const ImportShape &shap
         else if (name == QLatin1String("colour") && shape.relationColumns.contains(c)) t.kind = Kind::ColourName;
         else if (name == QLatin1String("value")) t.kind = Kind::Flag;
         else if (isFrequencyColumn(shape.tableNames.value(c))) t.kind = Kind::Frequency;
+        else if (correction && name == QLatin1String("mode")) t.kind = Kind::TableName;
+        else if (correction && name == QLatin1String("entry")) t.kind = Kind::Entry;
+        else if (correction && name == QLatin1String("dB")) t.kind = Kind::Level;
         else t.kind = Kind::Plain;
     }
     // A file none of whose columns belongs to this table (another table's
@@ -106,6 +142,7 @@ ImportPlan planImport(const QList<QStringList> &records, const ImportShape &shap
     }
     const qint64 defaultType = shape.typeKeys.value(shape.defaultTypeName, 1);
 
+    plan.report.read = records.size() - 1;
     plan.rows.reserve(records.size() - 1);
     for (int i = 1; i < records.size(); ++i) {
         const QStringList &row = records.at(i);
@@ -119,6 +156,15 @@ ImportPlan planImport(const QList<QStringList> &records, const ImportShape &shap
             const int slot = slotOf.value(t.column);
             QVariant v = text.isEmpty() ? QVariant(QVariant::String) : QVariant(text);
             QString why;
+            // Say the column, never the field: it may be huge or unreadable.
+            if (text.size() > kMaxImportField) {
+                problems << QStringLiteral("%1 is longer than %2 characters").arg(header.at(f)).arg(kMaxImportField);
+                continue;
+            }
+            if (text.contains(QChar(0))) {
+                problems << QStringLiteral("%1 holds a NUL byte").arg(header.at(f));
+                continue;
+            }
             switch (t.kind) {
             case Kind::TypeName:
                 if (text.isEmpty()) {
@@ -146,12 +192,29 @@ ImportPlan planImport(const QList<QStringList> &records, const ImportShape &shap
                 if (!frequencyValue(text, t.kind == Kind::FrequencyKHz ? 1000.0 : 1.0, &v, &why))
                     problems << QStringLiteral("%1 %2").arg(header.at(f), why);
                 break;
+            case Kind::TableName:
+                if (!shape.correctionTables.isEmpty() && !shape.correctionTables.contains(text))
+                    problems << QStringLiteral("%1 \"%2\" is not a correction table of the instrument")
+                                    .arg(header.at(f), text);
+                break;
+            case Kind::Entry:
+                if (!entryValue(text, &v, &why)) problems << QStringLiteral("%1 %2").arg(header.at(f), why);
+                break;
+            case Kind::Level:
+                if (!levelValue(text, &v, &why)) problems << QStringLiteral("%1 %2").arg(header.at(f), why);
+                break;
             case Kind::Plain:
             case Kind::Ignore:
                 break;
             }
             values[slot] = v;
             given[slot] = true;
+        }
+        for (int c : required) {
+            if (!problems.isEmpty()) break;
+            const QVariant v = slotOf.contains(c) ? values.at(slotOf.value(c)) : QVariant();
+            if (v.isNull() || v.toString().trimmed().isEmpty())
+                problems << QStringLiteral("no %1").arg(shape.tableNames.value(c));
         }
         if (!problems.isEmpty()) {
             plan.report.refused << QStringLiteral("line %1: %2").arg(i + 1).arg(problems.join(QLatin1String("; ")));
@@ -193,12 +256,13 @@ QString importSummary(const ImportReport &r, const QString &fileName) {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString refusalMessage(const QStringList &refused, const QString &fileName, int limit) {
+QString refusalMessage(const QStringList &refused, int read, const QString &fileName, int limit) {
     QStringList lines;
-    lines << QStringLiteral("Nothing was imported from %1: %2 %3 no valid frequencies.")
+    lines << QStringLiteral("Nothing was imported from %1: %2 of its %3 %4 refused.")
                  .arg(fileName)
                  .arg(refused.size())
-                 .arg(refused.size() == 1 ? QStringLiteral("row has") : QStringLiteral("rows have"));
+                 .arg(read)
+                 .arg(read == 1 ? QStringLiteral("row was") : QStringLiteral("rows were"));
     for (int i = 0; i < refused.size() && i < limit; ++i) lines << refused.at(i);
     if (refused.size() > limit) lines << QStringLiteral("… and %1 more").arg(refused.size() - limit);
     lines << QStringLiteral("Correct the file and import it again.");

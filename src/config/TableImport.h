@@ -16,6 +16,7 @@ namespace orvanta {
 
 // What an import did, for the summary the user reads.
 struct ImportReport {
+    int read = 0;             // rows the file holds (the header not counted)
     int added = 0;            // rows stored
     int defaultTypeRows = 0;  // rows without a type, given defaultTypeName
     QString defaultTypeName;
@@ -40,7 +41,9 @@ struct ImportShape {
     QHash<QString, qint64> colourKeys;  // colour name -> key
     QString fallbackType;               // names of key 1, the key unknown names get
     QString fallbackColour;
-    QString defaultTypeName;  // type of rows that come without one (the editor's choice)
+    QString defaultTypeName;       // type of rows that come without one (the editor's choice)
+    QString table;                 // the table's name
+    QStringList correctionTables;  // table correction: the instrument's table names a row may name
 };
 
 struct ImportPlan {
@@ -53,12 +56,23 @@ struct ImportPlan {
 // Highest frequency a row may hold, in hertz (1 THz): above it, or below 0,
 // or not a finite number, a frequency is refused.
 constexpr double kMaxImportHz = 1e12;
+// Longest field a row may store, in characters: a longer one (a name, or the
+// rest of a file after a quote that never closes) refuses its row.
+constexpr int kMaxImportField = 300;
+// Correction tables: entries 0-19 (the Ultra's 20; the basic model uses
+// 0-9), and a level correction no larger than this many dB either way.
+constexpr int kCorrectionEntries = 20;
+constexpr double kMaxCorrectionDb = 100;
 
 // records: the parsed file, header first. Names match exactly (letter case
 // included); "ID" is ignored; "preset" and (when a relation) "colour" become
 // keys; "value" becomes 0 or 1; "Frequency" is kHz, stored in startF as Hz;
 // startF, stopF and frequency must be empty or a finite frequency from 0 Hz
-// to 1 THz, else the row is refused. A model with a `value` column stores 1
+// to 1 THz, else the row is refused; a start frequency (startF, or
+// frequency) must be there. Every stored field is at most kMaxImportField
+// characters and holds no NUL. Rows of table correction name one of
+// shape.correctionTables (when given), an entry 0-19 and a finite level of
+// at most kMaxCorrectionDb either way. A model with a `value` column stores 1
 // for anything but 0 and 1; one with a `preset` column gives rows without a
 // type the default type. Columns the file lacks are stored empty, except
 // relation columns, which keep the database's default.
@@ -67,7 +81,8 @@ ImportPlan planImport(const QList<QStringList> &records, const ImportShape &shap
 // The summary shown after an import the user started (several lines).
 QString importSummary(const ImportReport &report, const QString &fileName);
 // The one message that lists refused rows (at most `limit` of them).
-QString refusalMessage(const QStringList &refused, const QString &fileName, int limit = 15);
+// `read`: the rows the file holds.
+QString refusalMessage(const QStringList &refused, int read, const QString &fileName, int limit = 15);
 // The message after an import that stored the valid rows and skipped the
 // refused ones (at most `limit` listed), which `keptIn` still holds.
 QString skippedRowsMessage(const QStringList &refused, int stored, const QString &keptIn, int limit = 15);

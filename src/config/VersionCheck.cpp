@@ -57,7 +57,7 @@ void restorePresets(QSqlDatabase &db, const QString &upgradeFile, const std::opt
     if (!ok) {
         logLine(QStringLiteral("import from %1 failed: %2").arg(upgradeFile, error));
         prompts.notice(report.refused.isEmpty() ? QStringLiteral("Could not import %1:\n%2").arg(upgradeFile, error)
-                                                : refusalMessage(report.refused, upgradeFile),
+                                                : refusalMessage(report.refused, report.read, upgradeFile),
                        Prompts::Kind::Warning);
     }
     if (own) {

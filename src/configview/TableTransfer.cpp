@@ -58,7 +58,7 @@ bool importTable(ModelView &model, const QString &fileName) {
     if (!ok) {
         logLine(QStringLiteral("import from %1 failed: %2").arg(name, error));
         const QString message = report.refused.isEmpty() ? QStringLiteral("Could not import %1:\n%2").arg(name, error)
-                                                         : refusalMessage(report.refused, name);
+                                                         : refusalMessage(report.refused, report.read, name);
         popUp(nullptr, message, PopUpButtons::Ok, PopUpIcon::Warning);
         return false;
     }

@@ -53,11 +53,30 @@ private slots:
             << "a,b,c\n1\n1,2,3,4\n"
             << QList<QStringList>{{"a", "b", "c"}, {"1"}, {"1", "2", "3", "4"}};
         QTest::newRow("unclosed quote takes the rest") << "\"a,b\nc" << QList<QStringList>{{"a,b\nc"}};
+        QTest::newRow("CR only, as old spreadsheet programs end lines")
+            << "a,b\rc,d\r\re" << QList<QStringList>{{"a", "b"}, {"c", "d"}, {"e"}};
+        QTest::newRow("CR inside quotes stays") << "\"a\rb\",c\r" << QList<QStringList>{{"a\rb", "c"}};
+        QTest::newRow("NUL is a character like any other")
+            << QString::fromUtf8("a\0b,c\nd", 7) << QList<QStringList>{{QString::fromUtf8("a\0b", 3), "c"}, {"d"}};
     }
     void parses() {
         QFETCH(QString, text);
         QFETCH(QList<QStringList>, records);
         QCOMPARE(csv::parse(text), records);
+    }
+
+    // A field bound: a longer field keeps one character more than the bound
+    // (so that it shows as too long), quoted or not, and the fields and
+    // records after it are read as usual.
+    void boundsFields() {
+        const QString huge(100000, QLatin1Char('x'));
+        const QList<QStringList> r =
+            csv::parse("name,f\n" + huge + ",1\n\"" + huge + "\",2\nok,3\n", QLatin1Char(','), 300);
+        QCOMPARE(r.size(), 4);
+        QCOMPARE(r.at(1), (QStringList{QString(301, QLatin1Char('x')), "1"}));
+        QCOMPARE(r.at(2), (QStringList{QString(301, QLatin1Char('x')), "2"}));
+        QCOMPARE(r.at(3), (QStringList{"ok", "3"}));
+        QCOMPARE(csv::parse("abc\n", QLatin1Char(','), 3), (QList<QStringList>{{"abc"}}));
     }
 
     void roundTripsAwkwardNames() {

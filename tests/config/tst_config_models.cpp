@@ -568,6 +568,13 @@ private slots:
         QTest::newRow("a file of another header is refused")
             << QByteArray("Name,Freq\nZ,1\n") << "Amateur" << false << QStringList{};
         QTest::newRow("header only") << QByteArray("name,preset,startF\r\n") << "" << true << QStringList{};
+        QTest::newRow("CR-only line ends")
+            << QByteArray("name,preset,startF,stopF\rRelay,Amateur,145600000,0\rSat,Amateur,435000000,438000000\r")
+            << "" << true
+            << QStringList{"Relay|Amateur|145600000|0|1|white", "Sat|Amateur|435000000|438000000|1|white"};
+        QTest::newRow("a name of 300 characters")
+            << (QByteArray("name,preset,startF\n") + QByteArray(300, 'n') + ",Amateur,7000000\n") << "" << true
+            << QStringList{QString(300, QLatin1Char('n')) + "|Amateur|7000000|<null>|1|white"};
     }
     void importsPresets() {
         QFETCH(QByteArray, file);
@@ -602,6 +609,20 @@ private slots:
         QTest::newRow("just above 1 THz") << QByteArray("name,startF\na,1000000000001\n") << QStringList{"line 2"};
         QTest::newRow("0 Hz, 1 THz and empty are frequencies")
             << QByteArray("name,startF,stopF\na,0,1000000000000\nb,5,\n") << QStringList{};
+        QTest::newRow("no start frequency")
+            << QByteArray("name,startF,stopF\na,,146000000\nb,1,\nc\n") << QStringList{"line 2", "line 4"};
+        QTest::newRow("a file without a start frequency column")
+            << QByteArray("name,stopF\na,5\nb,6\n") << QStringList{"line 2", "line 3"};
+        QTest::newRow("a name of 301 characters")
+            << (QByteArray("name,startF\nok,1\n") + QByteArray(301, 'n') + ",2\n") << QStringList{"line 3"};
+        QTest::newRow("an unclosed quote takes the rest of the file into one name") << [] {
+            QByteArray f("name,startF\n\"Mic 1,606000000\n");
+            for (int i = 2; i <= 100; ++i)
+                f += "Mic " + QByteArray::number(i) + "," + QByteArray::number(606000000 + i * 25000) + "\n";
+            return f;
+        }() << QStringList{"line 2"};
+        QTest::newRow("a NUL byte in a name refuses its row, not the rows after it")
+            << QByteArray("name,startF\nA,1\nB\0x,2\nC,3\n", 26) << QStringList{"line 3"};
     }
     void importRefusesImpossibleFrequencies() {
         QFETCH(QByteArray, file);
@@ -705,6 +726,50 @@ private slots:
                      q.value(3).toString(),
                  QStringLiteral("low|3|30000000|1.5"));
         QVERIFY(!q.next());
+    }
+
+    // Correction entries as the instrument lists them ("correction low 3
+    // 30000000 1.5"): a table name it has, an entry 0-19, a frequency and a
+    // finite level. Anything else refuses the file, naming every bad row.
+    void importRefusesImpossibleCorrections_data() {
+        QTest::addColumn<QByteArray>("rows");  // after the header mode,entry,frequency,dB
+        QTest::addColumn<QStringList>("refusedLines");
+        QTest::newRow("as the instrument lists them")
+            << QByteArray("low,0,10000,0.0\nlow,19,6000000000,-0.4\nout_ultra,3,30000000,12.2\n") << QStringList{};
+        QTest::newRow("levels that are no numbers")
+            << QByteArray("low,0,10000,nan\nlow,1,30000000,inf\nlow,2,50000000,-inf\nlow,3,60000000,abc\n")
+            << QStringList{"line 2", "line 3", "line 4", "line 5"};
+        QTest::newRow("levels out of bounds")
+            << QByteArray("low,0,10000,1e308\nlow,1,30000000,-1e308\nlow,2,50000000,100.5\nlow,3,60000000,-100\n")
+            << QStringList{"line 2", "line 3", "line 4"};
+        QTest::newRow("unknown table name")
+            << QByteArray("low,0,10000,0.0\nnosuch,1,30000000,0.0\n,2,1,0\n") << QStringList{"line 3", "line 4"};
+        QTest::newRow("entries outside 0-19")
+            << QByteArray("low,99999,10000,0.0\nlow,abc,30000000,0.0\nlow,-1,1,0\nlow,20,1,0\nlow,,1,0\n")
+            << QStringList{"line 2", "line 3", "line 4", "line 5", "line 6"};
+        QTest::newRow("no frequency, no level")
+            << QByteArray("low,0,,0.0\nlow,1,30000000,\nlow,2\n") << QStringList{"line 2", "line 3", "line 4"};
+    }
+    void importRefusesImpossibleCorrections() {
+        QFETCH(QByteArray, rows);
+        QFETCH(QStringList, refusedLines);
+        TestDb t("refusec");
+        QTemporaryDir dir;
+        auto m = ConfigModels::create(t.db, Windows{});
+        const QStringList before = snapshot(t.db);
+        const int count = scalar(t.db, "SELECT COUNT(*) FROM correction").toInt();
+        PopUpRecorder popUps;
+        const bool ok = importTable(*m->correction, writeText(dir, "c.csv", "mode,entry,frequency,dB\n" + rows));
+        QCOMPARE(ok, refusedLines.isEmpty());
+        if (ok) {
+            QCOMPARE(scalar(t.db, "SELECT COUNT(*) FROM correction").toInt(), count + rows.count('\n'));
+            return;
+        }
+        QCOMPARE(snapshot(t.db), before);
+        QCOMPARE(popUps.requests.size(), 1);
+        const QString message = popUps.requests.first().message;
+        for (const QString &line : refusedLines) QVERIFY2(message.contains(line + ": "), qPrintable(message));
+        QCOMPARE(message.count(QRegularExpression("\\bline \\d+: ")), refusedLines.size());
     }
 
     void failedImportStoresNothing() {

@@ -16,8 +16,12 @@
 //     insert the database refuses, a cancel) leaves the table as it was,
 //     row for row and value for value;
 //   - one that succeeds keeps every row that was there as it was and adds
-//     exactly the rows it reports as added;
+//     exactly the rows it reports as added, which are all the rows it read;
+//   - every row added has its start frequency, no field longer than the
+//     field bound nor holding a NUL, and (corrections) a table name the
+//     instrument has, an entry 0-19 and a finite, bounded level;
 //   - a cancel is reported as cancelled and fails.
+// The bytes reach the import whole: NUL bytes included.
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -81,6 +85,9 @@ void createTables(QSqlDatabase &db, int constraints) {
                  unique ? QStringLiteral(", UNIQUE (mode, entry)") : QString()),
         QStringLiteral("INSERT INTO correction (mode, entry, frequency, dB) VALUES "
                        "('low', 0, 10000, 1.5), ('low', 1, 30000000, -0.25), ('high', 0, 240000000, 2)"),
+        QStringLiteral("CREATE TABLE combo (value TEXT, type TEXT)"),
+        QStringLiteral("INSERT INTO combo (value, type) VALUES ('low', 'correction'), ('high', 'correction'), "
+                       "('out', 'correction'), ('10', 'rbw')"),
     };
     for (const QString &s : sql) FUZZ_CHECK(exec(db, s), "set-up failed: %s", text(s.toUtf8()));
 }
@@ -163,7 +170,28 @@ void importOnce(QSqlDatabase &db, uint8_t mode, uint8_t cancelAt, uint8_t typeCh
     }
     FUZZ_CHECK(after.size() == before.size() + report.added, "%d rows before, %d added, %d after", int(before.size()),
                report.added, int(after.size()));
+    FUZZ_CHECK(report.added == report.read && report.refused.isEmpty(), "%d rows read, %d added, %d refused",
+               report.read, report.added, int(report.refused.size()));
     sameRows(before, after, before.size(), "a successful import");
+    // What the rows added may hold.
+    const QString added = QStringLiteral(" FROM %1 WHERE ID > (SELECT ID FROM %1 ORDER BY ID LIMIT 1 OFFSET %2)")
+                              .arg(table)
+                              .arg(before.size() - 1);
+    const QString bad =
+        presets ? QStringLiteral(
+                      "SELECT COUNT(*)%1 AND (startF IS NULL OR startF = '' OR length(name) > %2 OR "
+                      "instr(CAST(name AS BLOB), x'00') > 0)")
+                      .arg(added)
+                      .arg(kMaxImportField)
+                : QStringLiteral(
+                      "SELECT COUNT(*)%1 AND (frequency IS NULL OR frequency = '' OR mode IS NULL OR mode NOT IN "
+                      "(SELECT value FROM combo WHERE type = 'correction') OR entry < 0 OR entry > 19 OR "
+                      "typeof(entry) <> 'integer' OR typeof(dB) <> 'real' OR abs(dB) > %2)")
+                      .arg(added)
+                      .arg(kMaxCorrectionDb);
+    QSqlQuery q(db);
+    FUZZ_CHECK(q.exec(bad) && q.next(), "cannot check the rows added: %s", text(bad.toUtf8()));
+    FUZZ_CHECK(q.value(0).toInt() == 0, "%d rows added that should have been refused", q.value(0).toInt());
 }
 
 }  // namespace
@@ -176,7 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t mode = head.byte();
     const uint8_t cancelAt = head.byte();
     const uint8_t typeChoice = head.byte();
-    const QString file = QString::fromUtf8(head.rest());
+    const QByteArray bytes = head.rest();
+    const QString file = QString::fromUtf8(bytes.constData(), bytes.size());
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kConnection));
         db.setDatabaseName(QStringLiteral(":memory:"));
