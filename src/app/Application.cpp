@@ -616,6 +616,12 @@ int runApplication(int argc, char **argv, AppOptions options) {
         if (shell.options().started) shell.options().started(shell);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Orvanta cannot start: %s\n", e.what());
+        // Started from a menu, nobody reads stderr: the reason in a box as
+        // well, unless there is no screen to show it on.
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+            popUp(nullptr, QStringLiteral("Orvanta cannot start:\n%1").arg(QString::fromLocal8Bit(e.what())),
+                  PopUpButtons::Ok, PopUpIcon::Critical);
         return 1;
     }
     int status = 0;
