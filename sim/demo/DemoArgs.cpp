@@ -26,6 +26,7 @@ QString faultMeaning(const QString &name) {
         {QStringLiteral("version"), QStringLiteral("\"version\" is answered with another product's text")},
         {QStringLiteral("correction"), QStringLiteral("correction-table updates are refused")},
         {QStringLiteral("sdcard"), QStringLiteral("two extra SD-card files: one ends short, one announces 2 GB")},
+        {QStringLiteral("markup"), QStringLiteral("the battery reply is rich-text markup with control bytes")},
     };
     return meaning.value(name);
 }

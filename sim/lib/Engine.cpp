@@ -414,7 +414,8 @@ Engine::After Engine::cmdVersion() {
 }
 
 Engine::After Engine::cmdVbat() {
-    send(fault("utf8") ? QByteArray("4143 m\xb5V \xc3\x28\r\n") : QByteArray("4143 mV\r\n"));
+    if (fault("markup")) send(QByteArray("<font size=7 color=red>HACKED\x00\x07 9999</font>\r\n", 45));
+    else send(fault("utf8") ? QByteArray("4143 m\xb5V \xc3\x28\r\n") : QByteArray("4143 mV\r\n"));
     return After::Prompt;
 }
 

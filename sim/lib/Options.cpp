@@ -7,7 +7,8 @@ namespace sim {
 QStringList faultNames() {
     return {QStringLiteral("touch"),     QStringLiteral("stall"),      QStringLiteral("garbage"),
             QStringLiteral("separator"), QStringLiteral("disconnect"), QStringLiteral("utf8"),
-            QStringLiteral("version"),   QStringLiteral("correction"), QStringLiteral("sdcard")};
+            QStringLiteral("version"),   QStringLiteral("correction"), QStringLiteral("sdcard"),
+            QStringLiteral("markup")};
 }
 
 namespace {

@@ -35,6 +35,8 @@ struct Options {
     //  Reply faults, active from the first reply:
     //   "utf8"       vbat and version replies carry bytes that are not UTF-8
     //   "version"    version answers a text that is not a tinySA's
+    //   "markup"     vbat answers rich-text markup with a NUL and control
+    //                bytes in it (a hostile device posing as a tinySA)
     //   "correction" correction updates are refused (usage text instead of
     //                "updated ...")
     //   "sdcard"     the SD card also holds a file whose transfer ends short

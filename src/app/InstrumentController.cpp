@@ -13,6 +13,7 @@
 #include "base/UserTexts.h"
 #include "link/Commands.h"
 #include "link/InstrumentLink.h"
+#include "link/ShellExchange.h"
 #include "sweep/RunState.h"
 
 namespace orvanta {
@@ -27,7 +28,10 @@ const QString kNoBatteryLabel = QStringLiteral("\u2013");
 constexpr int kBatteryLabelMax = 32;
 constexpr int kVersionLabelMax = 48;
 
-QString cut(QString text, int max) {
+// Instrument text as a label shows it: control bytes written out (\x00),
+// one short line.
+QString cut(const QString &reply, int max) {
+    QString text = shell::logText(reply);
     if (text.size() > max) text = text.left(max - 1) + QChar(0x2026);
     return text;
 }
@@ -36,6 +40,9 @@ QString cut(QString text, int max) {
 InstrumentController::InstrumentController(const InstrumentWidgets &widgets, InstrumentLink &link, RunState &state,
                                            QObject *parent)
     : QObject(parent), chooser(&DeviceChoice::ask), w_(widgets), link_(link), state_(state) {
+    // What the instrument says is text, never markup a label would render.
+    for (QLabel *label : {w_.battery, w_.version})
+        if (label) label->setTextFormat(Qt::PlainText);
     if (w_.maxFreqBox) {
         link_.ultraMaxMHz = w_.maxFreqBox->value();
         connect(w_.maxFreqBox, QOverload<int>::of(&QSpinBox::valueChanged), this,

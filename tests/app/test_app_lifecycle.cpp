@@ -265,6 +265,25 @@ private slots:
         sim.stop();
     }
 
+    // A device posing as a tinySA that answers vbat with markup, a NUL and
+    // a bell: the battery label shows the characters, escaped where they are
+    // control bytes, and renders nothing.
+    void replyWithMarkup() {
+        test::PopUpRecorder pops;
+        sim::Options o;
+        o.fault = QStringLiteral("markup");
+        sim::PtyHost sim{o};
+        Application app(withPorts({simPort(sim.start())}));
+        app.start();
+        auto *battery = control<QLabel>(app.windows.main, "battery");
+        QTRY_VERIFY_WITH_TIMEOUT(battery->text().startsWith("<font size=7 color=red>HACKED"), 10000);
+        QCOMPARE(battery->textFormat(), Qt::PlainText);
+        for (const QChar c : battery->text()) QVERIFY2(c.unicode() >= 0x20, qPrintable(battery->text()));
+        QCOMPARE(control<QLabel>(app.windows.main, "version")->textFormat(), Qt::PlainText);
+        app.shutDown();
+        sim.stop();
+    }
+
     void deviceThatNeverAnswers() {
         test::PopUpRecorder pops;
         test::LogCapture log;
