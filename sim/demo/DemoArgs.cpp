@@ -27,6 +27,8 @@ QString faultMeaning(const QString &name) {
         {QStringLiteral("correction"), QStringLiteral("correction-table updates are refused")},
         {QStringLiteral("sdcard"), QStringLiteral("two extra SD-card files: one ends short, one announces 2 GB")},
         {QStringLiteral("markup"), QStringLiteral("the battery reply is rich-text markup with control bytes")},
+        {QStringLiteral("mute"),
+         QStringLiteral("the instrument hangs, its port open: in a sweep, or once identified with --fault-after 0")},
     };
     return meaning.value(name);
 }

@@ -112,7 +112,7 @@ void Engine::catchUp() {
 }
 
 void Engine::feed(const QByteArray &bytesFromHost) {
-    if (disconnected_) return;
+    if (disconnected_ || muted_) return;
     catchUp();
     inbox_ += bytesFromHost;
     processInput();
@@ -120,7 +120,7 @@ void Engine::feed(const QByteArray &bytesFromHost) {
 
 QByteArray Engine::take(int maxBytes) {
     if (maxBytes <= 0) return {};
-    pump(maxBytes);
+    if (!muted_) pump(maxBytes);
     const int n = std::min(maxBytes, pending());
     QByteArray result = out_.mid(outPos_, n);
     outPos_ += n;
@@ -153,6 +153,7 @@ void Engine::advance(double seconds) {
 double Engine::nextOutputIn() const {
     if (disconnected_) return -1;
     if (pending() > 0) return 0;
+    if (muted_) return -1;
     if (transfer_.active) {
         if (options_.speed == Speed::Max) return 0;
         const double due = transfer_.startedAt + double(transfer_.sent / kSdChunk + 1) * kSdChunk / kSdBytesPerSecond;
@@ -252,6 +253,12 @@ void Engine::execute(const QByteArray &line) {
     }
     if (stream_.active && runsInSweepThread(name)) endStream(true);
     if (run(name, words.mid(1)) == After::Prompt) prompt();
+    // The "mute" fault without sweeps to wait for: once identified (its
+    // battery read), the instrument hangs.
+    if (name == "vbat" && fault("mute") && options_.faultAfterSweeps == 0 && !faultFired_) {
+        faultFired_ = true;
+        muted_ = true;
+    }
 }
 
 Engine::After Engine::run(const QByteArray &name, const Args &args) {
@@ -312,7 +319,8 @@ int Engine::releasablePoints() const {
 
 bool Engine::faultDue() const {
     if (faultFired_ || stream_.sweep != options_.faultAfterSweeps) return false;
-    return fault("touch") || fault("stall") || fault("garbage") || fault("disconnect");
+    return fault("touch") || fault("stall") || fault("garbage") || fault("disconnect") ||
+           (fault("mute") && options_.faultAfterSweeps > 0);
 }
 
 void Engine::fireStreamFault() {
@@ -325,6 +333,8 @@ void Engine::fireStreamFault() {
         garbage_ = true;
     } else if (fault("disconnect")) {
         disconnected_ = true;  // what was sent before still arrives; nothing after
+    } else if (fault("mute")) {
+        muted_ = true;  // the port stays open; nothing more comes, nothing is read
     }
 }
 
@@ -355,7 +365,7 @@ void Engine::pumpTransfer(int wantBytes) {
 
 void Engine::pump(int wantBytes) {
     if (transfer_.active) pumpTransfer(wantBytes);
-    while (stream_.active && !stream_.stalled && !disconnected_ && pending() < wantBytes) {
+    while (stream_.active && !stream_.stalled && !disconnected_ && !muted_ && pending() < wantBytes) {
         if (stream_.next < stream_.points) {
             const int limit = releasablePoints();
             if (stream_.next >= limit) return;  // still measuring
@@ -364,7 +374,7 @@ void Engine::pump(int wantBytes) {
             while (stream_.next < limit && pending() < wantBytes) {
                 if (stream_.next == faultPoint) {
                     fireStreamFault();
-                    if (!stream_.active || stream_.stalled || disconnected_) return;
+                    if (!stream_.active || stream_.stalled || disconnected_ || muted_) return;
                 }
                 const quint64 hz = stream_.start + stream_.step * quint64(stream_.next);
                 const quint16 raw = rawLevel(scene_.measure(double(hz), cond, stream_.sweep, stream_.next), zero_);

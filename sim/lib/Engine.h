@@ -84,6 +84,11 @@ public:
     bool disconnected() const { return disconnected_; }
     // A touch of the screen: ends a running scanraw with "}" and no prompt.
     void touch();
+    // A hung instrument whose port stays open: while muted it reads nothing
+    // (what the host writes is lost) and sends nothing more than it had sent
+    // already; a running sweep stands still. The "mute" fault sets it.
+    void setMute(bool on) { muted_ = on; }
+    bool muted() const { return muted_; }
     // Every command line executed, without CR, in order.
     QStringList transcript() const { return transcript_; }
 
@@ -216,6 +221,7 @@ private:
     bool faultFired_ = false;
     bool garbage_ = false;
     bool disconnected_ = false;
+    bool muted_ = false;
     quint32 garbageCount_ = 0;
 };
 

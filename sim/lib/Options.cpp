@@ -8,7 +8,7 @@ QStringList faultNames() {
     return {QStringLiteral("touch"),     QStringLiteral("stall"),      QStringLiteral("garbage"),
             QStringLiteral("separator"), QStringLiteral("disconnect"), QStringLiteral("utf8"),
             QStringLiteral("version"),   QStringLiteral("correction"), QStringLiteral("sdcard"),
-            QStringLiteral("markup")};
+            QStringLiteral("markup"),    QStringLiteral("mute")};
 }
 
 namespace {

@@ -32,6 +32,10 @@ struct Options {
     //                continuous streams only)
     //   "disconnect" the instrument vanishes in the middle of the sweep
     //                (Engine::disconnected(); the PtyHost closes the pty)
+    //   "mute"       the instrument hangs in the middle of the sweep: it
+    //                reads and sends nothing more, its port stays open; with
+    //                faultAfterSweeps 0 it hangs once identified (after its
+    //                reply to "vbat")
     //  Reply faults, active from the first reply:
     //   "utf8"       vbat and version replies carry bytes that are not UTF-8
     //   "version"    version answers a text that is not a tinySA's

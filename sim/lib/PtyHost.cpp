@@ -127,6 +127,14 @@ void PtyHost::touch() {
     wake();
 }
 
+void PtyHost::setMute(bool on) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        engine_->setMute(on);
+    }
+    wake();
+}
+
 void PtyHost::disconnect() {
     disconnectRequested_ = true;
     wake();

@@ -68,6 +68,9 @@ public:
     // Unplugs the instrument: closes the pty master, so the application's
     // reads and writes fail. The host thread ends; transcript() stays.
     void disconnect();
+    // The instrument hangs (on) or comes back to life (off) while its port
+    // stays open: see Engine::setMute.
+    void setMute(bool on);
 
     const Options &options() const { return options_; }
     // Options of the instrument served from the next start() on (a replug

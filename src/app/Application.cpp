@@ -200,7 +200,10 @@ bool Application::eventFilter(QObject *watched, QEvent *event) {
 void Application::wireReconnect() {
     // A run that ended because the instrument went away resumes when it is
     // back; the sweep engine has handled the end of the run by then.
-    connect(runs, &RunController::runEnded, link, [this](RunEnd why) { link->runEnded(why == RunEnd::Lost); });
+    connect(runs, &RunController::runEnded, link, [this](RunEnd why) {
+        if (why == RunEnd::NotAnswering) link->notAnswering();
+        else link->runEnded(why == RunEnd::Lost);
+    });
     connect(link, &InstrumentLink::runRequested, this, [this](bool afterLoss) {
         if (!runs->canStart()) return;
         sweep->scan();
@@ -500,18 +503,11 @@ void Application::connectActive() {
 
 void Application::timerTasks() {
     // A job holds the port: neither its line nor its queue is ours now.
+    // Otherwise the queue goes out on the pool: nothing here waits on the
+    // instrument.
     if (!runState.threadRunning) {
         link->checkLine();
-        if (link->isOpen()) {
-            try {
-                link->sendQueued();
-            } catch (const SerialError &) {
-                // The port is closed and the instrument looked for afresh: a
-                // device that failed this way is identified again before use.
-                logLine(text::serialPortExceptionLog());
-                link->instrumentLost(false);
-            }
-        }
+        link->sendQueuedInBackground();
     }
     refreshMarkers(markers);
 }
@@ -542,6 +538,7 @@ void Application::shutDown() {
     // its read time-out (no measurement runs while a port is tested).
     PosixSerialPort::interruptWaits(true);
     link->cancelTest();
+    link->stopSending();
     PosixSerialPort::interruptWaits(false);
     if (!link->ports.isEmpty() || link->foundOnce) {
         if (models) {
@@ -559,7 +556,8 @@ void Application::shutDown() {
             if (waited.elapsed() > kWorkerGraceMs) PosixSerialPort::interruptWaits(true);
             QThread::msleep(50);
         }
-        // "resume" waits for its prompt as usual, signal or not.
+        // "resume" waits for its prompt as usual, signal or not; an
+        // instrument that does not answer costs one wait, not one per command.
         PosixSerialPort::interruptWaits(false);
         PosixSerialPort::interruptGuiWaits(false);
         link->resume();

@@ -88,7 +88,7 @@ void InstrumentController::modelIdentified(bool ultra) {
     // widen the window.
     if (w_.battery)
         w_.battery->setText(cut(link_.batteryText.section(QLatin1Char('\n'), 0, 0).trimmed(), kBatteryLabelMax));
-    if (w_.version) w_.version->setText(cut(cmd::versionLabel(link_.firmware), kVersionLabelMax));
+    if (w_.version) w_.version->setText(cut(cmd::instrumentName(link_.firmware), kVersionLabelMax));
 }
 
 void InstrumentController::showLost() {
@@ -128,9 +128,11 @@ bool InstrumentController::refuseRun(const QString &notFound) {
         return true;
     case RunRefusal::NotTinySA: {
         const LinkStatus &s = link_.linkStatus();
+        const QString answer = s.answer.section(QLatin1Char('\n'), 0, 0).trimmed().left(60);
         popUp(w_.mainWindow,
-              QStringLiteral("The instrument on %1 is not a tinySA: it answered \"%2\"")
-                  .arg(s.device, s.answer.section(QLatin1Char('\n'), 0, 0).trimmed().left(60)),
+              answer.isEmpty()
+                  ? QStringLiteral("The instrument on %1 did not answer as a tinySA").arg(s.device)
+                  : QStringLiteral("The instrument on %1 is not a tinySA: it answered \"%2\"").arg(s.device, answer),
               PopUpButtons::Ok, PopUpIcon::Critical);
         return true;
     }
@@ -181,7 +183,8 @@ void InstrumentController::lna() {
             w_.atten_auto->setChecked(true);
         }
         link_.commandQueue.put(cmd::attenuateCommand(true, 0));
-        link_.commandQueue.put(cmd::lnaCommand(false));
+        // The basic model has no LNA: it would only answer "lna?".
+        if (link_.model != Model::Basic) link_.commandQueue.put(cmd::lnaCommand(false));
     }
 }
 

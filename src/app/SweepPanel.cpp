@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QShortcut>
 #include <QSpinBox>
+#include <algorithm>
+#include <cmath>
 
 #include "app/InstrumentController.h"
 #include "base/PopUp.h"
@@ -33,6 +35,8 @@ SweepPanel::SweepPanel(const SweepWidgets &widgets, SweepSettings &settings, Run
     : QObject(parent), w_(widgets), settings_(settings), run_(run), instrument_(instrument), state_(state) {
     // Before anyone else hears of the end of a run: the buttons are back first.
     connect(&run_, &RunController::runEnded, this, &SweepPanel::runEnded);
+    connect(&run_, &RunController::runReleased, this, &SweepPanel::runReleased);
+    connect(&run_, &RunController::startWanted, this, &SweepPanel::scan);
     connect(&run_.workerSignals(), &WorkerSignals::offsetError, this,
             [this](const QString &message) { popUp(w_.mainWindow, message, PopUpButtons::Ok, PopUpIcon::Critical); });
 }
@@ -160,7 +164,7 @@ void SweepPanel::pointsEdited() {
 
 void SweepPanel::requestRestart() {
     refreshSnapshot();  // before the command: a running worker rebuilds from the snapshot
-    run_.requestRestart();
+    if (run_.requestRestart() && state_.sweeping) tellLoweredPoints();
 }
 
 void SweepPanel::mouseScaled() {
@@ -234,20 +238,49 @@ void SweepPanel::scan() {
             if (b) b->setEnabled(false);
         return;
     }
+    if (run_.releasing()) {
+        // The last run's sweep still holds the port: this one follows it.
+        run_.startWhenFree();
+        report(QStringLiteral("The run starts once the tinySA has finished its sweep"));
+        return;
+    }
     if (!run_.canStart()) return;
-    if (hooks().report) hooks().report(QString());  // what was said about the last run is old news
+    report(QString());  // what was said about the last run is old news
     instrument_.queueRunSettings();
     refreshSnapshot();
+    tellLoweredPoints();
     runButton(QStringLiteral("Stop"));
-    // No run started: leave the controls as after a run.
-    if (!run_.start()) runButton(QStringLiteral("Run"));
+    run_.start();
+}
+
+void SweepPanel::runReleased(double seconds) {
+    runButton(QStringLiteral("Run"));
+    if (w_.updates) w_.updates->clear();
+    released_ = true;
+    report(QStringLiteral("Stopped, waiting for the tinySA to finish its sweep%1")
+               .arg(seconds >= 0 ? QStringLiteral(" (about %1 s)").arg(std::max(1, int(std::lround(seconds))))
+                                 : QString()));
 }
 
 void SweepPanel::runEnded(RunEnd why) {
     runButton(QStringLiteral("Run"));
     if (w_.updates) w_.updates->clear();  // no run, no update rate
     const QString text = RunController::runEndText(why);
-    if (!text.isEmpty() && hooks().report) hooks().report(text);
+    if (!text.isEmpty()) report(text);
+    else if (released_) report(QString());  // the wait it spoke of is over
+    released_ = false;
+}
+
+void SweepPanel::tellLoweredPoints() {
+    const SweepSnapshot s = settings_.get();
+    const int asked = SweepSettings::setPoints(s);
+    const sweepmath::SweepGrid g = sweepmath::sweepGrid(s.startMHz * 1e6, s.stopMHz * 1e6, asked);
+    const qint64 span = std::llround(s.stopMHz * 1e6) - std::llround(s.startMHz * 1e6);
+    if (g.points < asked) report(sweepmath::loweredPointsText(asked, g, span));
+}
+
+void SweepPanel::report(const QString &text) {
+    if (hooks().report) hooks().report(text);
 }
 
 void SweepPanel::runButton(const QString &text) {

@@ -105,6 +105,11 @@ private:
     void startStopEdited();
     void pointsEdited();
     void runEnded(RunEnd why);
+    void runReleased(double seconds);
+    // The status bar: the points swept are fewer than asked when the
+    // instrument's whole-hertz steps do not fit more into the span.
+    void tellLoweredPoints();
+    void report(const QString &text);
 
     SweepWidgets w_;
     SweepSettings &settings_;
@@ -115,6 +120,7 @@ private:
     QShortcut *runShortcut_ = nullptr;
     double editedStart_ = std::nan(""), editedStop_ = std::nan("");  // MHz, as last handled
     int editedPoints_ = -1;
+    bool released_ = false;  // the run was released; the status bar waits for its end
 };
 
 }  // namespace orvanta

@@ -2,6 +2,8 @@
 
 #include <QTextCodec>
 
+#include "link/Firmware.h"
+
 namespace orvanta::commands {
 
 bool isInstrumentPort(const PortInfo &port) {
@@ -31,20 +33,26 @@ int firmwareBuild(const QStringList &fields) {
     return ok ? b : -1;
 }
 
-bool wantsFirmwareHint(const QStringList &fields) {
-    if (fields.size() < 3 || fields.at(0) != QLatin1String("tinySA4")) return false;
-    const QString v = fields.at(1);
-    const QString digits = v.right(3) + fields.at(2);
-    bool ok = false;
-    const double n = digits.toDouble(&ok);
-    return ok && n < 1.4177;
-}
-
 bool isUsableFirmware(const QStringList &fields) {
     return fields.size() >= 3 && fields.at(1).startsWith(QLatin1Char('v'));
 }
 
-QString versionLabel(const QStringList &fields) { return fields.mid(0, 3).join(QLatin1Char(' ')); }
+QString instrumentName(const QStringList &fields) {
+    QString name = firmware::modelName(fields.value(0));
+    if (fields.size() >= 3) name += QLatin1Char(' ') + fields.at(1) + QLatin1Char('-') + fields.at(2);
+    return name;
+}
+
+bool knownTo(const QString &command, bool ultra, const QStringList &fields) {
+    const QString word = command.section(QLatin1Char(' '), 0, 0).trimmed();
+    if (word == QLatin1String("abort")) return firmware::hasAbort(firmware::fromFields(fields));
+    if (ultra) return true;
+    static const QStringList ultraOnly{QStringLiteral("lna"), QStringLiteral("time"), QStringLiteral("sd_list"),
+                                       QStringLiteral("sd_read"), QStringLiteral("sd_delete")};
+    if (ultraOnly.contains(word)) return false;
+    if (word == QLatin1String("spur")) return command.trimmed() != QLatin1String("spur auto");
+    return true;
+}
 
 QString spurCommand(const QString &spurText, bool ultra) {
     QString word = spurText;
@@ -67,6 +75,10 @@ QString clockCommand(const QDateTime &local) {
     auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     return QStringLiteral("time b 0x") + QString::number(d.year() - 2000) + two(d.month()) + two(d.day()) +
            QStringLiteral(" 0x") + two(t.hour()) + two(t.minute()) + two(t.second()) + QLatin1Char('\r');
+}
+
+QString notAnsweringLog(const QString &command) {
+    return QStringLiteral("no answer to \"%1\": the tinySA is not answering").arg(command.trimmed().left(47));
 }
 
 QString decode(const QByteArray &bytes) {

@@ -26,13 +26,17 @@ QString deviceEntry(const PortInfo &port, const QString &osName);
 QStringList firmwareFields(const QString &versionText);
 // Field 2 read as a decimal integer, or -1.
 int firmwareBuild(const QStringList &fields);
-// The upgrade hint: an Ultra whose last three characters of field 1 followed by
-// field 2 read as a number below 1.4177.
-bool wantsFirmwareHint(const QStringList &fields);
 // Field 1 begins with "v" and field 2 exists.
 bool isUsableFirmware(const QStringList &fields);
-// "tinySA4 v1.4 177": fields 0 to 2 joined by single blanks.
-QString versionLabel(const QStringList &fields);
+// The instrument as the window names it everywhere: its model and firmware,
+// "tinySA Ultra v1.4-240" (fields 0 to 2).
+QString instrumentName(const QStringList &fields);
+
+// True when an instrument of this model (ultra) and firmware (fields) knows
+// `command` (a queued shell command ended by CR): the basic model has no LNA,
+// no clock and no SD card and knows "spur" only as on/off; "abort" and
+// "abort on" exist from v1.4-166. Anything else is known to both.
+bool knownTo(const QString &command, bool ultra, const QStringList &fields);
 
 // "spur {word}\r": "auto" becomes "on" unless the instrument is an Ultra.
 QString spurCommand(const QString &spurText, bool ultra);
@@ -42,6 +46,10 @@ QString lnaCommand(bool on);
 QString repeatCommand(int count);
 // "time b 0x{yy}{MM}{DD} 0x{hh}{mm}{ss}\r" for a local date and time.
 QString clockCommand(const QDateTime &local);
+
+// The log line of a command that got no answer: "no answer to "abort": the
+// tinySA is not answering".
+QString notAnsweringLog(const QString &command);
 
 // Decodes reply bytes as UTF-8; invalid sequences become U+FFFD, never fail.
 QString decode(const QByteArray &bytes);

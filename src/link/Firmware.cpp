@@ -45,4 +45,17 @@ bool streamsContinuously(const Version &v) { return atLeast(v, 1, 4, kStreamingB
 
 QString streamingVersion() { return QStringLiteral("v1.4-%1").arg(kStreamingBuild); }
 
+QString upgradeHint(const Version &v) {
+    if (streamsContinuously(v)) return {};
+    return QStringLiteral(
+               "This firmware sweeps one command at a time: for the fastest scan speed, upgrade it to %1 "
+               "or later")
+        .arg(streamingVersion());
+}
+
+QString modelName(const QString &identifier) {
+    if (identifier == QLatin1String("tinySA4")) return QStringLiteral("tinySA Ultra");
+    return identifier;
+}
+
 }  // namespace orvanta::firmware

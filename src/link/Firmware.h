@@ -38,4 +38,13 @@ bool streamsContinuously(const Version &v);
 // The version that streams: "v1.4-177".
 QString streamingVersion();
 
+// What the window says about a firmware that cannot stream (the same test as
+// the measurement's, streamsContinuously): the advice to upgrade to
+// streamingVersion(); empty for a firmware that streams.
+QString upgradeHint(const Version &v);
+
+// "tinySA Ultra" for the model identifier or USB product "tinySA4", "tinySA"
+// for "tinySA"; any other text unchanged.
+QString modelName(const QString &identifier);
+
 }  // namespace orvanta::firmware

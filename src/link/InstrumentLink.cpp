@@ -12,6 +12,7 @@
 #include "link/Commands.h"
 #include "link/Firmware.h"
 #include "link/PosixSerialPort.h"
+#include "link/QueueSender.h"
 #include "link/ShellExchange.h"
 
 namespace orvanta {
@@ -46,13 +47,27 @@ struct InstrumentLink::TestJob {
     InstrumentLink *target = nullptr;  // null once nobody wants the result; guarded by mutex
 };
 
+// What the GUI thread and a sending of the queue on the pool share. The
+// outcome is written on the pool before the result is posted.
+struct InstrumentLink::SendJob {
+    shell::StopFlag stop{0};
+    std::atomic<bool> done{false};
+    std::mutex mutex;
+    InstrumentLink *target = nullptr;  // null once nobody wants the result; guarded by mutex
+    SendOutcome outcome;
+    bool lost = false;  // the port failed
+};
+
 InstrumentLink::InstrumentLink(QObject *parent)
     : QObject(parent),
       enumerate(systemPorts),
       newPort([] { return std::make_unique<PosixSerialPort>(); }),
       osName(QSysInfo::kernelType()) {}
 
-InstrumentLink::~InstrumentLink() { cancelTest(); }
+InstrumentLink::~InstrumentLink() {
+    stopSending();
+    cancelTest();
+}
 
 int InstrumentLink::firmwareBuild() const { return cmd::firmwareBuild(firmware); }
 
@@ -164,6 +179,7 @@ void InstrumentLink::startTest(const PortInfo &info) {
         return;
     }
     // A newly opened port replaces (and closes) the one opened before.
+    stopSending();
     if (port) port->close();
     port.reset();
     LinkStatus s;
@@ -237,6 +253,7 @@ void InstrumentLink::cancelTest() {
 
 void InstrumentLink::testPort(const PortInfo &info) {
     cancelTest();
+    stopSending();
     if (port) port->close();
     port.reset();
     LinkStatus s;
@@ -290,9 +307,11 @@ void InstrumentLink::applyPortTest(PortTestResult r) {
     firmware = fields;
     const bool tinySAText = text.startsWith(QLatin1String("tinySA"));
     if (tinySAText) {
-        const bool hint = cmd::wantsFirmwareHint(fields);
-        if (hint) logLine(QStringLiteral("for fastest possible scan speed, upgrade firmware to v1.4-177 or later"));
         if (cmd::isUsableFirmware(fields)) {
+            // Decided as the measurement decides how to sweep.
+            const QString hint = firmware::upgradeHint(firmware::parse(text));
+            if (!hint.isEmpty())
+                logLine(QStringLiteral("for fastest possible scan speed, upgrade firmware to v1.4-177 or later"));
             port = std::move(r.stream);
             setForDevice(fields, r.batteryText);
             emit devicesChanged();
@@ -303,11 +322,9 @@ void InstrumentLink::applyPortTest(PortTestResult r) {
             s.firmware = fields.value(1) + QLatin1Char('-') + fields.value(2);
             setStatus(s);
             // After the connection text, which it would otherwise not outlive.
-            if (hint)
-                emit notice(
-                    QStringLiteral("This firmware sweeps one command at a time: for the fastest scan speed, "
-                                   "upgrade it to v1.4-177 or later"));
+            if (!hint.isEmpty()) emit notice(hint);
             reconnecting_ = false;
+            notAnswering_ = false;
             lostDevice_.clear();
             const RunWish wish = runWish_;
             runWish_ = RunWish::None;
@@ -326,6 +343,16 @@ void InstrumentLink::applyPortTest(PortTestResult r) {
     if (runWish_ == RunWish::WhenReady) runWish_ = RunWish::None;
     if (text.trimmed().isEmpty()) missing_.insert(device, kSilentTicks);
     else if (!ignored_.contains(device)) ignored_.append(device);
+    if (notAnswering_ && device == lostDevice_ && text.trimmed().isEmpty()) {
+        // Still silent: what the window says stays what it is.
+        LinkStatus s;
+        s.lost = true;
+        s.notAnswering = true;
+        s.device = device;
+        setStatus(s);
+        emit startPolling();
+        return;
+    }
     LinkStatus s;
     s.state = LinkState::NotTinySA;
     s.device = device;
@@ -354,6 +381,7 @@ void InstrumentLink::setForDevice(const QStringList &fields, const QString &batt
 }
 
 void InstrumentLink::closePort() {
+    stopSending();
     if (!port) return;
     port->close();
     logLine(QStringLiteral("Serial port open: %1").arg(port->isOpen() ? "True" : "False"));
@@ -372,6 +400,7 @@ void InstrumentLink::instrumentLost(bool resumeRun) {
     batteryText.clear();
     emit lost();
     reconnecting_ = true;
+    notAnswering_ = false;
     lostDevice_ = device;
     if (resumeRun) runWish_ = RunWish::AfterLoss;
     LinkStatus s;
@@ -408,7 +437,8 @@ RunRefusal InstrumentLink::refuseRun() {
         if (!reconnecting_) break;
         // Lost a moment ago: the run starts once it is back, no box needed.
         if (runWish_ == RunWish::None) runWish_ = RunWish::WhenReady;
-        emit notice(QStringLiteral("The run starts once the tinySA is back"));
+        emit notice(notAnswering_ ? QStringLiteral("The tinySA is not answering: the run starts once it answers again")
+                                  : QStringLiteral("The run starts once the tinySA is back"));
         return RunRefusal::Returning;
     case LinkState::NotTinySA:
         return RunRefusal::NotTinySA;
@@ -419,7 +449,7 @@ RunRefusal InstrumentLink::refuseRun() {
 }
 
 QString InstrumentLink::choiceEntry(const PortInfo &info) const {
-    const QString name = modelName(info.product);
+    const QString name = firmware::modelName(info.product);
     return (name.isEmpty() ? identify(info) : name) + QStringLiteral(" on ") + info.device;
 }
 
@@ -459,9 +489,97 @@ void InstrumentLink::clearBuffer() {
     shell::clearBuffer(*port, kClearBufferBudgetMs);
 }
 
-void InstrumentLink::sendQueued() {
-    QString command;
-    while (commandQueue.take(&command)) serialWrite(command);
+bool InstrumentLink::sendQueued() {
+    if (!isOpen()) throw SerialError("port not open");
+    const SendOutcome o = sendQueue(*port, commandQueue, [this](const QString &c) { return knows(c); });
+    return o.end == SendOutcome::End::Sent;
+}
+
+bool InstrumentLink::knows(const QString &command) const {
+    return cmd::knownTo(command, model == Model::Ultra, firmware);
+}
+
+// ---------------------------------------------------------------- the queue outside runs
+
+void InstrumentLink::sendQueuedInBackground() {
+    if (send_ || job_ || !isOpen() || commandQueue.isEmpty()) return;
+    auto job = std::make_shared<SendJob>();
+    job->target = this;
+    send_ = job;
+    // The port stays open while the job lives: whatever closes or replaces
+    // it stops the job first (stopSending).
+    SerialStream *line = port.get();
+    const bool ultra = model == Model::Ultra;
+    const QStringList fields = firmware;
+    QThreadPool *threads = pool ? pool : QThreadPool::globalInstance();
+    threads->start(new TestRunnable([this, job, line, ultra, fields] {
+        struct DoneAtExit {
+            std::atomic<bool> &done;
+            ~DoneAtExit() { done = true; }
+        } doneAtExit{job->done};
+        {
+            // A job that took the port first (a run, a transfer) sends the queue itself.
+            std::unique_lock<std::timed_mutex> hold(portUse, std::try_to_lock);
+            if (hold.owns_lock()) {
+                try {
+                    job->outcome = sendQueue(
+                        *line, commandQueue, [&](const QString &c) { return cmd::knownTo(c, ultra, fields); },
+                        shell::kCommandSeconds, &job->stop);
+                } catch (...) { job->lost = true; }
+            }
+        }
+        std::lock_guard<std::mutex> lock(job->mutex);
+        if (InstrumentLink *target = job->target)
+            QMetaObject::invokeMethod(
+                target, [target, job] { target->finishSend(job); }, Qt::QueuedConnection);
+    }));
+}
+
+void InstrumentLink::finishSend(const std::shared_ptr<SendJob> &job) {
+    if (job != send_) return;  // stopped: nobody wants what it found
+    send_.reset();
+    if (job->lost) {
+        // The port is closed and the instrument looked for afresh: a device
+        // that failed this way is identified again before use.
+        logLine(text::serialPortExceptionLog());
+        instrumentLost(false);
+    } else if (job->outcome.end == SendOutcome::End::NotAnswered) {
+        notAnswering(job->outcome.command);
+    }
+}
+
+void InstrumentLink::stopSending(bool wait) {
+    if (!send_) return;
+    const std::shared_ptr<SendJob> job = send_;
+    send_.reset();
+    job->stop = shell::kCancel;
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->target = nullptr;
+    }
+    // Its waits end at the flag within a read slice.
+    while (wait && !job->done) QThread::msleep(2);
+}
+
+void InstrumentLink::notAnswering(const QString &command) {
+    if (!command.isEmpty()) logLine(cmd::notAnsweringLog(command));
+    const QString device = port ? port->device() : status_.device;
+    closePort();
+    ports.clear();
+    emit devicesChanged();
+    batteryText.clear();
+    emit lost();
+    // Asked again later, as a device is that said nothing when it was tried.
+    missing_.insert(device, kSilentTicks);
+    reconnecting_ = true;
+    notAnswering_ = true;
+    lostDevice_ = device;
+    LinkStatus s;
+    s.lost = true;
+    s.notAnswering = true;
+    s.device = device;
+    setStatus(s);
+    emit startPolling();
 }
 
 QString InstrumentLink::version() { return serialQuery(QStringLiteral("version\r")); }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <memory>
+#include <mutex>
 
 #include "link/CommandQueue.h"
 #include "link/Firmware.h"
@@ -34,10 +35,11 @@ enum class RunRefusal {
 // the command queue. Talks to the rest only through plain values and signals;
 // the controls that show it and the pop-ups live with the application.
 //
-// Threads: created and used on the GUI thread; while a job holds the port (the
-// measurement, a tool's transfer) it uses `port` and drains `commandQueue` on
-// its own thread, and nothing here touches the port. A port test runs on the
-// pool with a port of its own and hands it over when it has identified a tinySA.
+// Threads: created and used on the GUI thread, which never waits on the
+// instrument. Every exchange runs on the pool, by whoever holds `portUse`: the
+// measurement for a run, a tool's transfer, or the sending of the queue
+// outside runs (sendQueuedInBackground). A port test runs on the pool with a
+// port of its own and hands it over when it has identified a tinySA.
 class InstrumentLink : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +59,9 @@ public:
     QList<PortInfo> ports;         // instrument ports found, in order found
     QTimer *queueTimer = nullptr;  // sends the queue outside runs; made by the application
     bool foundOnce = false;        // an instrument port was found during this run
+    // Held by the thread that reads and writes `port` (a job on the pool),
+    // for as long as it does. The GUI thread never takes it.
+    std::timed_mutex portUse;
 
     // ---- seams ----
     PortEnumerator enumerate;     // defaults to systemPorts
@@ -128,12 +133,35 @@ public:
     // the run starts once it is ready.
     void choose(int index);
 
-    // ---- command channel (require an open port; may throw SerialError) ----
+    // ---- the queue outside runs ----
+    // The queue timer's tick while no job holds the port: the queued commands
+    // go out on the pool, each with at most shell::kCommandSeconds for its
+    // prompt. One that gets no answer makes the instrument "not answering";
+    // a failed port makes it lost. Returns at once; does nothing while a
+    // sending or a port test runs.
+    void sendQueuedInBackground();
+    bool sending() const { return bool(send_); }
+    // Ends a sending in progress; what it has not sent stays queued. wait:
+    // until its thread has let go of the port (about a read slice, 50 ms),
+    // before the port is closed or replaced; otherwise whoever needs the
+    // port next waits for portUse on its own thread.
+    void stopSending(bool wait = true);
+    // The identified instrument knows this queued command (see commands::knownTo).
+    bool knows(const QString &command) const;
+    // A command went unanswered: the instrument is treated as lost for the
+    // search (its port is closed and asked again later, as a silent device
+    // is), and the window says it is not answering. command: logged when
+    // given (the measurement logs its own).
+    void notAnswering(const QString &command = QString());
+
+    // ---- blocking exchanges (require an open port; may throw SerialError) ----
+    // For the thread that holds the port, never the GUI thread.
     void serialWrite(const QString &command);
     QString serialQuery(const QString &command);
     void clearBuffer();
-    // Sends every queued command, oldest first.
-    void sendQueued();
+    // Sends the queued commands the instrument knows, oldest first, up to the
+    // first one that gets no answer (false then). The shutdown's last words.
+    bool sendQueued();
     QString version();
     QString battery();
 
@@ -168,9 +196,11 @@ signals:
 
 private:
     struct TestJob;
+    struct SendJob;
     enum class RunWish { None, AfterLoss, WhenReady };
 
     void finishTest(const std::shared_ptr<TestJob> &job, PortTestResult result);
+    void finishSend(const std::shared_ptr<SendJob> &job);
     void applyPortTest(PortTestResult result);
     void setStatus(const LinkStatus &status);
     void forgetPort(const QString &device);
@@ -179,11 +209,13 @@ private:
 
     LinkStatus status_;
     std::shared_ptr<TestJob> job_;
+    std::shared_ptr<SendJob> send_;       // the sending of the queue in progress
     std::unique_ptr<PortInfo> nextTest_;  // asked for while a test ran
     QStringList ignored_;                 // ports that failed; tried again only when chosen
     QHash<QString, int> missing_;         // listed, but gone or silent when tried: ticks to wait
     RunWish runWish_ = RunWish::None;
     bool reconnecting_ = false;  // searching again after a loss
+    bool notAnswering_ = false;  // ...of an instrument that stopped answering
     QString lostDevice_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include "link/Firmware.h"
+
 namespace orvanta {
 
 namespace {
@@ -26,14 +28,11 @@ QString quoted(const QString &answer) {
 }
 }  // namespace
 
-QString modelName(const QString &identifier) {
-    if (identifier == QLatin1String("tinySA4")) return QStringLiteral("tinySA Ultra");
-    return identifier;
-}
-
 QString connectionText(const LinkStatus &s) {
     switch (s.state) {
     case LinkState::Searching:
+        if (s.lost && s.notAnswering)
+            return QStringLiteral("tinySA not answering (on %1): searching\u2026").arg(s.device);
         if (s.lost && s.runWaiting)
             return QStringLiteral("tinySA lost (was on %1): searching\u2026 the run goes on once it is back")
                 .arg(s.device);
@@ -44,7 +43,7 @@ QString connectionText(const LinkStatus &s) {
     case LinkState::Identifying:
         return QStringLiteral("Identifying the instrument on %1\u2026").arg(s.device);
     case LinkState::Ready: {
-        QString text = QStringLiteral("Connected: %1").arg(modelName(s.model));
+        QString text = QStringLiteral("Connected: %1").arg(firmware::modelName(s.model));
         if (!s.firmware.isEmpty()) text += QLatin1Char(' ') + s.firmware;
         return text + QStringLiteral(" on ") + s.device;
     }

@@ -24,15 +24,12 @@ struct LinkStatus {
     bool tinySAText = false;     // NotTinySA: the answer began "tinySA" but the firmware was not usable
     bool lost = false;           // Searching: an instrument was lost and is being looked for again
     bool runWaiting = false;     // Searching after a loss: the run resumes once the instrument is back
+    bool notAnswering = false;   // Searching after a loss: the instrument stopped answering (its port stays listed)
     bool deviceMissing = false;  // CannotOpen: there is no such device (the hint about rights does not apply)
     int found = 0;               // Choosing: instruments found
 };
 
 // The status bar text of a connection state: one line, plain words.
 QString connectionText(const LinkStatus &status);
-
-// "tinySA Ultra" for the model identifier or USB product "tinySA4", "tinySA"
-// for "tinySA"; any other text unchanged.
-QString modelName(const QString &identifier);
 
 }  // namespace orvanta

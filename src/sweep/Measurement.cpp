@@ -4,13 +4,17 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <mutex>
 
 #include "base/Guard.h"
 #include "base/Log.h"
 #include "base/UserTexts.h"
-#include "link/InstrumentLink.h"
+#include "link/Commands.h"
 #include "link/Firmware.h"
+#include "link/InstrumentLink.h"
+#include "link/QueueSender.h"
 #include "link/ShellExchange.h"
 #include "sweep/RunState.h"
 #include "sweep/StreamParser.h"
@@ -32,6 +36,8 @@ constexpr int kMaxBlock = 1 << 16;  // bytes taken from the port at once
 constexpr int kQuietMs = 20;        // a drained line has been silent this long
 constexpr int kDrainLimitMs = 300;  // longest drain after an abort
 constexpr int kTouchCheckMs = 50;   // a real touch sends nothing after its "}"
+constexpr int kClearMs = 500;       // longest drop of stale input at the start
+constexpr int kPortWaitMs = 50;     // look at the requests this often while the port is busy
 
 // Bytes read from the port and not yet parsed.
 class Inbox {
@@ -65,17 +71,25 @@ private:
 class Run {
 public:
     Run(InstrumentLink &link, RunState &state, SweepSettings &settings, WorkerSignals &notify,
-        const std::atomic<bool> &abandon, SweepBuffers buffers)
+        const std::atomic<bool> &abandon, const shell::StopFlag &abandonStop, const shell::StopFlag &startStop,
+        SweepBuffers buffers)
         : link_(link),
           state_(state),
           settings_(settings),
           signals_(notify),
           abandon_(abandon),
+          abandonStop_(abandonStop),
+          startStop_(startStop),
           buffers_(std::move(buffers)) {
+        // Set at the model set-up, before any run; the GUI thread changes
+        // none of them while the job runs.
         const firmware::Version fw = link_.firmwareVersion();
         continuous_ = firmware::streamsContinuously(fw);
         canAbort_ = firmware::hasAbort(fw);
-        scale_ = link_.scale;  // set at model set-up, before any run
+        scale_ = link_.scale;
+        const bool ultra = link_.model == Model::Ultra;
+        const QStringList fields = link_.firmware;
+        known_ = [ultra, fields](const QString &command) { return commands::knownTo(command, ultra, fields); };
     }
 
     RunEnd run();
@@ -95,10 +109,20 @@ private:
     int fetch();
     // Passes over what the line still brings until it is quiet (bounded).
     void drain();
-    void abortScan();
+    // False when the instrument did not answer it.
+    bool abortScan();
+    // Sends the queue; false when a command got no answer (unanswered_).
+    bool sendQueue(const shell::StopFlag &stop);
     // The restart: new buffers from the current settings, the queue sent;
-    // ending: the restart that ends the run.
-    void restart(bool abortFirst, bool ending);
+    // ending: the restart that ends the run. False when the instrument did
+    // not answer (nothing more is sent).
+    bool restart(bool abortFirst, bool ending);
+    // The end of a run whose command got no answer.
+    RunEnd notAnswering();
+    // A Stop without "abort": the run ends for the user now.
+    void release();
+    // Seconds until the sweep in flight ends, or negative when not known.
+    double remainingSeconds() const;
     void sweepDone();
     // A sweep that ended in an error: nothing of it stays, the display is told.
     RunEnd failed(RunEnd why, const QString &line, bool abortFirst);
@@ -112,6 +136,9 @@ private:
     SweepSettings &settings_;
     WorkerSignals &signals_;
     const std::atomic<bool> &abandon_;
+    const shell::StopFlag &abandonStop_;
+    const shell::StopFlag &startStop_;
+    std::function<bool(const QString &)> known_;
     SweepBuffers buffers_;
     StreamParser parser_;
     Inbox in_;
@@ -123,6 +150,11 @@ private:
     qint64 intervalNs_ = 0;
     QElapsedTimer updateTimer_;
     QElapsedTimer silence_;
+    QElapsedTimer sweepClock_;         // since the scan command
+    double lastSweepSeconds_ = -1;     // one sweep, from command to end (one sweep per command)
+    int givenPoint_ = -1;              // the point of the sweep in progress the last update showed
+    bool released_ = false;            // the run is over for the user; the sweep in flight is passed over
+    QString unanswered_;               // the command that got no answer
     QVector<FinishedSweep> finished_;  // finished sweeps not yet handed over, oldest first
 };
 
@@ -147,13 +179,42 @@ void Run::drain() {
     shell::drainUntilQuiet(port(), kQuietMs / 1000.0, kDrainLimitMs / 1000.0, [this] { return abandon_.load(); });
 }
 
-void Run::abortScan() {
-    if (abandon_) return;
-    SerialStream &line = port();
-    line.setTimeout(Measurement::kExchangeSeconds);
-    link_.serialWrite(QStringLiteral("abort\r"));
+bool Run::abortScan() {
+    if (abandon_) return true;
+    const shell::Reply r = shell::send(port(), "abort\r", Measurement::kAbortSeconds, &abandonStop_);
+    if (r.end == shell::Reply::End::TimedOut || r.end == shell::Reply::End::TooLong) {
+        unanswered_ = QStringLiteral("abort\r");
+        in_.clear();
+        return false;
+    }
     drain();
-    line.setTimeout(Measurement::kSliceSeconds);
+    return true;
+}
+
+bool Run::sendQueue(const shell::StopFlag &stop) {
+    const SendOutcome o = orvanta::sendQueue(port(), link_.commandQueue, known_, shell::kCommandSeconds, &stop);
+    if (o.end != SendOutcome::End::NotAnswered) return true;
+    unanswered_ = o.command;
+    return false;
+}
+
+RunEnd Run::notAnswering() {
+    logLine(commands::notAnsweringLog(unanswered_));
+    state_.sweeping = false;
+    return RunEnd::NotAnswering;
+}
+
+void Run::release() {
+    released_ = true;
+    signals_.giveReleased(remainingSeconds());
+}
+
+double Run::remainingSeconds() const {
+    const double elapsed = sweepClock_.isValid() ? sweepClock_.nsecsElapsed() / 1e9 : 0;
+    const int done = parser_.inSweep() ? parser_.point() : 0;
+    if (done > 0) return elapsed / done * (buffers_.points() - done);
+    if (lastSweepSeconds_ > 0) return std::max(0.0, lastSweepSeconds_ - elapsed);
+    return -1;
 }
 
 void Run::flushSweeps() {
@@ -162,8 +223,8 @@ void Run::flushSweeps() {
     updateTimer_.restart();
 }
 
-void Run::restart(bool abortFirst, bool ending) {
-    if (abortFirst) abortScan();
+bool Run::restart(bool abortFirst, bool ending) {
+    if (abortFirst && !abortScan()) return false;
     in_.clear();
     parser_.reset();
     flushSweeps();
@@ -172,14 +233,10 @@ void Run::restart(bool abortFirst, bool ending) {
     SweepFrame fresh = buffers_.frame(0);
     fresh.runEnding = ending;
     signals_.giveResetGUI(fresh);
-    if (!abandon_) {
-        SerialStream &line = port();
-        line.setTimeout(Measurement::kExchangeSeconds);
-        link_.sendQueued();
-        line.setTimeout(Measurement::kSliceSeconds);
-    }
+    if (!abandon_ && !sendQueue(abandonStop_)) return false;
     needCommand_ = true;
     updateTimer_.restart();
+    return true;
 }
 
 void Run::startScan() {
@@ -200,6 +257,7 @@ void Run::startScan() {
     parser_.expectEcho(command, buffers_.points(), continuous_);
     needCommand_ = false;
     silence_.restart();
+    sweepClock_.restart();
 }
 
 void Run::giveResult(qint64 elapsedNs, int written) {
@@ -210,6 +268,13 @@ void Run::giveResult(qint64 elapsedNs, int written) {
 }
 
 void Run::sweepDone() {
+    if (!continuous_) lastSweepSeconds_ = sweepClock_.nsecsElapsed() / 1e9;
+    if (released_) {
+        // The user has stopped: what is shown stays as it was.
+        buffers_.completeSweep();
+        needCommand_ = true;
+        return;
+    }
     FinishedSweep s;
     s.levels = buffers_.completeSweep();
     s.number = buffers_.completed();
@@ -220,30 +285,39 @@ void Run::sweepDone() {
 }
 
 void Run::dropPartialSweep() {
-    if (finished_.isEmpty() && written() == 0) return;
+    if (released_ || (finished_.isEmpty() && written() == 0)) return;
     giveResult(updateTimer_.nsecsElapsed(), 0);
 }
 
 RunEnd Run::failed(RunEnd why, const QString &line, bool abortFirst) {
     logLine(line);
     state_.sweeping = false;
-    giveResult(updateTimer_.nsecsElapsed(), 0);
-    // The instrument may still be streaming: stop it before the port changes hands.
-    if (abortFirst && canAbort_) abortScan();
+    if (!released_) giveResult(updateTimer_.nsecsElapsed(), 0);
+    // The instrument may still be streaming: stop it before the port changes
+    // hands. A silent stream whose abort gets no answer either is an
+    // instrument that stopped answering; one that sends garbage is answering,
+    // however badly, and keeps its own reason.
+    if (abortFirst && canAbort_ && !abortScan() && why == RunEnd::Silent) return notAnswering();
     return why;
 }
 
 RunEnd Run::run() {
+    // The start: what an earlier exchange left is dropped, and the settings
+    // queued for the run go out (a Stop ends the waits).
+    shell::clearBuffer(port(), kClearMs);
+    if (!sendQueue(startStop_)) return notAnswering();
+    if (startStop_.load() > 0) return RunEnd::Stopped;
     updateTimer_.start();
     silence_.start();
     for (;;) {
         if (needCommand_) {
             if (abandon_) return RunEnd::Stopped;
             if (!state_.sweeping) {
-                restart(false, true);  // between sweeps: nothing to abort
+                // Between sweeps: nothing to abort.
+                if (!restart(false, true)) return notAnswering();
                 return RunEnd::Stopped;
             }
-            if (!link_.commandQueue.isEmpty()) restart(false, false);
+            if (!link_.commandQueue.isEmpty() && !restart(false, false)) return notAnswering();
             startScan();
         }
 
@@ -289,14 +363,20 @@ RunEnd Run::run() {
         if (abandon_) return RunEnd::Stopped;
         const bool stop = !state_.sweeping;
         if ((stop || !link_.commandQueue.isEmpty()) && canAbort_) {
-            restart(true, stop);
+            if (!restart(true, stop)) return notAnswering();
             if (stop) return RunEnd::Stopped;
             continue;
         }
-        // Without "abort" a stop or a new setting waits for the end of the sweep in flight.
+        // Without "abort" a stop or a new setting waits for the end of the
+        // sweep in flight; a stop ends the run for the user at once.
+        if (stop && !released_) release();
+        // An update only with something new, or after a long time without.
         const qint64 e = updateTimer_.nsecsElapsed();
-        if (e > intervalNs_ && !signals_.resultPending()) {
+        const bool fresh = !finished_.isEmpty() || written() != givenPoint_;
+        if (!released_ && e > intervalNs_ && !signals_.resultPending() &&
+            (fresh || e >= qint64(Measurement::kIdleSeconds * 1e9))) {
             giveResult(e, written());
+            givenPoint_ = written();
             updateTimer_.restart();
         }
 
@@ -318,8 +398,7 @@ Measurement::Measurement(InstrumentLink &link, RunState &state, SweepSettings &s
 
 void Measurement::measurement(SweepBuffers buffers) {
     state_.threadRunning = true;
-    const double timeoutBefore = link_.port ? link_.port->timeout() : 0;
-    RunEnd end = RunEnd::Failed;
+    RunEnd end = RunEnd::Stopped;
     // Anything else than a port error (out of memory for a huge configuration,
     // while setting up, sweeping or handing over the last sweeps) ends the run
     // the same clean way instead of leaving the buttons at "Stopping".
@@ -330,20 +409,29 @@ void Measurement::measurement(SweepBuffers buffers) {
             logLine(QStringLiteral("measurement ended: ") + caughtErrorText());
         } catch (...) {}
     };
-    try {
-        Run run(link_, state_, settings_, signals_, abandon_, std::move(buffers));
+    // The sending of the queue outside runs may hold the port a moment.
+    std::unique_lock<std::timed_mutex> hold(link_.portUse, std::defer_lock);
+    while (!hold.try_lock_for(std::chrono::milliseconds(kPortWaitMs)))
+        if (startStop_.load() > 0 || !state_.sweeping) break;
+    if (hold.owns_lock()) {
+        const double timeoutBefore = link_.port ? link_.port->timeout() : 0;
         try {
-            end = run.run();
-        } catch (const SerialError &) {
-            logLine(kSerialException);
-            state_.sweeping = false;
-            end = RunEnd::Lost;
-            run.dropPartialSweep();
+            Run run(link_, state_, settings_, signals_, abandon_, abandonStop_, startStop_, std::move(buffers));
+            try {
+                end = run.run();
+            } catch (const SerialError &) {
+                logLine(kSerialException);
+                state_.sweeping = false;
+                end = RunEnd::Lost;
+                run.dropPartialSweep();
+            } catch (...) { failed(); }
+            run.flushSweeps();  // the sweeps finished since the last display update, whatever ended the run
         } catch (...) { failed(); }
-        run.flushSweeps();  // the sweeps finished since the last display update, whatever ended the run
-    } catch (...) { failed(); }
-    // The GUI thread uses the port next: with its own time-out, not the job's.
-    if (link_.port) link_.port->setTimeout(timeoutBefore);
+        // The next user of the port has its own time-out, not the job's.
+        if (link_.port) link_.port->setTimeout(timeoutBefore);
+        hold.unlock();  // free before the GUI thread hears of the end
+    }
+    state_.sweeping = false;
     state_.threadRunning = false;
     signals_.giveFinished(end);
 }

@@ -5,7 +5,6 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include "base/Log.h"
 #include "link/Firmware.h"
 #include "link/InstrumentLink.h"
 #include "sweep/RunState.h"
@@ -25,6 +24,10 @@ RunController::RunController(InstrumentLink &link, RunState &state, SweepSetting
       measurement_(link, state, settings, signals_) {
     // The notification the sweep engine itself handles; connected once, here.
     connect(&signals_, &WorkerSignals::finished, this, &RunController::threadEnds);
+    connect(&signals_, &WorkerSignals::released, this, [this](double seconds) {
+        releasing_ = true;
+        emit runReleased(seconds);
+    });
     // The application is quitting: a running job gives up its waits on the
     // instrument, so the shutdown is not held up by a long sweep.
     if (QCoreApplication::instance())
@@ -56,34 +59,28 @@ RunController::SweepKey RunController::currentKey() const {
 
 void RunController::rememberSweep() { lastKey_ = currentKey(); }
 
-void RunController::requestRestart() {
+bool RunController::requestRestart() {
     const SweepKey k = currentKey();
-    if (k == lastKey_) return;
+    if (k == lastKey_) return false;
     lastKey_ = k;
     link_.resume();
+    return true;
 }
 
 void RunController::queueRbw() { link_.commandQueue.put(settings_.rbwCommand()); }
 
-void RunController::requestStop() { state_.sweeping = false; }
+void RunController::requestStop() {
+    state_.sweeping = false;
+    measurement_.stopStarting();
+}
 
-bool RunController::start() {
+void RunController::start() {
     emit runStarting(firmware::streamsContinuously(link_.firmwareVersion()));
-    try {
-        if (link_.queueTimer) link_.queueTimer->stop();
-        link_.clearBuffer();
-        queueRbw();
-        link_.sendQueued();
-        startMeasurement();
-        return true;
-    } catch (const SerialError &) {
-        logLine(Measurement::kSerialException);
-        link_.ports.clear();
-        link_.closePort();
-        // No run started: the queue goes on as after a run.
-        if (link_.queueTimer) link_.queueTimer->start(kFifoPeriodAfterRunMs);
-        return false;
-    }
+    if (link_.queueTimer) link_.queueTimer->stop();
+    // What the queue still holds goes out with the run's settings, from the job.
+    link_.stopSending(false);
+    queueRbw();
+    startMeasurement();
 }
 
 void RunController::startMeasurement() {
@@ -109,8 +106,13 @@ void RunController::startMeasurement() {
 void RunController::threadEnds(RunEnd why) {
     // The job has stopped the instrument's stream itself: nothing here waits on it.
     runOpen_ = false;
+    releasing_ = false;
     if (link_.queueTimer) link_.queueTimer->start(kFifoPeriodAfterRunMs);
     emit runEnded(why);
+    if (startWanted_) {
+        startWanted_ = false;
+        emit startWanted();
+    }
 }
 
 QString RunController::runEndText(RunEnd why) {
@@ -125,6 +127,8 @@ QString RunController::runEndText(RunEnd why) {
         return QStringLiteral("Sweeping stopped: the instrument sent data that is not a sweep");
     case RunEnd::Lost:
         return QStringLiteral("Sweeping stopped: the instrument was disconnected");
+    case RunEnd::NotAnswering:
+        return QStringLiteral("Sweeping stopped: the tinySA is not answering");
     case RunEnd::TooOld:
         return QStringLiteral(
                    "Sweeping stopped: the instrument's firmware cannot stream sweeps; upgrade it to %1 or later")

@@ -48,14 +48,19 @@ public:
     // for a thread, or waiting for its end to be handled (the old run's end
     // must not land in the new one).
     bool canStart() const;
+    // The run is over for the user but the job still waits for the end of
+    // the sweep in flight (firmware without "abort"): see runReleased.
+    bool releasing() const { return releasing_; }
+    // A Run while releasing: the run starts once the port is free (startWanted).
+    void startWhenFree() { startWanted_ = true; }
 
     // Starts a run once the instrument's settings are queued and the snapshot
-    // is current: stops the queue timer, drops stale input, queues the RBW
-    // command, sends the queue and starts the job. False when the port failed
-    // (logged; the ports found are forgotten and the port closed, the queue
-    // timer runs again): no run started.
-    bool start();
-    // The stop request: the job ends the run at its next look at its requests.
+    // is current: stops the queue timer and starts the job, which drops stale
+    // input, sends the queue (the RBW command last) and sweeps. Nothing here
+    // waits on the instrument; what goes wrong ends the run (runEnded).
+    void start();
+    // The stop request: the job ends the run at its next look at its
+    // requests, at once while it still starts.
     void requestStop();
     // Queues the RBW command of the snapshot.
     void queueRbw();
@@ -63,8 +68,8 @@ public:
     // the fields hold is what the user starts from).
     void rememberSweep();
     // Queues "resume" when the sweep the snapshot describes differs from the
-    // one last asked for (a running job restarts with it).
-    void requestRestart();
+    // one last asked for (a running job restarts with it); true then.
+    bool requestRestart();
 
     void threadEnds(RunEnd why);
 
@@ -73,8 +78,15 @@ signals:
     // streams sweep after sweep (recording needs it).
     void runStarting(bool streaming);
     // The end of a run has been handled (the queue timer runs again): why it
-    // ended. RunEnd::Lost means the instrument is gone.
+    // ended. RunEnd::Lost means the instrument is gone, RunEnd::NotAnswering
+    // that it does not answer.
     void runEnded(orvanta::RunEnd why);
+    // A Stop on firmware without "abort": the run is over for the user now;
+    // the port is busy until the sweep in flight ends, in about `seconds`
+    // (negative: not known). runEnded follows then.
+    void runReleased(double seconds);
+    // A Run asked for while releasing can start now.
+    void startWanted();
 
 private:
     // What a restart depends on: a change of any of these restarts the run.
@@ -98,8 +110,10 @@ private:
     WorkerSignals signals_;
     Measurement measurement_;
     std::atomic<bool> jobActive_{false};
-    bool runOpen_ = false;  // GUI thread only
-    SweepKey lastKey_;      // the sweep last asked for (run start or "resume")
+    bool runOpen_ = false;      // GUI thread only
+    bool releasing_ = false;    // GUI thread only
+    bool startWanted_ = false;  // GUI thread only
+    SweepKey lastKey_;          // the sweep last asked for (run start or "resume")
 };
 
 }  // namespace orvanta

@@ -33,9 +33,36 @@ SweepGrid sweepGrid(double startHz, double stopHz, int n) {
     startHz = std::clamp(finiteOr(startHz, 0), 0.0, kLimitHz);
     stopHz = std::clamp(finiteOr(stopHz, startHz), 0.0, kLimitHz);
     g.start = qint64(std::llround(startHz));
-    const double span = std::max(0.0, double(qint64(std::llround(stopHz)) - g.start));
-    g.step = qint64(std::llround(g.points > 1 ? span / double(g.points - 1) : span));
+    const qint64 span = std::max<qint64>(0, qint64(std::llround(stopHz)) - g.start);
+    if (g.points <= 1) {
+        g.step = span;
+        return g;
+    }
+    if (span == 0) return g;  // zero span: every point at start
+    const double ideal = double(span) / double(g.points - 1);
+    g.step = qint64(std::llround(ideal));
+    const double drift = std::abs(double(g.step) * double(g.points - 1) - double(span));
+    if (g.step >= 1 && (drift <= double(g.step) || drift <= kSpanSlack * double(span))) return g;
+    // Fewer points, each step the smallest whole number of hertz that keeps
+    // the last point at or below the stop.
+    g.step = std::max<qint64>(1, qint64(std::ceil(ideal)));
+    g.points = clampPoints(span / g.step + 1);
     return g;
+}
+
+QString hertzText(qint64 hz) {
+    const double v = double(hz);
+    if (std::abs(v) >= 1e9) return QStringLiteral("%1 GHz").arg(v / 1e9, 0, 'g', 6);
+    if (std::abs(v) >= 1e6) return QStringLiteral("%1 MHz").arg(v / 1e6, 0, 'g', 6);
+    if (std::abs(v) >= 1e3) return QStringLiteral("%1 kHz").arg(v / 1e3, 0, 'g', 6);
+    return QStringLiteral("%1 Hz").arg(hz);
+}
+
+QString loweredPointsText(int asked, const SweepGrid &grid, qint64 spanHz) {
+    return QStringLiteral("Sweeping %1 points instead of %2: whole-hertz steps (%3 here) fit no more into the %4 span")
+        .arg(grid.points)
+        .arg(asked)
+        .arg(hertzText(grid.step), hertzText(spanHz));
 }
 
 QVector<qint64> frequencies(double startHz, double stopHz, int n) {

@@ -34,12 +34,26 @@ struct SweepGrid {
     QVector<qint64> frequencies() const;
 };
 
-// The grid for the user's range: start rounded to whole hertz, step =
+// The grid for the user's range: start and stop rounded to whole hertz, step =
 // round((stop - start) / (N - 1)), so the first point is the start and the last
-// lies within (N - 1)/2 Hz of the stop; the user's start and stop stay as
-// typed. N < 1 counts as 1 (the single point start); stop below start or a
-// span below half a hertz per step give a zero step (every point at start).
+// lies near the stop; the user's start and stop stay as typed. Where whole-hertz
+// steps cannot place N points over the span (the last point would be more than
+// a step and more than kSpanSlack of the span away from the stop, or the step
+// would be 0), the grid has fewer points: the step is the smallest whole number
+// of hertz that fits, and the last point falls within a step below the stop.
+// So the grid never covers another range than the one asked for. N < 1 counts
+// as 1 (the single point start); stop at or below start gives a zero step
+// (every point at start: zero span).
 SweepGrid sweepGrid(double startHz, double stopHz, int n);
+// How far the last point of a grid may lie from the stop, as a part of the span.
+inline constexpr double kSpanSlack = 0.005;
+
+// The status bar's note when a grid has fewer points than asked:
+// "Sweeping 5001 points instead of 10000: whole-hertz steps (1 Hz here) fit
+// no more into the 5 kHz span".
+QString loweredPointsText(int asked, const SweepGrid &grid, qint64 spanHz);
+// A frequency difference as the note writes it: "5 kHz", "1.5 MHz", "999 Hz".
+QString hertzText(qint64 hz);
 
 // sweepGrid(startHz, stopHz, n).frequencies().
 QVector<qint64> frequencies(double startHz, double stopHz, int n);

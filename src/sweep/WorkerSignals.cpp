@@ -59,4 +59,8 @@ void WorkerSignals::giveOffsetError(const QString &message) {
     post([this, message] { emit offsetError(message); });
 }
 
+void WorkerSignals::giveReleased(double seconds) {
+    post([this, seconds] { emit released(seconds); });
+}
+
 }  // namespace orvanta

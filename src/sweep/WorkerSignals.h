@@ -36,6 +36,7 @@ public:
     void giveResetGUI(const SweepFrame &frame);
     void giveFinished(RunEnd why);
     void giveOffsetError(const QString &message);
+    void giveReleased(double seconds);
 
 signals:
     // A display update: the sweep in progress, the sweeps finished since the
@@ -49,6 +50,10 @@ signals:
     // The job's message box ("LO frequency offset error, check settings"),
     // shown by the GUI thread.
     void offsetError(const QString &message);
+    // A stop on firmware without "abort": the run is over for the user, while
+    // the job keeps the port until the sweep in flight has ended, in about
+    // `seconds` (negative: not known). Nothing more is shown of the run.
+    void released(double seconds);
 
 private:
     // Queues fn for the GUI thread (the thread of this object), as an event

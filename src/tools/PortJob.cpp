@@ -4,8 +4,10 @@
 #include <QRunnable>
 #include <QThreadPool>
 #include <QTimer>
+#include <chrono>
 #include <exception>
 #include <new>
+#include <stdexcept>
 
 #include "link/InstrumentLink.h"
 #include "sweep/RunState.h"
@@ -84,9 +86,15 @@ bool PortJob::start(Work work, Done done) {
         working_ = true;
     }
     emit busyChanged(true);
+    // The queue's sending outside runs may still end its exchange: it lets go
+    // of the port at once.
+    link_.stopSending(false);
     pool_->start(new JobRunnable([this, work = std::move(work), done = std::move(done)] {
         QString error;
         try {
+            std::unique_lock<std::timed_mutex> hold(link_.portUse, std::defer_lock);
+            while (!hold.try_lock_for(std::chrono::milliseconds(50)))
+                if (stop_.load() >= shell::kAbandon) throw std::runtime_error("the application is quitting");
             work(*this);
         } catch (const SerialError &e) {
             error = QStringLiteral("instrument lost (%1)").arg(QString::fromLocal8Bit(e.what()));

@@ -7,7 +7,9 @@
 // Holding the port: like the measurement worker, the job sets
 // RunState::threadRunning for its whole life and stops the link's queue timer
 // (restarted at 500 ms afterwards unless a run has taken the port meanwhile),
-// so a Run, the command queue and the other tools leave the port alone.
+// so a Run, the command queue and the other tools leave the port alone; the
+// work starts once the link's portUse is free (the sending of the queue
+// outside runs lets go of it at once).
 //
 // Threads: start(), cancel() and the callbacks on the GUI thread; the work on a
 // pool thread, where it uses port(), stop() and post(). Any exception the work

@@ -159,7 +159,7 @@ private slots:
             Application app(withPorts({simPort(dev)}));
             app.start();
             auto *version = control<QLabel>(app.windows.main, "version");
-            QTRY_COMPARE_WITH_TIMEOUT(version->text(), QString("tinySA4 v1.4 240"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(version->text(), QString("tinySA Ultra v1.4-240"), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(sim.transcript().contains("abort on"), 5000);
             control<QDoubleSpinBox>(app.windows.main, "stop_freq")->setValue(123.25);
             control<QSpinBox>(app.windows.main, "avgBox")->setValue(7);

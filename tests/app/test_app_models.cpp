@@ -198,7 +198,8 @@ private slots:
         QVERIFY(lna->isChecked());  // kept for the next Ultra
         app.link->commandQueue.clear();
         app.instrument->lna();  // as a sweep start does
-        QCOMPARE(app.link->commandQueue.snapshot().last(), ultra ? QString("lna on\r") : QString("lna off\r"));
+        // The basic model has no LNA: it is sent "attenuate auto" and nothing about the LNA.
+        QCOMPARE(app.link->commandQueue.snapshot().last(), ultra ? QString("lna on\r") : QString("attenuate auto\r"));
         QCOMPARE(attenAuto->isEnabled(), !ultra);
         QCOMPARE(control<QSpinBox>(app.windows.main, "atten_box")->isEnabled(), false);  // auto or locked at 0
         app.shutDown();

@@ -122,7 +122,7 @@ void checkVersion(const QString &reply) {
         FUZZ_CHECK(commands::firmwareBuild(fields) == v.build, "build %d, fields say %d", v.build,
                    commands::firmwareBuild(fields));
         FUZZ_CHECK(commands::isUsableFirmware(fields));
-        FUZZ_CHECK(commands::versionLabel(fields).startsWith(v.project + QLatin1Char(' ')));
+        FUZZ_CHECK(commands::instrumentName(fields).endsWith(fields.at(1) + QLatin1Char('-') + fields.at(2)));
     }
     if (v.known()) {
         // Formatted back, the version reads the same.
@@ -142,7 +142,9 @@ void checkVersion(const QString &reply) {
     } else {
         FUZZ_CHECK(!firmware::hasAbort(v) && !firmware::streamsContinuously(v));
     }
-    commands::wantsFirmwareHint(fields);
+    // The hint follows what the measurement decides.
+    FUZZ_CHECK(firmware::upgradeHint(firmware::fromFields(fields)).isEmpty() ==
+               firmware::streamsContinuously(firmware::fromFields(fields)));
 }
 
 // A strict UTF-8 check, written apart from the decoder under test.

@@ -12,46 +12,67 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<int>("build");
-        QTest::addColumn<bool>("hint");
         QTest::addColumn<bool>("usable");
-        QTest::addColumn<QString>("label");
-        QTest::newRow("ultra 143 wants upgrade")
-            << "tinySA4_v1.4-143-g864bb27" << QStringList{"tinySA4", "v1.4", "143", "g864bb27"} << 143 << true << true
-            << "tinySA4 v1.4 143";
-        QTest::newRow("ultra 177 equals the limit")
-            << "tinySA4_v1.4-177-gabcdef0" << QStringList{"tinySA4", "v1.4", "177", "gabcdef0"} << 177 << false << true
-            << "tinySA4 v1.4 177";
-        QTest::newRow("ultra 99 reads above the limit")
-            << "tinySA4_v1.4-99-gabcdef0" << QStringList{"tinySA4", "v1.4", "99", "gabcdef0"} << 99 << false << true
-            << "tinySA4 v1.4 99";
-        QTest::newRow("basic never hinted")
-            << "tinySA_v1.3-317-g9d82970" << QStringList{"tinySA", "v1.3", "317", "g9d82970"} << 317 << false << true
-            << "tinySA v1.3 317";
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ultra 143") << "tinySA4_v1.4-143-g864bb27" << QStringList{"tinySA4", "v1.4", "143", "g864bb27"}
+                                   << 143 << true << "tinySA Ultra v1.4-143";
+        QTest::newRow("ultra 177") << "tinySA4_v1.4-177-gabcdef0" << QStringList{"tinySA4", "v1.4", "177", "gabcdef0"}
+                                   << 177 << true << "tinySA Ultra v1.4-177";
+        QTest::newRow("ultra 99") << "tinySA4_v1.4-99-gabcdef0" << QStringList{"tinySA4", "v1.4", "99", "gabcdef0"}
+                                  << 99 << true << "tinySA Ultra v1.4-99";
+        QTest::newRow("basic") << "tinySA_v1.3-317-g9d82970" << QStringList{"tinySA", "v1.3", "317", "g9d82970"} << 317
+                               << true << "tinySA v1.3-317";
         QTest::newRow("dirty tree keeps extra fields")
             << "tinySA4_v1.4-240-gf5d5bed-dirty" << QStringList{"tinySA4", "v1.4", "240", "gf5d5bed", "dirty"} << 240
-            << false << true << "tinySA4 v1.4 240";
+            << true << "tinySA Ultra v1.4-240";
         QTest::newRow("field 1 without v") << "tinySA4_1.4-200-gabc" << QStringList{"tinySA4", "1.4", "200", "gabc"}
-                                           << 200 << false << false << "tinySA4 1.4 200";
-        QTest::newRow("too few fields") << "tinySA4_v1.4" << QStringList{"tinySA4", "v1.4"} << -1 << false << false
-                                        << "tinySA4 v1.4";
+                                           << 200 << false << "tinySA Ultra 1.4-200";
+        QTest::newRow("too few fields") << "tinySA4_v1.4" << QStringList{"tinySA4", "v1.4"} << -1 << false
+                                        << "tinySA Ultra";
         QTest::newRow("build not a number") << "tinySA4-v1.4-abc-gabc" << QStringList{"tinySA4", "v1.4", "abc", "gabc"}
-                                            << -1 << false << true << "tinySA4 v1.4 abc";
-        QTest::newRow("hint digits not a number") << "tinySA4_vX.Y-12-g1" << QStringList{"tinySA4", "vX.Y", "12", "g1"}
-                                                  << 12 << false << true << "tinySA4 vX.Y 12";
+                                            << -1 << true << "tinySA Ultra v1.4-abc";
     }
     void versionText() {
         QFETCH(QString, text);
         QFETCH(QStringList, fields);
         QFETCH(int, build);
-        QFETCH(bool, hint);
         QFETCH(bool, usable);
-        QFETCH(QString, label);
+        QFETCH(QString, name);
         const QStringList f = cmd::firmwareFields(text);
         QCOMPARE(f, fields);
         QCOMPARE(cmd::firmwareBuild(f), build);
-        QCOMPARE(cmd::wantsFirmwareHint(f), hint);
         QCOMPARE(cmd::isUsableFirmware(f), usable);
-        QCOMPARE(cmd::versionLabel(f), label);
+        QCOMPARE(cmd::instrumentName(f), name);
+    }
+
+    // What each model and firmware is sent: nothing it would answer with "<word>?".
+    void knownCommands_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("known");
+        const QString ultra = QStringLiteral("tinySA4_v1.4-240-gf5d5bed");
+        const QString basic = QStringLiteral("tinySA_v1.4-240-gf5d5bed");
+        const QString oldUltra = QStringLiteral("tinySA4_v1.4-143-g864bb27");
+        QTest::newRow("lna on the Ultra") << "lna off\r" << ultra << true;
+        QTest::newRow("lna on the basic") << "lna off\r" << basic << false;
+        QTest::newRow("clock on the Ultra") << "time b 0x250305 0x090403\r" << ultra << true;
+        QTest::newRow("clock on the basic") << "time b 0x250305 0x090403\r" << basic << false;
+        QTest::newRow("spur auto on the basic") << "spur auto\r" << basic << false;
+        QTest::newRow("spur on on the basic") << "spur on\r" << basic << true;
+        QTest::newRow("abort on, v1.4-240") << "abort on\r" << ultra << true;
+        QTest::newRow("abort on, v1.4-143") << "abort on\r" << oldUltra << false;
+        QTest::newRow("abort on the old basic") << "abort\r" << QStringLiteral("tinySA_v1.3-317-g9d82970") << false;
+        QTest::newRow("attenuate on the basic") << "attenuate auto\r" << basic << true;
+        QTest::newRow("rbw on the basic") << "rbw 100\r" << basic << true;
+        QTest::newRow("resume on old firmware") << "resume\r" << oldUltra << true;
+        QTest::newRow("repeat on the basic") << "repeat 3\r" << basic << true;
+    }
+    void knownCommands() {
+        QFETCH(QString, command);
+        QFETCH(QString, version);
+        QFETCH(bool, known);
+        const QStringList fields = cmd::firmwareFields(version);
+        QCOMPARE(cmd::knownTo(command, fields.first() == QLatin1String("tinySA4"), fields), known);
     }
 
     void builders_data() {

@@ -243,9 +243,9 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("status");
         QTest::newRow("ultra") << "tinySA4_v1.4-177-gabcdef0\r\nHW Version:V0.4.5.1 " << true << 7300.0 << 174.0
-                               << "tinySA4 v1.4 177"
+                               << "tinySA Ultra v1.4-177"
                                << "Connected: tinySA Ultra v1.4-177 on /dev/ttyACM0";
-        QTest::newRow("basic") << "tinySA_v1.3-317-g9d82970" << false << 960.0 << 128.0 << "tinySA v1.3 317"
+        QTest::newRow("basic") << "tinySA_v1.3-317-g9d82970" << false << 960.0 << 128.0 << "tinySA v1.3-317"
                                << "Connected: tinySA v1.3-317 on /dev/ttyACM0";
     }
     void modelSetUp() {
@@ -366,6 +366,10 @@ private slots:
         QTest::addColumn<bool>("hint");
         QTest::newRow("v1.4-143") << "tinySA4_v1.4-143-g864bb27" << true;
         QTest::newRow("v1.4-177") << "tinySA4_v1.4-177-g1234567" << false;
+        QTest::newRow("basic v1.3-317") << "tinySA_v1.3-317-g9d82970" << true;
+        QTest::newRow("Ultra v1.4-99") << "tinySA4_v1.4-99-g2a4c9e1" << true;
+        QTest::newRow("Ultra v1.4-1000") << "tinySA4_v1.4-1000-g5b2e7d3" << false;
+        QTest::newRow("basic v1.4-240") << "tinySA_v1.4-240-gf5d5bed" << false;
     }
     void firmwareHint() {
         QFETCH(QString, version);
@@ -377,6 +381,7 @@ private slots:
         r.versionText = version;
         r.system = {tinySA("/dev/ttyACM0")};
         QVERIFY(r.discover());
+        QCOMPARE(r.a.linkStatus().state, LinkState::Ready);
         QCOMPARE(log.contains("for fastest possible scan speed, upgrade firmware to v1.4-177 or later"), hint);
         QCOMPARE(notices.join('\n').contains("upgrade it to v1.4-177 or later"), hint);
     }
@@ -416,7 +421,7 @@ private slots:
         QVERIFY(r.discover());
         QCOMPARE(r.a.model, Model::Ultra);
         QVERIFY(r.c.version.text().size() <= 48);
-        QVERIFY(r.c.version.text().startsWith("tinySA4 v1.4 777"));
+        QVERIFY(r.c.version.text().startsWith("tinySA Ultra v1.4-777"));
         QVERIFY(r.c.battery.text().size() <= 32);
         QVERIFY(r.c.battery.text().startsWith("4444"));
     }
@@ -595,6 +600,8 @@ private slots:
             << "other" << QStringList{"The instrument on /dev/ttyACM0 is not a tinySA: it answered \"NanoVNA-H 1.2\""}
             << false;
         QTest::newRow("several found") << "several" << QStringList{} << true;
+        QTest::newRow("a port that said nothing")
+            << "silent" << QStringList{"The instrument on /dev/ttyACM0 did not answer as a tinySA"} << false;
     }
     void runRefusals() {
         QFETCH(QString, situation);
@@ -607,6 +614,9 @@ private slots:
             r.system = {tinySA("/dev/ttyACM0")};
         } else if (situation == "several") {
             r.system = {tinySA("/dev/ttyACM0"), tinySA("/dev/ttyACM1", "tinySA")};
+        } else if (situation == "silent") {
+            r.versionText.clear();
+            r.system = {tinySA("/dev/ttyACM0")};
         }
         QVERIFY(r.discover());
         pops.requests.clear();
@@ -748,6 +758,108 @@ private slots:
         r.a.sendQueued();
         QCOMPARE(r.stream->writtenTexts(), (QStringList{"spur on\r", "repeat 3\r", "abort on\r"}));
         QVERIFY(r.a.commandQueue.isEmpty());
+    }
+
+    // ---- the queue outside runs ----
+
+    // The queue goes out on the pool; the caller does not wait for it.
+    void queueGoesOutOnThePool() {
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        r.a.commandQueue.put("spur on\r");
+        r.a.commandQueue.put("repeat 3\r");
+        r.a.sendQueuedInBackground();
+        QVERIFY(r.a.sending());
+        QTRY_VERIFY(!r.a.sending());
+        QCOMPARE(r.stream->writtenTexts().mid(2), (QStringList{"abort on\r", "spur on\r", "repeat 3\r"}));
+        QVERIFY(r.a.commandQueue.isEmpty());
+        QCOMPARE(r.a.linkStatus().state, LinkState::Ready);
+    }
+
+    // A command that gets no answer: the instrument is "not answering", its
+    // port closed; it is asked again some ticks later, as a device that said
+    // nothing is, and the window keeps saying so while it stays silent.
+    void unansweredCommandMakesItNotAnswering() {
+        test::LogCapture log;
+        test::PopUpRecorder pops;
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        QSignalSpy poll(&r.a, &InstrumentLink::startPolling);
+        r.stream->responder = nullptr;  // hung: reads and answers nothing
+        r.a.commandQueue.clear();
+        r.a.commandQueue.put("attenuate auto\r");
+        r.a.sendQueuedInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(!r.a.sending(), 5000);
+        QCOMPARE(r.a.connectionText(), QString("tinySA not answering (on /dev/ttyACM0): searching\u2026"));
+        QVERIFY(!r.a.isOpen());
+        QVERIFY(log.contains("no answer to \"attenuate auto\": the tinySA is not answering"));
+        QCOMPARE(r.c.version.text(), QString("not connected"));
+        QCOMPARE(r.c.battery.text(), QString("\u2013"));
+        QCOMPARE(poll.count(), 1);
+        QVERIFY(pops.requests.isEmpty());
+        // Not asked again at once...
+        const int made = r.portsMade();
+        QVERIFY(r.discover());
+        QCOMPARE(r.portsMade(), made);
+        // ...but later; still silent, it is still "not answering".
+        r.versionOf["/dev/ttyACM0"] = QString();
+        for (int tick = 0; tick < 120 && r.portsMade() == made; ++tick) QVERIFY(r.discover());
+        QVERIFY(r.portsMade() > made);
+        QCOMPARE(r.a.connectionText(), QString("tinySA not answering (on /dev/ttyACM0): searching\u2026"));
+        // Answering again, it is connected again.
+        r.versionOf.remove("/dev/ttyACM0");
+        for (int tick = 0; tick < 120 && !r.a.isOpen(); ++tick) QVERIFY(r.discover());
+        QCOMPARE(r.a.connectionText(), QString("Connected: tinySA Ultra v1.4-177 on /dev/ttyACM0"));
+    }
+
+    void portLostWhileSending() {
+        test::LogCapture log;
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        r.stream->vanished = true;
+        r.a.commandQueue.put("spur on\r");
+        r.a.sendQueuedInBackground();
+        QTRY_VERIFY(!r.a.sending());
+        QVERIFY(log.contains("serial port exception"));
+        QVERIFY(r.a.linkStatus().lost);
+        QVERIFY(!r.a.isOpen());
+    }
+
+    // The basic model is sent nothing it does not know, whoever queued it.
+    void basicModelGetsOnlyWhatItKnows() {
+        Rig r;
+        r.versionText = QStringLiteral("tinySA_v1.4-240-gf5d5bed");
+        r.system = {tinySA("/dev/ttyACM0", "tinySA")};
+        QVERIFY(r.discover());
+        QCOMPARE(r.a.model, Model::Basic);
+        r.stream->writes.clear();
+        r.ctl.lna();  // a start of run
+        r.a.commandQueue.put("lna on\r");
+        r.a.commandQueue.put("time b 0x250305 0x090403\r");
+        r.a.commandQueue.put("spur auto\r");
+        QVERIFY(r.a.sendQueued());
+        QCOMPARE(r.stream->writtenTexts(), (QStringList{"abort on\r", "attenuate auto\r"}));
+    }
+
+    // A stop while sending: what is left stays queued for later.
+    void stoppedSendingKeepsTheRest() {
+        Rig r;
+        r.system = {tinySA("/dev/ttyACM0")};
+        QVERIFY(r.discover());
+        r.stream->responder = nullptr;  // every command waits for its whole time-out
+        r.a.commandQueue.put("spur on\r");
+        r.a.commandQueue.put("repeat 3\r");
+        r.a.sendQueuedInBackground();
+        QElapsedTimer t;
+        t.start();
+        r.a.stopSending();
+        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!r.a.sending());
+        QVERIFY(r.a.isOpen());
+        QVERIFY(r.a.commandQueue.snapshot().contains("repeat 3\r"));
     }
 
     // ---- builders ----

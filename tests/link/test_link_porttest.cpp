@@ -131,8 +131,8 @@ private slots:
         QTest::addColumn<int>("build");
         QTest::addColumn<QString>("version");
         QTest::addColumn<bool>("abortAllowed");
-        QTest::newRow("continuous stream, abort on") << 240 << "tinySA4 v1.4 240" << true;
-        QTest::newRow("no abort command") << 143 << "tinySA4 v1.4 143" << false;
+        QTest::newRow("continuous stream, abort on") << 240 << "tinySA Ultra v1.4-240" << true;
+        QTest::newRow("no abort command") << 143 << "tinySA Ultra v1.4-143" << false;
     }
     void streamLeftRunningByAnEarlierSession() {
         QFETCH(int, build);
@@ -158,7 +158,7 @@ private slots:
         a.startTest(port(path));
         QTRY_VERIFY_WITH_TIMEOUT(!a.testing(), 20000);
         QCOMPARE(a.linkStatus().state, LinkState::Ready);
-        QCOMPARE(commands::versionLabel(a.firmware), version);
+        QCOMPARE(commands::instrumentName(a.firmware), version);
         const QStringList session = host.transcript().mid(earlierCommands);
         QCOMPARE(a.batteryText, QString("4143 mV"));
         // Whether "abort" is needed depends on whether the stream was heard

@@ -57,6 +57,7 @@ private slots:
     void streamFaults_data();
     void streamFaults();
     void stallWaitsForCommand();
+    void muteOnceIdentified();
     void replyFaults_data();
     void replyFaults();
     void transcript();
@@ -774,6 +775,7 @@ void TestSimEngine::streamFaults_data() {
     QTest::newRow("garbage") << "garbage" << 3;
     QTest::newRow("separator") << "separator" << 3;
     QTest::newRow("disconnect") << "disconnect" << 2;
+    QTest::newRow("mute") << "mute" << 2;
 }
 
 void TestSimEngine::streamFaults() {
@@ -820,7 +822,29 @@ void TestSimEngine::streamFaults() {
         QCOMPARE(tail, QByteArray());
         QVERIFY(engine.disconnected());
         QCOMPARE(exchange(engine, "version\r"), QByteArray());
+    } else if (fault == "mute") {
+        // Hung, its port open: nothing more comes, whatever is sent or however long.
+        QCOMPARE(tail, QByteArray());
+        QVERIFY(engine.muted() && !engine.disconnected());
+        QCOMPARE(exchange(engine, "abort\r"), QByteArray());
+        engine.advance(60);
+        QCOMPARE(engine.take(1000), QByteArray());
+        QVERIFY(engine.nextOutputIn() < 0);
+        QVERIFY(!engine.transcript().contains(QStringLiteral("abort")));  // never read
     }
+}
+
+void TestSimEngine::muteOnceIdentified() {
+    // With no sweeps to wait for, the instrument answers the identification
+    // (its version and battery), then hangs.
+    sim::Options o = options(Model::Ultra, 240, "mute");
+    o.faultAfterSweeps = 0;
+    Engine engine(o);
+    QVERIFY(exchange(engine, "version\r").startsWith("version\r\ntinySA4_v1.4-240"));
+    QCOMPARE(exchange(engine, "vbat\r"), QByteArray("vbat\r\n4143 mV\r\nch> "));
+    QCOMPARE(exchange(engine, "abort on\r"), QByteArray());
+    engine.setMute(false);  // back to life: it answers again
+    QCOMPARE(exchange(engine, "abort on\r"), QByteArray("abort on\r\nch> "));
 }
 
 void TestSimEngine::stallWaitsForCommand() {

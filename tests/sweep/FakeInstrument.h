@@ -51,6 +51,12 @@ public:
         std::lock_guard<std::mutex> l(m_);
         vanished_ = true;
     }
+    // The device hangs, its port open: what it sent already can still be
+    // read; it reads nothing more (writes are lost) and sends nothing more.
+    void mute() {
+        std::lock_guard<std::mutex> l(m_);
+        muted_ = true;
+    }
 
     // ---- record ----
     QStringList commands() const {
@@ -98,6 +104,7 @@ public:
     void write(const QByteArray &bytes) override {
         std::lock_guard<std::mutex> l(m_);
         if (vanished_ || !open_) throw SerialError("device vanished");
+        if (muted_) return;
         if (scanning_ && !readsDuringScan) ++heldWrites_;
         line_ += bytes;
         runLines();
@@ -200,7 +207,7 @@ private:
     }
     // Produces the next piece of the stream; false when nothing more comes.
     bool produce() {
-        if (!scanning_ || stalled_) return false;
+        if (!scanning_ || stalled_ || muted_) return false;
         const int index = produced_;
         if (index == faultAtPoint) {
             switch (fault) {
@@ -259,6 +266,7 @@ private:
     mutable std::mutex m_;
     bool open_ = true;
     bool vanished_ = false;
+    bool muted_ = false;
     bool stalled_ = false;
     bool scanning_ = false;
     bool wrongSent_ = false;

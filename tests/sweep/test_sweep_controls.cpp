@@ -251,9 +251,11 @@ private slots:
         QCOMPARE(f.form.run3D->text(), QStringLiteral("Stop"));
         QVERIFY(!f.a.queueTimer->isActive());
         QVERIFY(f.state.sweeping);
-        // Queued instrument settings go first, the RBW last, before the job's first scan.
+        // Queued instrument settings go first (from the job), the RBW last, before the first scan.
+        QTRY_VERIFY(dev->commands().size() > 5);
         const QStringList head = dev->commands().mid(0, 5);
         QCOMPARE(head, (QStringList{"attenuate 0", "attenuate auto", "lna off", "spur auto", "rbw 100"}));
+        QVERIFY(dev->commands().at(5).startsWith(QStringLiteral("scanraw ")));
         QTRY_VERIFY(sweepEnds > 0);
         f.form.run3D->click();  // Stop
         QVERIFY(!f.state.sweeping);
@@ -261,7 +263,7 @@ private slots:
         f.sc->scan();  // Ctrl+R while the run is ending (the buttons are disabled) starts nothing
         QVERIFY(!f.state.sweeping);
         while (f.run->jobActive()) QThread::msleep(1);  // no event handling: its end stays unhandled
-        f.sc->scan();                                  // nor after the job has returned but before its end is handled
+        f.sc->scan();                                   // nor after the job has returned but before its end is handled
         QVERIFY(!f.state.sweeping);
         QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
         QVERIFY(!f.run->runOpen());
@@ -285,14 +287,76 @@ private slots:
         dev->vanish();  // writes now fail
         f.a.ports = {PortInfo{QStringLiteral("/dev/fake"), 0x0483, 0x5740, true, QStringLiteral("tinySA4")}};
         f.a.queueTimer->start(200);
-        f.form.scanButton->click();
+        QList<RunEnd> ended;
+        connect(f.run.get(), &RunController::runEnded, [&](RunEnd w) { ended << w; });
+        f.form.scanButton->click();  // the job meets the failed port, not the GUI thread
+        QTRY_COMPARE(ended, QList<RunEnd>{RunEnd::Lost});
         QVERIFY(log.contains(QStringLiteral("serial port exception")));
-        QVERIFY(f.a.ports.isEmpty());
-        QVERIFY(!f.a.port);
         QVERIFY(!f.state.sweeping);
         QVERIFY(!f.run->jobActive());
         QCOMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
         QVERIFY(f.a.queueTimer->isActive());
+    }
+
+    // Firmware without "abort": Stop ends the run for the user at once (the
+    // buttons back at Run, the status bar says the tinySA finishes its
+    // sweep, with an estimate) while the job keeps the port until the sweep
+    // in flight has ended; a Run meanwhile starts once it has.
+    void stopOnOldFirmwareAnswersAtOnce() {
+        Fixture f;
+        FakeInstrument *dev = f.attach(143);
+        f.form.points->setValue(3000);
+        emit f.form.points->editingFinished();
+        dev->onPoint = [](int, int, int) { QThread::usleep(400); };  // about 1.2 s a sweep
+        QStringList reports;
+        f.run->hooks.report = [&](const QString &t) { reports << t; };
+        QList<RunEnd> ended;
+        connect(f.run.get(), &RunController::runEnded, [&](RunEnd w) { ended << w; });
+        f.form.scanButton->click();
+        QTRY_VERIFY(dev->pointsProduced() > 3000 + 500);  // into the second sweep
+        f.form.scanButton->click();                       // Stop
+        QElapsedTimer t;
+        t.start();
+        QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
+        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(f.form.scanButton->isEnabled());
+        QVERIFY(f.state.threadRunning);  // the port is still the job's
+        QVERIFY(ended.isEmpty());
+        QVERIFY2(
+            reports.last().startsWith(QStringLiteral("Stopped, waiting for the tinySA to finish its sweep (about ")),
+            qPrintable(reports.last()));
+        f.form.scanButton->click();  // Run again at once
+        QCOMPARE(reports.last(), QStringLiteral("The run starts once the tinySA has finished its sweep"));
+        QTRY_COMPARE_WITH_TIMEOUT(ended, QList<RunEnd>{RunEnd::Stopped}, 5000);
+        QCOMPARE(dev->writesDuringScan(), 0);  // nothing was sent into the sweep in flight
+        QTRY_VERIFY(f.state.sweeping);         // the run asked for meanwhile
+        QCOMPARE(f.form.scanButton->text(), QStringLiteral("Stop"));
+        f.form.scanButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.state.threadRunning, 10000);
+    }
+
+    // A span the whole-hertz steps cannot fill with the points asked for:
+    // fewer points, said in the status bar, and the instrument sweeps exactly
+    // the span asked for.
+    void narrowSpanLowersThePoints() {
+        Fixture f;
+        FakeInstrument *dev = f.attach(240);
+        f.form.points->setValue(10000);
+        emit f.form.points->editingFinished();
+        f.typeInto(f.form.stop, 100.005);
+        f.typeInto(f.form.start, 100.0);
+        QStringList reports;
+        f.run->hooks.report = [&](const QString &t) { reports << t; };
+        f.form.scanButton->click();
+        QVERIFY2(reports.contains(QStringLiteral("Sweeping 5001 points instead of 10000: whole-hertz steps (1 Hz here) "
+                                                 "fit no more into the 5 kHz span")),
+                 qPrintable(reports.join('|')));
+        QTRY_VERIFY(dev->commands().contains(QStringLiteral("scanraw 100000000 100005001 5001 3")));
+        f.form.scanButton->click();
+        QTRY_COMPARE(f.form.scanButton->text(), QStringLiteral("Run"));
+        const QVector<qint64> measured = dev->scanFrequencies();
+        QCOMPARE(measured.first(), qint64(100000000));
+        QCOMPARE(measured.last(), qint64(100005000));
     }
 
     // A run that ends on its own says why in the window and to whoever

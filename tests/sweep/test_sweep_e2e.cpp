@@ -285,9 +285,9 @@ private slots:
         QVERIFY(!live.form.scanButton->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
         QVERIFY(live.form.scanButton->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(live.runEnds, QList<RunEnd>{RunEnd::Stopped}, 10000);
         QVERIFY(live.a.queueTimer->isActive());
         QCOMPARE(live.a.queueTimer->interval(), 500);
-        QCOMPARE(live.runEnds, QList<RunEnd>{RunEnd::Stopped});
         QVERIFY(live.allPlausible);
         if (build >= 177) QCOMPARE(live.scans().size(), 2);
         else QVERIFY(live.scans().size() >= 5);
@@ -316,8 +316,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(live.ends >= endsAtRestart + 3, 15000);
         live.form.scanButton->click();
         QTRY_COMPARE_WITH_TIMEOUT(live.button(), QStringLiteral("Run"), 10000);
+        // Without "abort" the run is over for the user at once; the sweep in flight ends later.
+        QTRY_COMPARE_WITH_TIMEOUT(live.runEnds, QList<RunEnd>{RunEnd::Stopped}, 10000);
         QVERIFY(live.allPlausible);
-        QCOMPARE(live.runEnds, QList<RunEnd>{RunEnd::Stopped});
         QCOMPARE(live.lastHistory.value(0).size(), 200);
         const QStringList t = live.host.transcript();
         QVERIFY(!t.contains(QStringLiteral("abort?")));
@@ -341,7 +342,7 @@ private slots:
         QVERIFY2(live.scans().size() >= 3, qPrintable(t.join(" / ")));
         for (const QString &c : t) QVERIFY2(!c.startsWith(QStringLiteral("abort")), qPrintable(c));
         QVERIFY(live.allPlausible);
-        QCOMPARE(live.runEnds, QList<RunEnd>{RunEnd::Stopped});
+        QTRY_COMPARE_WITH_TIMEOUT(live.runEnds, QList<RunEnd>{RunEnd::Stopped}, 10000);
     }
 
     // A fault ends the run with its reason; the holds and the recording are
@@ -410,15 +411,23 @@ private slots:
         QTimer::singleShot(0, [&] { tick = true; });
         QTRY_VERIFY(tick);
         if (fault == QLatin1String("disconnect")) {
-            // The next Run finds the port dead: logged, the port forgotten; then no instrument.
+            // The next Run finds the port dead, on the job's thread: logged,
+            // the run ends as lost; told so (as the application tells it), the
+            // link forgets the port and a further Run waits for the instrument.
             const int before = log.lines().count(QStringLiteral("serial port exception"));
             live.form.scanButton->click();
-            QCOMPARE(log.lines().count(QStringLiteral("serial port exception")), before + 1);
+            QTRY_COMPARE(log.lines().count(QStringLiteral("serial port exception")), before + 1);
+            QTRY_COMPARE(live.runEnds, (QList<RunEnd>{why, RunEnd::Lost}));
+            QCOMPARE(live.button(), QStringLiteral("Run"));
+            live.a.runEnded(true);
             QVERIFY(!live.a.port);
             QVERIFY(live.a.ports.isEmpty());
-            QCOMPARE(live.button(), QStringLiteral("Run"));
+            QSignalSpy notices(&live.a, &InstrumentLink::notice);
+            const int boxes = live.popups.requests.size();
             live.form.scanButton->click();
-            QCOMPARE(live.popups.messages().last(), QStringLiteral("TinySA not found"));
+            QCOMPARE(live.popups.requests.size(), boxes);
+            QCOMPARE(notices.count(), 1);
+            QCOMPARE(notices.first().first().toString(), QStringLiteral("The run starts once the tinySA is back"));
         } else if ((fault != QLatin1String("stall") || build >= 166) && fault != QLatin1String("garbage")) {
             // A new run starts cleanly after the fault. (A build without "abort"
             // keeps its shell waiting for a stalled scan, and an instrument that

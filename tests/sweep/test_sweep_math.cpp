@@ -36,7 +36,6 @@ private slots:
         QTest::newRow("two points") << 1e6 << 2e6 << 2 << 0.0;
         QTest::newRow("one point") << 433.92e6 << 500e6 << 1 << 0.0;
         QTest::newRow("zero span") << 300e6 << 300e6 << 4 << 0.0;
-        QTest::newRow("more points than hertz") << 1000.0 << 1100.0 << 450 << 0.0;
         QTest::newRow("mixer LO below the range") << 1100e6 << 1200e6 << 450 << 1e9;
         QTest::newRow("mixer LO above: inverted sides") << 900e6 << 950e6 << 450 << 1e9;
         QTest::newRow("mixer LO above, zero span") << 900e6 << 900e6 << 10 << 1e9;
@@ -73,6 +72,61 @@ private slots:
             }
             QCOMPARE(labels.at(label), radio);
         }
+    }
+
+    // Spans where whole-hertz steps cannot place the points asked for: fewer
+    // points, never another range. Every label is a frequency the firmware
+    // measures for the command sent, all lie between start and stop, and the
+    // last is within a step (or half a percent of the span) of the stop.
+    void narrowSpans_data() {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("stop");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<qint64>("step");
+        QTest::newRow("1 kHz, 10000 points: 1 Hz apart") << 100e6 << 100.001e6 << 10000 << 1001 << qint64(1);
+        QTest::newRow("5 kHz, 10000 points: 1 Hz apart") << 100e6 << 100.005e6 << 10000 << 5001 << qint64(1);
+        QTest::newRow("15 kHz, 10000 points: 2 Hz apart") << 100e6 << 100.015e6 << 10000 << 7501 << qint64(2);
+        QTest::newRow("45 kHz, 30000 points: 2 Hz apart") << 433.9e6 << 433.945e6 << 30000 << 22501 << qint64(2);
+        QTest::newRow("100 Hz, 450 points") << 1000.0 << 1100.0 << 450 << 101 << qint64(1);
+        QTest::newRow("1 Hz, 450 points") << 100e6 << 100000001.0 << 450 << 2 << qint64(1);
+        QTest::newRow("1 Hz, 2 points") << 100e6 << 100000001.0 << 2 << 2 << qint64(1);
+        QTest::newRow("1 MHz, 10000 points: kept") << 100e6 << 101e6 << 10000 << 10000 << qint64(100);
+        QTest::newRow("450 kHz, 30000 points: kept") << 100e6 << 100.45e6 << 30000 << 30000 << qint64(15);
+        QTest::newRow("100 MHz, 30000 points: kept") << 100e6 << 200e6 << 30000 << 30000 << qint64(3333);
+    }
+    void narrowSpans() {
+        QFETCH(double, start);
+        QFETCH(double, stop);
+        QFETCH(int, asked);
+        QFETCH(int, points);
+        QFETCH(qint64, step);
+        const sm::SweepGrid g = sm::sweepGrid(start, stop, asked);
+        QCOMPARE(g.points, points);
+        QCOMPARE(g.step, step);
+        const QVector<qint64> labels = g.frequencies();
+        const sm::ScanRange r = sm::scanRequest(labels, 0);
+        const QList<QByteArray> words = sm::scanCommand(r.start, r.stop, g.points).trimmed().split(' ');
+        QCOMPARE(words.value(3).toInt(), points);
+        QCOMPARE(firmwarePoints(words.value(1).toLongLong(), words.value(2).toLongLong(), points), labels);
+        QCOMPARE(labels.first(), qint64(std::llround(start)));
+        const qint64 last = qint64(std::llround(stop));
+        for (qint64 f : labels) QVERIFY2(f >= labels.first() && f <= last, qPrintable(QString::number(f)));
+        const double slack = std::max(double(step), (stop - start) * sm::kSpanSlack);
+        QVERIFY2(double(last - labels.last()) <= slack, qPrintable(QString::number(labels.last())));
+        if (points < asked) {
+            const QString note = sm::loweredPointsText(asked, g, last - labels.first());
+            QVERIFY2(note.startsWith(QStringLiteral("Sweeping %1 points instead of %2").arg(points).arg(asked)),
+                     qPrintable(note));
+        }
+    }
+
+    void hertzTexts() {
+        QCOMPARE(sm::hertzText(999), QStringLiteral("999 Hz"));
+        QCOMPARE(sm::hertzText(5000), QStringLiteral("5 kHz"));
+        QCOMPARE(sm::hertzText(15000), QStringLiteral("15 kHz"));
+        QCOMPARE(sm::hertzText(1500000), QStringLiteral("1.5 MHz"));
+        QCOMPARE(sm::hertzText(6000000000), QStringLiteral("6 GHz"));
     }
 
     void labelsForTheUsualRange() {

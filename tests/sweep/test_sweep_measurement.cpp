@@ -46,6 +46,9 @@ struct Rig {
     QStringList offsetErrors;
     QList<SweepFrame> results;
     QList<RunEnd> finished;
+    QList<double> released;
+    QElapsedTimer clock;                             // from the start of run()
+    QList<qint64> resultMs, releasedMs, finishedMs;  // when each came, on clock
 
     // The instrument as its version text says: "tinySA4_v1.4-{build}-g..." or another text.
     explicit Rig(int build, int points = 5, int memory = 3)
@@ -84,11 +87,20 @@ struct Rig {
                 ends << f.frequencies;
             }
         });
-        QObject::connect(&sig, &WorkerSignals::finished, [this](RunEnd why) { finished << why; });
+        QObject::connect(&sig, &WorkerSignals::finished, [this](RunEnd why) {
+            finished << why;
+            finishedMs << clock.elapsed();
+        });
+        QObject::connect(&sig, &WorkerSignals::released, [this](double s) {
+            released << s;
+            releasedMs << clock.elapsed();
+        });
+        QObject::connect(&sig, &WorkerSignals::result, [this](const SweepFrame &) { resultMs << clock.elapsed(); });
     }
 
     // Runs the job to its end (or fails after 10 s); true when it finished.
     bool run() {
+        clock.start();
         state.sweeping = true;
         std::thread job([this] { m.measurement(settings.set_arrays()); });
         QElapsedTimer t;
@@ -233,11 +245,14 @@ private slots:
         QCOMPARE(rig.count("scanraw 100000000 101250000 5 3"), scanCommands);
         QCOMPARE(rig.count("abort"), aborts ? 1 : 0);
         QCOMPARE(rig.dev->writesDuringScan(), 0);  // nothing ever waits behind a scan
-        // Without abort the sweep in flight ends first: all of the fourth sweep is read.
+        // Without abort the sweep in flight ends first: all of the fourth sweep
+        // is read, but the run was over for the user at the Stop: what is
+        // shown (and recorded) stays as it was then.
         QCOMPARE(rig.dev->pointsProduced(), aborts ? 3 * 5 + 3 : 4 * 5);
         QCOMPARE(rig.ends.last().first(), qint64(100000000));
+        QCOMPARE(rig.released.size(), aborts ? 0 : 1);
         // Every finished sweep, once, numbered and stamped when it finished.
-        const int finished = aborts ? 3 : 4;
+        const int finished = 3;
         QCOMPARE(rig.recorded(), sweepsUpTo(finished, 5, rig.a.scale));
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
         for (int i = 0; i < rig.sweeps.size(); ++i) {
@@ -479,6 +494,133 @@ private slots:
         QVERIFY(rig.dev->pointsProduced() < 1000);
         QCOMPARE(rig.count("abort"), 0);
         QCOMPARE(rig.finished.first(), RunEnd::Stopped);
+    }
+
+    // An instrument that stops answering (its port open) ends the run within
+    // a second of the command that got no answer, and nothing more is sent
+    // to it: at the start of the run, at a Stop, at a changed setting, or
+    // when its stream goes silent.
+    void instrumentThatStopsAnswering_data() {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("unanswered");
+        QTest::newRow("at the start") << "start"
+                                      << "attenuate auto";
+        QTest::newRow("at a Stop") << "stop"
+                                   << "abort";
+        QTest::newRow("at a changed setting") << "setting"
+                                              << "abort";
+        QTest::newRow("its stream goes silent") << "silent"
+                                                << "abort";
+    }
+    void instrumentThatStopsAnswering() {
+        QFETCH(QString, when);
+        QFETCH(QString, unanswered);
+        test::LogCapture log;
+        Rig rig(240, 5, 3);
+        rig.a.commandQueue.put(QStringLiteral("attenuate auto\r"));
+        if (when == "start") rig.dev->mute();
+        std::atomic<qint64> mutedMs{-1};
+        rig.dev->onPoint = [&](int index, int, int) {
+            if (index != 12 || mutedMs >= 0) return;
+            rig.dev->mute();
+            mutedMs = rig.clock.elapsed();
+            if (when == "stop") rig.state.sweeping = false;
+            if (when == "setting") rig.a.commandQueue.put(QStringLiteral("rbw 10\r"));
+        };
+        QVERIFY(rig.run());
+        QCOMPARE(rig.finished, QList<RunEnd>{RunEnd::NotAnswering});
+        QVERIFY(log.contains(QStringLiteral("no answer to \"%1\": the tinySA is not answering").arg(unanswered)));
+        const QStringList sent = rig.dev->commands();
+        if (when == "start") {
+            QVERIFY(sent.isEmpty());
+            QVERIFY2(rig.finishedMs.first() < 1500, qPrintable(QString::number(rig.finishedMs.first())));
+        } else if (when != "silent") {
+            // Within a second of the request, "abort" included.
+            QVERIFY2(rig.finishedMs.first() - mutedMs < 1000,
+                     qPrintable(QString::number(rig.finishedMs.first() - mutedMs)));
+        }
+        QVERIFY(!rig.state.sweeping);
+        QVERIFY(!rig.state.threadRunning);
+    }
+
+    // A Stop while the start waits for an instrument that does not answer:
+    // the job ends at once, not after the wait.
+    void stopDuringTheStart() {
+        Rig rig(240, 5, 3);
+        rig.dev->mute();
+        rig.a.commandQueue.put(QStringLiteral("attenuate auto\r"));
+        rig.clock.start();
+        rig.state.sweeping = true;
+        std::thread job([&] { rig.m.measurement(rig.settings.set_arrays()); });
+        QThread::msleep(200);
+        QElapsedTimer t;
+        t.start();
+        rig.state.sweeping = false;
+        rig.m.stopStarting();
+        while (rig.finished.isEmpty() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        job.join();
+        QCOMPARE(rig.finished, QList<RunEnd>{RunEnd::Stopped});
+        QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // Firmware without "abort": the Stop releases the run at once, with an
+    // estimate of the sweep still in flight; the job reads that sweep to its
+    // end without showing it, and only then lets go of the port.
+    void stopReleasesTheRunOnOldFirmware() {
+        Rig rig(143, 2000, 3);
+        std::atomic<qint64> stopMs{-1};
+        rig.dev->onPoint = [&](int index, int, int) {
+            QThread::usleep(500);  // 1 s a sweep
+            if (index == 2000 + 500) {
+                stopMs = rig.clock.elapsed();
+                rig.state.sweeping = false;  // a quarter into the second sweep
+            }
+        };
+        QVERIFY(rig.run());
+        QCOMPARE(rig.finished, QList<RunEnd>{RunEnd::Stopped});
+        QCOMPARE(rig.released.size(), 1);
+        QVERIFY2(rig.releasedMs.first() - stopMs < 200, qPrintable(QString::number(rig.releasedMs.first() - stopMs)));
+        // About three quarters of a one-second sweep were left.
+        QVERIFY2(rig.released.first() > 0.3 && rig.released.first() < 3,
+                 qPrintable(QString::number(rig.released.first())));
+        QVERIFY(rig.finishedMs.first() - rig.releasedMs.first() > 300);
+        QCOMPARE(rig.dev->pointsProduced(), 2 * 2000);  // read to its end
+        QCOMPARE(rig.count("abort"), 0);
+        QCOMPARE(rig.dev->writesDuringScan(), 0);
+        // Nothing of the sweep after the Stop: only the first one was handed over.
+        QCOMPARE(rig.recorded(), sweepsUpTo(1, 2000));
+        for (qint64 at : rig.resultMs) QVERIFY(at <= rig.releasedMs.first());
+    }
+
+    // Display updates come only with something new: a stream that stops
+    // sending gets no update until kIdleSeconds have passed, then one that
+    // says so (its elapsed time that long, so no rate), and none after.
+    void updatesOnlyWithSomethingNew() {
+        Rig rig(240, 5, 3);
+        rig.settings.update([](SweepSnapshot &s) { s.rbwText = QStringLiteral("0.2"); });  // a long time-out
+        rig.dev->fault = FakeInstrument::Fault::Stall;
+        rig.dev->faultAtPoint = 12;
+        std::atomic<qint64> stallMs{-1};
+        rig.dev->onPoint = [&](int index, int, int) {
+            if (index == 11) stallMs = rig.clock.elapsed();
+        };
+        QElapsedTimer t;
+        t.start();
+        rig.clock.start();
+        rig.state.sweeping = true;
+        std::thread job([&] { rig.m.measurement(rig.settings.set_arrays()); });
+        while (t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        rig.state.sweeping = false;
+        while (rig.finished.isEmpty() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        job.join();
+        QCoreApplication::processEvents();
+        QVERIFY(stallMs >= 0);
+        QList<SweepFrame> afterStall;
+        for (int i = 0; i < rig.results.size(); ++i)
+            if (rig.resultMs[i] > stallMs + 300 && rig.resultMs[i] < 2900) afterStall << rig.results[i];
+        QCOMPARE(afterStall.size(), 1);
+        QVERIFY(afterStall.first().elapsedNs >= Measurement::kIdleSeconds * 1e9);
     }
 
     // ---- WorkerSignals ----
